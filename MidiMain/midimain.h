@@ -1,0 +1,80 @@
+// The keyboard window: 37 key panels, the control strip above them, and the
+// MIDI operations the handlers play through.
+#pragma once
+
+#include <mmsystem/mmsystem.h>
+#include <vcl/button.h>
+#include <vcl/checkbox.h>
+#include <vcl/form.h>
+#include <vcl/image.h>
+#include <vcl/listbox.h>
+#include <vcl/panel.h>
+#include <vcl/radiobutton.h>
+#include <vcl/radiogroup.h>
+#include <vcl/shape.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+
+// State that outlives a handler; one window per process.
+extern HMIDIOUT MidiOutHandle; ///< the open output port, null until opened
+extern int OctaveOffset;       ///< -12, 0 or +12 semitones
+extern int LastKeyDown;        ///< code of the last key pressed, 0 after any release
+extern BYTE LastStatus;        ///< status byte the port last took whole
+
+class TForm1 : public TForm {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    TPanel *p1, *p2, *p3, *p4, *p5, *p6, *p7, *p8, *p9, *p10, *p11, *p12, *p13, *p14, *p15,
+        *p16, *p17, *p18, *p19, *p20, *p21, *p22, *p23, *p24, *p25, *p26, *p27, *p28, *p29,
+        *p30, *p31, *p32, *p33, *p34, *p35, *p36, *p37;
+    TPanel* PanelTop;
+    TPanel* Panel38;
+    TPanel* Panel39;
+    TShape* Shape1;
+    TImage* Image1;
+    TListBox* ListBox1;
+    TRadioGroup* RadioGroup1;
+    TRadioButton* RadioButton1;
+    TRadioButton* RadioButton2;
+    TRadioButton* RadioButton3;
+    TCheckBox* Hold;
+    TButton* ButtonAll;
+
+    /// The key panels by semitone: keys()[0] is p1.
+    const std::array<TPanel*, 37>& keys() const { return m_keys; }
+
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void p13MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void p13MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ListBox1Click(TObject* Sender);
+    void RadioButton1Click(TObject* Sender);
+    void ButtonAllClick(TObject* Sender);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void FormKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+    void Image1Click(TObject* Sender);
+
+    void OpenMidiOut(HMIDIOUT& Handle);
+    void ProgramChange(HMIDIOUT Handle, BYTE Channel, BYTE Program);
+    MMRESULT NoteOn(HMIDIOUT Handle, BYTE Channel, BYTE Note, BYTE Velocity);
+    MMRESULT NoteOff(HMIDIOUT Handle, BYTE Channel, BYTE Note, BYTE Velocity);
+    void ReportMidiError(int Result);
+
+private:
+    void createLayout();
+    MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
+
+    std::array<TPanel*, 37> m_keys{};
+    // The notes each panel's presses sounded, oldest first, so that a
+    // release turns off what its press turned on even after an octave change.
+    std::array<std::deque<BYTE>, 37> m_pressedNotes;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,13 @@
+// Tonmira: a 37-key piano keyboard that plays through the first MIDI output.
+#include "midimain.h"
+
+#include <vcl/application.h>
+
+int main(int argc, char** argv)
+{
+    TApplication Application(argc, argv);
+    Application.Initialize();
+    Application.setTitle("Tonmira");
+    Application.CreateForm(Form1);
+    return Application.Run();
+}

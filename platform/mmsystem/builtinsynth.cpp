@@ -1,0 +1,242 @@
+#include "builtinsynth.h"
+#include "mmsystem.h"
+
+#include <fluidsynth.h>
+#ifdef TONMIRA_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// FluidSynth's messages go here instead of the terminal; the last error
+// becomes the detail of a failed open.
+std::mutex g_logMutex;
+std::string g_lastFluidError;
+
+void collectFluidLog(int level, const char* message, void*)
+{
+    if (level <= FLUID_ERR && message) {
+        std::lock_guard lock(g_logMutex);
+        g_lastFluidError = message;
+    }
+}
+
+void quietFluidLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+            fluid_set_log_function(level, collectFluidLog, nullptr);
+    });
+}
+
+std::string takeFluidError()
+{
+    std::lock_guard lock(g_logMutex);
+    return std::exchange(g_lastFluidError, {});
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// JACK and SDL report a missing server on stderr; we report it ourselves.
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+} // namespace
+
+std::vector<std::string> BuiltinSynthDevice::defaultSoundFontPaths()
+{
+    return {
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/soundfonts/default.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2",
+        "/usr/share/soundfonts/FluidR3_GM2-2.sf2",
+        "/usr/share/sounds/sf3/MuseScore_General.sf3",
+        "/usr/share/soundfonts/default.sf3",
+    };
+}
+
+std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
+{
+    return {"pulseaudio", "alsa", "jack", "sdl2"};
+}
+
+BuiltinSynthDevice::BuiltinSynthDevice() : BuiltinSynthDevice(Options{}) {}
+
+BuiltinSynthDevice::BuiltinSynthDevice(Options options) : m_options(std::move(options)) {}
+
+BuiltinSynthDevice::~BuiltinSynthDevice()
+{
+    close();
+}
+
+std::string BuiltinSynthDevice::name() const
+{
+    return "Built-in synthesizer";
+}
+
+std::uint32_t BuiltinSynthDevice::open(std::string& detail)
+{
+    quietFluidLog();
+    close();
+    m_soundFontPath.clear();
+
+    for (const std::string& path : m_options.soundFonts) {
+        if (isRegularFile(path)) {
+            m_soundFontPath = path;
+            break;
+        }
+    }
+    if (m_soundFontPath.empty())
+        return MIDIERR_NOSOUNDFONT;
+
+    // Order matters: settings, synth, SoundFont, and the audio driver last,
+    // so that the first buffer it asks for is already real sound.
+    m_settings = new_fluid_settings();
+    if (!m_settings)
+        return MMSYSERR_NOMEM;
+    fluid_settings_setnum(m_settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(m_settings, "synth.gain", kGain);
+    fluid_settings_setint(m_settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(m_settings, "audio.periods", kPeriods);
+    // Otherwise PulseAudio picks its own, far larger buffer.
+    fluid_settings_setint(m_settings, "audio.pulseaudio.adjust-latency", 0);
+    fluid_settings_setstr(m_settings, "audio.pulseaudio.media-role", "music");
+    fluid_settings_setint(m_settings, "audio.realtime-prio", 0);
+
+    m_synth = new_fluid_synth(m_settings);
+    if (!m_synth) {
+        close();
+        return MMSYSERR_NOMEM;
+    }
+    takeFluidError();
+    if (fluid_synth_sfload(m_synth, m_soundFontPath.c_str(), 1) == FLUID_FAILED) {
+        const std::string why = takeFluidError();
+        detail = "SoundFont: " + m_soundFontPath + (why.empty() ? "" : "\n" + why);
+        close();
+        return MIDIERR_BADSOUNDFONT;
+    }
+
+    if (m_options.audioDrivers.empty())
+        return MMSYSERR_NOERROR;
+
+    // A JACK client must not start a JACK server just because we looked.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    std::string tried;
+    for (const std::string& driver : m_options.audioDrivers) {
+        if (fluid_settings_setstr(m_settings, "audio.driver", driver.c_str()) != FLUID_OK)
+            continue;
+        tried += (tried.empty() ? "" : ", ") + driver;
+#ifdef TONMIRA_HAVE_SDL2
+        if (driver == "sdl2" && !SDL_WasInit(SDL_INIT_AUDIO)) {
+            QuietStderr quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                continue;
+        }
+#endif
+        {
+            std::unique_ptr<QuietStderr> quiet;
+            if (driver != "pulseaudio")
+                quiet = std::make_unique<QuietStderr>();
+            m_driver = new_fluid_audio_driver(m_settings, m_synth);
+        }
+        if (m_driver) {
+            m_driverName = driver;
+            return MMSYSERR_NOERROR;
+        }
+    }
+    takeFluidError();
+    detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
+    close();
+    return MIDIERR_NOAUDIO;
+}
+
+std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
+{
+    if (!m_synth)
+        return MMSYSERR_INVALHANDLE;
+    const int status = message.bytes[0];
+    const int channel = status & 0x0F;
+    const int data1 = message.bytes[1];
+    const int data2 = message.bytes[2];
+    int rc = FLUID_OK;
+    switch (status & 0xF0) {
+    case 0x80: rc = fluid_synth_noteoff(m_synth, channel, data1); break;
+    case 0x90: rc = fluid_synth_noteon(m_synth, channel, data1, data2); break;
+    case 0xA0: rc = fluid_synth_key_pressure(m_synth, channel, data1, data2); break;
+    case 0xB0: rc = fluid_synth_cc(m_synth, channel, data1, data2); break;
+    case 0xC0: rc = fluid_synth_program_change(m_synth, channel, data1); break;
+    case 0xD0: rc = fluid_synth_channel_pressure(m_synth, channel, data1); break;
+    case 0xE0: rc = fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7)); break;
+    default:
+        if (status == 0xFF)
+            rc = fluid_synth_system_reset(m_synth);
+        break; // other system messages mean nothing to a synth
+    }
+    // A note-off for a note that does not sound is not a failure of the device.
+    (void)rc;
+    return MMSYSERR_NOERROR;
+}
+
+void BuiltinSynthDevice::render(float* left, float* right, int frames)
+{
+    if (m_synth && !m_driver)
+        fluid_synth_write_float(m_synth, frames, left, 0, 1, right, 0, 1);
+}
+
+void BuiltinSynthDevice::close()
+{
+    // Tear-down in the reverse order of creation.
+    if (m_driver) {
+        delete_fluid_audio_driver(m_driver);
+        m_driver = nullptr;
+    }
+    if (m_synth) {
+        delete_fluid_synth(m_synth);
+        m_synth = nullptr;
+    }
+    if (m_settings) {
+        delete_fluid_settings(m_settings);
+        m_settings = nullptr;
+    }
+    m_driverName.clear();
+}

@@ -1,0 +1,60 @@
+// The synthesizer that is always there: FluidSynth with the system's General
+// MIDI SoundFont, playing through the desktop's audio server.
+#pragma once
+
+#include "mididevice.h"
+
+#include <string>
+#include <vector>
+
+using fluid_settings_t = struct _fluid_hashtable_t;
+using fluid_synth_t = struct _fluid_synth_t;
+using fluid_audio_driver_t = struct _fluid_audio_driver_t;
+
+class BuiltinSynthDevice : public MidiDevice {
+public:
+    struct Options {
+        /// Files tried in turn; the first that exists is loaded.
+        std::vector<std::string> soundFonts = defaultSoundFontPaths();
+        /// Audio drivers tried in turn. Empty: no audio output at all, the
+        /// synth is rendered by the caller with render() (tests, benches).
+        std::vector<std::string> audioDrivers = defaultAudioDrivers();
+    };
+
+    static std::vector<std::string> defaultSoundFontPaths();
+    static std::vector<std::string> defaultAudioDrivers();
+
+    /// Sample rate and buffer the synth is set up with for live playing.
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kPeriodSize = 192;
+    static constexpr int kPeriods = 2;
+    /// Output gain: full at velocity 127, a six-note chord still unclipped.
+    static constexpr double kGain = 0.6;
+
+    BuiltinSynthDevice();
+    explicit BuiltinSynthDevice(Options options);
+    ~BuiltinSynthDevice() override;
+
+    std::string name() const override;
+    std::uint32_t open(std::string& detail) override;
+    std::uint32_t send(const MidiMessage& message, std::uint32_t word) override;
+    void close() override;
+
+    /// Renders `frames` stereo frames; only for a synth opened without audio.
+    void render(float* left, float* right, int frames);
+
+    /// The audio driver in use, empty when none.
+    const std::string& audioDriver() const { return m_driverName; }
+    /// The SoundFont loaded.
+    const std::string& soundFont() const { return m_soundFontPath; }
+    /// Buffer latency in milliseconds: periods × period size ÷ rate.
+    static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
+
+private:
+    Options m_options;
+    fluid_settings_t* m_settings = nullptr;
+    fluid_synth_t* m_synth = nullptr;
+    fluid_audio_driver_t* m_driver = nullptr;
+    std::string m_driverName;
+    std::string m_soundFontPath;
+};

@@ -1,0 +1,10 @@
+#include "builtinsynth.h"
+#include "mididevice.h"
+#include "sequencerdevice.h"
+
+MidiDeviceList systemMidiDevices()
+{
+    MidiDeviceList devices = sequencerDevices();
+    devices.push_back(std::make_unique<BuiltinSynthDevice>());
+    return devices;
+}

@@ -1,0 +1,43 @@
+// What a MIDI output device is to the port layer, and the seam through which
+// tests put their own device list in place of the real one.
+#pragma once
+
+#include "runningstatus.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One output device. Devices see complete messages only; running status is
+/// expanded by the port before a message reaches them.
+class MidiDevice {
+public:
+    virtual ~MidiDevice() = default;
+
+    /// The name shown to the user.
+    virtual std::string name() const = 0;
+
+    /// Opens the device. Returns 0 or a result code; on failure `detail` may
+    /// say more (a device name, what the system answered).
+    virtual std::uint32_t open(std::string& detail) = 0;
+
+    /// Sends one complete message at once; 0 or a result code. `word` is the
+    /// short message as the caller gave it, before expansion.
+    virtual std::uint32_t send(const MidiMessage& message, std::uint32_t word) = 0;
+
+    /// Closes the device; it is not used again.
+    virtual void close() = 0;
+};
+
+using MidiDeviceList = std::vector<std::unique_ptr<MidiDevice>>;
+using MidiDeviceListFactory = std::function<MidiDeviceList()>;
+
+/// The real devices, in order: writable ALSA sequencer ports, then the
+/// built-in synthesizer.
+MidiDeviceList systemMidiDevices();
+
+/// Replaces the device list for this process (tests only). An empty function
+/// brings back the system list.
+void setMidiDeviceListFactory(MidiDeviceListFactory factory);

@@ -1,0 +1,167 @@
+// The four MIDI-out calls on top of MidiDevice: handles, running status,
+// result codes and their texts. No exception leaves this file.
+#include "mmsystem.h"
+#include "mididevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+struct MidiOutPort {
+    std::unique_ptr<MidiDevice> device;
+    std::uint8_t runningStatus = 0;
+};
+
+namespace {
+
+std::mutex g_mutex; // the form is single-threaded; tests and benches may not be
+std::set<MidiOutPort*> g_openPorts;
+MidiDeviceListFactory g_factory;
+std::map<MMRESULT, std::string> g_details; // what the last failure with a code said
+
+MidiDeviceList currentDevices()
+{
+    return g_factory ? g_factory() : systemMidiDevices();
+}
+
+const char* baseText(MMRESULT result)
+{
+    switch (result) {
+    case MMSYSERR_NOERROR: return "The operation completed successfully.";
+    case MMSYSERR_ERROR: return "An unexpected error occurred in the MIDI output.";
+    case MMSYSERR_BADDEVICEID: return "There is no MIDI output device with that number.";
+    case MMSYSERR_ALLOCATED: return "The MIDI output device is already in use by another program.";
+    case MMSYSERR_INVALHANDLE: return "The MIDI output port is not open.";
+    case MMSYSERR_NODRIVER: return "No MIDI output driver is available.";
+    case MMSYSERR_NOMEM: return "There is not enough memory for the MIDI output.";
+    case MMSYSERR_INVALFLAG: return "The MIDI output was opened with a callback it does not support.";
+    case MMSYSERR_INVALPARAM: return "The MIDI message is not a valid short message.";
+    case MIDIERR_NODEVICE: return "No MIDI output device is available.";
+    case MIDIERR_NOSOUNDFONT:
+        return "No General MIDI SoundFont was found for the built-in synthesizer: "
+               "install timgm6mb-soundfont or fluid-soundfont-gm.";
+    case MIDIERR_BADSOUNDFONT:
+        return "The General MIDI SoundFont could not be loaded: it may be damaged; "
+               "reinstall timgm6mb-soundfont or fluid-soundfont-gm.";
+    case MIDIERR_NOAUDIO:
+        return "The built-in synthesizer found no audio output: start PulseAudio or PipeWire "
+               "(pipewire-pulse), or make an ALSA, JACK or SDL audio device available.";
+    case MIDIERR_NORUNNINGSTATUS:
+        return "A running-status MIDI message was sent before any status byte.";
+    case MIDIERR_SENDFAILED: return "The MIDI output device did not accept the message.";
+    case MIDIERR_OPENFAILED: return "The MIDI output device could not be opened.";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void setMidiDeviceListFactory(MidiDeviceListFactory factory)
+{
+    std::lock_guard lock(g_mutex);
+    g_factory = std::move(factory);
+}
+
+UINT midiOutGetNumDevs()
+{
+    std::lock_guard lock(g_mutex);
+    try {
+        return static_cast<UINT>(currentDevices().size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags)
+{
+    (void)instance;
+    if (!phmo)
+        return MMSYSERR_INVALPARAM;
+    *phmo = nullptr;
+    if (flags != CALLBACK_NULL || callback != 0)
+        return MMSYSERR_INVALFLAG;
+
+    std::lock_guard lock(g_mutex);
+    try {
+        MidiDeviceList devices = currentDevices();
+        if (devices.empty())
+            return MIDIERR_NODEVICE;
+        if (deviceId >= devices.size())
+            return MMSYSERR_BADDEVICEID;
+
+        auto port = std::make_unique<MidiOutPort>();
+        port->device = std::move(devices[deviceId]);
+        std::string detail;
+        const MMRESULT result = port->device->open(detail);
+        if (result != MMSYSERR_NOERROR) {
+            if (detail.empty())
+                g_details.erase(result);
+            else
+                g_details[result] = detail;
+            return result;
+        }
+        *phmo = port.get();
+        g_openPorts.insert(port.release());
+        return MMSYSERR_NOERROR;
+    } catch (const std::bad_alloc&) {
+        return MMSYSERR_NOMEM;
+    } catch (...) {
+        return MMSYSERR_ERROR;
+    }
+}
+
+MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg)
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_openPorts.count(hmo))
+        return MMSYSERR_INVALHANDLE;
+    std::uint8_t status = hmo->runningStatus;
+    const std::optional<MidiMessage> message = expandRunningStatus(msg, status);
+    if (!message)
+        return (msg & 0xFF) < 0x80 ? MIDIERR_NORUNNINGSTATUS : MMSYSERR_INVALPARAM;
+    MMRESULT result;
+    try {
+        result = hmo->device->send(*message, msg);
+    } catch (...) {
+        result = MIDIERR_SENDFAILED;
+    }
+    // The port's status follows only what the device took, so a continuation
+    // never rides on a status the device did not see.
+    if (result == MMSYSERR_NOERROR)
+        hmo->runningStatus = status;
+    return result;
+}
+
+MMRESULT midiOutGetErrorTextA(MMRESULT result, LPSTR text, UINT size)
+{
+    if (!text || size == 0)
+        return MMSYSERR_INVALPARAM;
+    const char* base = baseText(result);
+    std::string full = base ? base : "An unknown MIDI output error occurred (code " + std::to_string(result) + ").";
+    {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_details.find(result);
+        if (it != g_details.end())
+            full += "\n\n" + it->second;
+    }
+    const std::size_t n = std::min<std::size_t>(full.size(), size - 1);
+    std::memcpy(text, full.data(), n);
+    text[n] = '\0';
+    return base ? MMSYSERR_NOERROR : MMSYSERR_BADERRNUM;
+}
+
+MMRESULT midiOutClose(HMIDIOUT hmo)
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_openPorts.erase(hmo))
+        return MMSYSERR_INVALHANDLE;
+    std::unique_ptr<MidiOutPort> port(hmo);
+    try {
+        port->device->close();
+    } catch (...) {
+    }
+    return MMSYSERR_NOERROR;
+}

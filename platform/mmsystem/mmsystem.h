@@ -1,0 +1,61 @@
+// The MIDI-out calls the keyboard is written against: open a numbered output
+// device, send one short message, fetch the text of a result code, close.
+// Underneath sit the ALSA sequencer ports (through RtMidi) and the built-in
+// FluidSynth synthesizer, which is always the last device.
+#pragma once
+
+#include <cstdint>
+
+struct MidiOutPort;
+using HMIDIOUT = MidiOutPort*;
+using LPHMIDIOUT = HMIDIOUT*;
+using MMRESULT = std::uint32_t;
+using UINT = unsigned int;
+using DWORD = std::uint32_t;
+using DWORD_PTR = std::uintptr_t;
+using LPSTR = char*;
+
+/// No notifications: the only callback mode the port supports.
+constexpr DWORD CALLBACK_NULL = 0;
+
+/// Result codes. 0 is success; the low numbers keep their classic meaning.
+enum : MMRESULT {
+    MMSYSERR_NOERROR = 0,
+    MMSYSERR_ERROR = 1,
+    MMSYSERR_BADDEVICEID = 2,
+    MMSYSERR_ALLOCATED = 4,
+    MMSYSERR_INVALHANDLE = 5,
+    MMSYSERR_NODRIVER = 6,
+    MMSYSERR_NOMEM = 7,
+    MMSYSERR_BADERRNUM = 9,
+    MMSYSERR_INVALFLAG = 10,
+    MMSYSERR_INVALPARAM = 11,
+    MIDIERR_NODEVICE = 68,
+
+    // Our own codes, for what a Linux user can do something about.
+    MIDIERR_NOSOUNDFONT = 512,   ///< no General MIDI SoundFont installed
+    MIDIERR_BADSOUNDFONT = 513,  ///< a SoundFont was found but would not load
+    MIDIERR_NOAUDIO = 514,       ///< the built-in synth found no audio output
+    MIDIERR_NORUNNINGSTATUS = 515, ///< a running-status word with no status yet
+    MIDIERR_SENDFAILED = 516,    ///< the device did not take the message
+    MIDIERR_OPENFAILED = 517,    ///< the device could not be opened
+};
+
+/// Number of output devices: the sequencer ports, then the built-in synth.
+UINT midiOutGetNumDevs();
+
+/// Opens output device `deviceId` and stores its handle in `*phmo`
+/// (a null handle on failure). Only CALLBACK_NULL is accepted.
+MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags);
+
+/// Sends one message at once. A word whose low byte is below 0x80 continues
+/// the status last sent on this port (running status).
+MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg);
+
+/// Writes the text for `result` into `text`, at most `size` bytes including
+/// the terminating zero, which is always written when `size` > 0.
+MMRESULT midiOutGetErrorTextA(MMRESULT result, LPSTR text, UINT size);
+
+/// Closes the port; the handle is invalid afterwards.
+MMRESULT midiOutClose(HMIDIOUT hmo);

@@ -1,0 +1,100 @@
+#include "recordingdevice.h"
+#include "mmsystem.h"
+
+#include <utility>
+
+namespace {
+
+class RecordingDevice : public MidiDevice {
+public:
+    explicit RecordingDevice(std::shared_ptr<MidiRecorder> recorder) : m_recorder(std::move(recorder)) {}
+
+    std::string name() const override { return m_recorder->deviceName; }
+
+    std::uint32_t open(std::string& detail) override
+    {
+        if (const std::uint32_t code = m_recorder->takeOpenFailure(detail))
+            return code;
+        ++m_recorder->opens;
+        m_recorder->isOpen = true;
+        return MMSYSERR_NOERROR;
+    }
+
+    std::uint32_t send(const MidiMessage& message, std::uint32_t word) override
+    {
+        std::uint32_t code = 0;
+        if (m_recorder->takeSendFailure(code))
+            return code;
+        m_recorder->entries.push_back({word, message, std::chrono::steady_clock::now()});
+        return MMSYSERR_NOERROR;
+    }
+
+    void close() override
+    {
+        ++m_recorder->closes;
+        m_recorder->isOpen = false;
+    }
+
+private:
+    std::shared_ptr<MidiRecorder> m_recorder;
+};
+
+} // namespace
+
+void MidiRecorder::failSends(int count, std::uint32_t code)
+{
+    m_failSends = count;
+    m_sendCode = code;
+}
+
+void MidiRecorder::failOpen(std::uint32_t code, std::string detail)
+{
+    m_openCode = code;
+    m_openDetail = std::move(detail);
+}
+
+std::vector<std::uint32_t> MidiRecorder::words() const
+{
+    std::vector<std::uint32_t> result;
+    result.reserve(entries.size());
+    for (const Entry& e : entries)
+        result.push_back(e.word);
+    return result;
+}
+
+std::uint32_t MidiRecorder::takeOpenFailure(std::string& detail)
+{
+    const std::uint32_t code = std::exchange(m_openCode, 0);
+    if (code)
+        detail = std::exchange(m_openDetail, {});
+    return code;
+}
+
+bool MidiRecorder::takeSendFailure(std::uint32_t& code)
+{
+    if (m_failSends == 0)
+        return false;
+    if (m_failSends > 0)
+        --m_failSends;
+    code = m_sendCode;
+    return true;
+}
+
+void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
+{
+    setMidiDeviceListFactory([recorder] {
+        MidiDeviceList list;
+        list.push_back(std::make_unique<RecordingDevice>(recorder));
+        return list;
+    });
+}
+
+void installNoDevices()
+{
+    setMidiDeviceListFactory([] { return MidiDeviceList{}; });
+}
+
+void restoreSystemDevices()
+{
+    setMidiDeviceListFactory({});
+}

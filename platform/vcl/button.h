@@ -1,0 +1,16 @@
+// A push button whose click can also be run from code.
+#pragma once
+
+#include "types.h"
+
+#include <QPushButton>
+
+class TButton : public QPushButton, public TControl {
+public:
+    explicit TButton(QWidget* parent);
+
+    /// Not reached by Tab; still takes the focus when clicked.
+    void setTabStop(bool tabStop);
+
+    TNotifyEvent onClick;
+};

@@ -1,0 +1,120 @@
+#include "form.h"
+#include "virtualkeys.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+TForm::TForm() : QWidget(nullptr)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+}
+
+TForm::~TForm()
+{
+    if (m_keyPreview)
+        qApp->removeEventFilter(this);
+}
+
+void TForm::setCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::setFixedClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+void TForm::setColor(TColor color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, toQColor(color));
+    setPalette(p);
+}
+
+void TForm::setIconResource(const QString& path)
+{
+    setWindowIcon(QIcon(path));
+}
+
+void TForm::setKeyPreview(bool on)
+{
+    if (on == m_keyPreview)
+        return;
+    m_keyPreview = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    // A key event travels from the focused control up to the window; take it
+    // at its first stop only.
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* first = (focus && focus->window() == this) ? focus : this;
+    if (widget != first)
+        return false;
+
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return false;
+    const std::uint16_t vk = virtualKeyOf(*key);
+    if (vk == 0)
+        return false;
+    const TShiftState shift = toShiftState(key->modifiers());
+    if (type == QEvent::KeyPress)
+        keyDown(vk, shift);
+    else
+        keyUp(vk, shift);
+    return false; // the focused control gets the key too
+}
+
+void TForm::keyDown(std::uint16_t key, TShiftState shift)
+{
+    // A press of a key already down is the platform repeating it.
+    if (std::find(m_keysDown.begin(), m_keysDown.end(), key) != m_keysDown.end())
+        return;
+    m_keysDown.push_back(key);
+    if (onKeyDown)
+        onKeyDown(this, key, shift);
+}
+
+void TForm::keyUp(std::uint16_t key, TShiftState shift)
+{
+    const auto it = std::find(m_keysDown.begin(), m_keysDown.end(), key);
+    if (it == m_keysDown.end())
+        return; // pressed before the window had the keyboard
+    m_keysDown.erase(it);
+    if (onKeyUp)
+        onKeyUp(this, key, shift);
+}
+
+void TForm::releaseAllKeys()
+{
+    while (!m_keysDown.empty())
+        keyUp(m_keysDown.front(), 0);
+}
+
+void TForm::changeEvent(QEvent* event)
+{
+    // Once the window has lost the keyboard the releases of keys still down
+    // go elsewhere: release them now, or their notes would sound on.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        releaseAllKeys();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,44 @@
+// A fixed-size top-level window with key preview: its key handlers see every
+// key before the focused control does, once per physical press and release.
+#pragma once
+
+#include "types.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class TForm : public QWidget {
+public:
+    TForm();
+    ~TForm() override;
+
+    void setCaption(const std::string& caption);
+    /// Fixes the client area: it can be minimised, never resized or maximised.
+    void setFixedClientSize(int width, int height);
+    void setColor(TColor color);
+    void setIconResource(const QString& path);
+
+    /// Key preview: onKeyDown and onKeyUp run before the focused control gets
+    /// the key, which it still does afterwards.
+    void setKeyPreview(bool on);
+    bool keyPreview() const { return m_keyPreview; }
+    TKeyEvent onKeyDown;
+    TKeyEvent onKeyUp;
+
+    /// Keys whose press the handlers saw and whose release they have not.
+    const std::vector<std::uint16_t>& keysDown() const { return m_keysDown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void keyDown(std::uint16_t key, TShiftState shift);
+    void keyUp(std::uint16_t key, TShiftState shift);
+    void releaseAllKeys();
+
+    bool m_keyPreview = false;
+    std::vector<std::uint16_t> m_keysDown;
+};

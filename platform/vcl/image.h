@@ -1,0 +1,27 @@
+// A picture stretched to the control's size; reports clicks.
+#pragma once
+
+#include "types.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+class TImage : public QWidget, public TControl {
+public:
+    explicit TImage(QWidget* parent);
+
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return m_picture; }
+
+    /// Raised when a left press is released over the picture.
+    TNotifyEvent onClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    bool m_pressed = false;
+};

@@ -1,0 +1,58 @@
+#include "messagedialog.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+MessageDialogObserver g_observer;
+
+const char* titleFor(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    }
+    return "";
+}
+
+QMessageBox::Icon iconFor(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void setMessageDialogObserver(MessageDialogObserver observer)
+{
+    g_observer = std::move(observer);
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
+{
+    (void)buttons; // only OK is offered
+    QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(titleFor(type)));
+    box.setIcon(iconFor(type));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromLocal8Bit(text.c_str()));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (g_observer && g_observer(box))
+        return mrOk;
+    box.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = box.frameGeometry();
+        r.moveCenter(screen->geometry().center());
+        box.move(r.topLeft());
+    }
+    box.exec();
+    return mrOk;
+}

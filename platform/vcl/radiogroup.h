@@ -1,0 +1,14 @@
+// A captioned group frame. Here it only frames buttons that belong to its
+// parent, so it holds no items of its own.
+#pragma once
+
+#include "types.h"
+
+#include <QGroupBox>
+
+class TRadioGroup : public QGroupBox, public TControl {
+public:
+    explicit TRadioGroup(QWidget* parent);
+
+    void setCaptionColor(TColor color);
+};
