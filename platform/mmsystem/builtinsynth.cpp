@@ -6,7 +6,11 @@
 #include <SDL.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -77,6 +81,29 @@ public:
 private:
     int m_saved = -1;
 };
+
+// A SoundFont is a RIFF file of form "sfbk" whose chunk size matches the file.
+// Checking this first gives a clear reason for a broken file, and keeps the
+// fallback loaders from printing their own complaints about it.
+std::string soundFontProblem(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return "cannot be read";
+    unsigned char head[12] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    if (size == 0)
+        return "is empty";
+    if (got < sizeof head || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
+        return "is not a SoundFont";
+    const unsigned long riffSize = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<unsigned long>(head[7]) << 24);
+    if (static_cast<unsigned long>(size) < riffSize + 8)
+        return "is truncated";
+    return {};
+}
 
 } // namespace
 
@@ -149,6 +176,11 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         return MMSYSERR_NOMEM;
     }
     takeFluidError();
+    if (const std::string problem = soundFontProblem(m_soundFontPath); !problem.empty()) {
+        detail = "SoundFont: " + m_soundFontPath + " " + problem + ".";
+        close();
+        return MIDIERR_BADSOUNDFONT;
+    }
     if (fluid_synth_sfload(m_synth, m_soundFontPath.c_str(), 1) == FLUID_FAILED) {
         const std::string why = takeFluidError();
         detail = "SoundFont: " + m_soundFontPath + (why.empty() ? "" : "\n" + why);
@@ -177,7 +209,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
             std::unique_ptr<QuietStderr> quiet;
             if (driver != "pulseaudio")
                 quiet = std::make_unique<QuietStderr>();
-            m_driver = new_fluid_audio_driver(m_settings, m_synth);
+            m_driver = new_fluid_audio_driver2(m_settings, &BuiltinSynthDevice::audioCallback, this);
         }
         if (m_driver) {
             m_driverName = driver;
@@ -220,7 +252,45 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
 void BuiltinSynthDevice::render(float* left, float* right, int frames)
 {
     if (m_synth && !m_driver)
-        fluid_synth_write_float(m_synth, frames, left, 0, 1, right, 0, 1);
+        renderBlock(left, right, frames);
+}
+
+int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx[], int nout,
+                                      float* out[])
+{
+    for (int i = 0; i < nfx; ++i)
+        if (fx && fx[i]) std::memset(fx[i], 0, sizeof(float) * std::size_t(frames));
+    if (nout < 2 || !out || !out[0] || !out[1])
+        return FLUID_FAILED;
+    for (int i = 2; i < nout; ++i)
+        if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
+    static_cast<BuiltinSynthDevice*>(self)->renderBlock(out[0], out[1], frames);
+    return FLUID_OK;
+}
+
+void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
+{
+    std::memset(left, 0, sizeof(float) * std::size_t(frames));
+    std::memset(right, 0, sizeof(float) * std::size_t(frames));
+    // Reverb and chorus are mixed into the same pair as the dry sound.
+    float* pair[2] = {left, right};
+    fluid_synth_process(m_synth, frames, 2, pair, 2, pair);
+    m_limiter.process(left, right, frames);
+}
+
+void OutputLimiter::process(float* left, float* right, int frames)
+{
+    // Instant attack, so nothing ever passes the ceiling; a slow release, so
+    // the gain does not pump between notes.
+    for (int i = 0; i < frames; ++i) {
+        const float peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        if (peak * m_gain > kCeiling)
+            m_gain = kCeiling / peak;
+        else
+            m_gain += (1.0f - m_gain) * kRelease;
+        left[i] *= m_gain;
+        right[i] *= m_gain;
+    }
 }
 
 void BuiltinSynthDevice::close()

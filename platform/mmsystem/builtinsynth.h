@@ -11,6 +11,19 @@ using fluid_settings_t = struct _fluid_hashtable_t;
 using fluid_synth_t = struct _fluid_synth_t;
 using fluid_audio_driver_t = struct _fluid_audio_driver_t;
 
+/// Keeps the output below full scale: a loud chord is turned down at once and
+/// let back up over about a tenth of a second, so it never clips.
+class OutputLimiter {
+public:
+    static constexpr float kCeiling = 0.89f; // -1 dBFS
+    void process(float* left, float* right, int frames);
+    float gain() const { return m_gain; }
+
+private:
+    static constexpr float kRelease = 1.0f / 4800.0f;
+    float m_gain = 1.0f;
+};
+
 class BuiltinSynthDevice : public MidiDevice {
 public:
     struct Options {
@@ -28,8 +41,9 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kPeriodSize = 192;
     static constexpr int kPeriods = 2;
-    /// Output gain: full at velocity 127, a six-note chord still unclipped.
-    static constexpr double kGain = 0.6;
+    /// Output gain: a piano note at velocity 127 peaks near -14 dBFS, so it
+    /// sounds full; louder chords are held under full scale by the limiter.
+    static constexpr double kGain = 1.0;
 
     BuiltinSynthDevice();
     explicit BuiltinSynthDevice(Options options);
@@ -51,7 +65,11 @@ public:
     static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
 
 private:
+    static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+    void renderBlock(float* left, float* right, int frames);
+
     Options m_options;
+    OutputLimiter m_limiter;
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     fluid_audio_driver_t* m_driver = nullptr;

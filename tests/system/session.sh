@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts a private X server (Xvfb) and a private PulseAudio daemon whose
+# default sink is a null sink, runs the given command inside them, and stops
+# both by their process ids afterwards, whatever the command did.
+#   tests/system/session.sh [--no-audio] COMMAND [ARGS...]
+set -u
+audio=1
+if [ "${1:-}" = "--no-audio" ]; then audio=0; shift; fi
+
+work=$(mktemp -d /tmp/tonmira-session.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# A free display number: the first with neither a lock file nor a socket.
+display=
+for n in $(seq 90 150); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "session: no free X display" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
+
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export HOME="$work/home"
+mkdir -p "$HOME"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+if [ "$audio" = 1 ]; then
+    cat >"$work/pulse.pa" <<PA
+load-module module-null-sink sink_name=tonmira_null sink_properties=device.description=TonmiraNull
+set-default-sink tonmira_null
+load-module module-native-protocol-unix
+PA
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+        --system=false -F "$work/pulse.pa" --log-target=file:"$work/pulse.log" &
+    pids+=($!)
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    export TONMIRA_TEST_SINK=tonmira_null
+else
+    # No audio server anywhere: point clients at a socket that does not exist.
+    export PULSE_SERVER="unix:$work/no-such-socket"
+fi
+export TONMIRA_SESSION_DIR="$work"
+"$@"

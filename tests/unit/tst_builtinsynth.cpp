@@ -1,0 +1,219 @@
+// The built-in synthesizer, rendered offline: pitch, release, instruments,
+// loudness, and what happens when its parts are missing.
+#include "../common/audioanalysis.h"
+
+#include <mmsystem/builtinsynth.h>
+#include <mmsystem/mmsystem.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+namespace {
+
+constexpr double kRate = BuiltinSynthDevice::kSampleRate;
+
+class OfflineSynth {
+public:
+    OfflineSynth()
+    {
+        BuiltinSynthDevice::Options options;
+        options.audioDrivers = {};
+        m_synth = std::make_unique<BuiltinSynthDevice>(options);
+        std::string detail;
+        m_result = m_synth->open(detail);
+    }
+    std::uint32_t result() const { return m_result; }
+
+    void send(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
+    {
+        const MidiMessage m{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
+        m_synth->send(m, 0);
+    }
+
+    // Renders `seconds` of sound and appends the left channel to `out`.
+    void render(double seconds, std::vector<float>& out)
+    {
+        const int frames = int(seconds * kRate);
+        std::vector<float> left(frames), right(frames);
+        for (int done = 0; done < frames; done += 512) {
+            const int n = std::min(512, frames - done);
+            m_synth->render(left.data() + done, right.data() + done, n);
+        }
+        out.insert(out.end(), left.begin(), left.end());
+    }
+
+private:
+    std::unique_ptr<BuiltinSynthDevice> m_synth;
+    std::uint32_t m_result = 1;
+};
+
+} // namespace
+
+class TestBuiltinSynth : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pitch_data();
+    void pitch();
+    void noteOffReleases();
+    void programChangeChangesTheSound();
+    void loudWithoutClipping();
+    void missingParts_data();
+    void missingParts();
+    void latencyIsForLivePlaying();
+};
+
+void TestBuiltinSynth::initTestCase()
+{
+    OfflineSynth synth;
+    if (synth.result() == MIDIERR_NOSOUNDFONT)
+        QFAIL("no General MIDI SoundFont installed: run scripts/setup.sh");
+    QCOMPARE(synth.result(), std::uint32_t(MMSYSERR_NOERROR));
+}
+
+void TestBuiltinSynth::pitch_data()
+{
+    QTest::addColumn<int>("note");
+    QTest::addColumn<double>("hz");
+    QTest::newRow("A4") << 69 << 440.0;
+    QTest::newRow("middle C") << 60 << 261.63;
+    QTest::newRow("C2, lowest key an octave down") << 36 << 65.41;
+    QTest::newRow("C7, highest key an octave up") << 96 << 2093.0;
+}
+
+void TestBuiltinSynth::pitch()
+{
+    QFETCH(int, note);
+    QFETCH(double, hz);
+    OfflineSynth synth;
+    std::vector<float> sound;
+    synth.send(0x90, std::uint8_t(note), 127);
+    synth.render(0.6, sound);
+    const double measured =
+        audio::fundamentalHz(sound, std::size_t(0.1 * kRate), std::size_t(0.4 * kRate), kRate,
+                             hz / 1.6, std::min(hz * 1.6, 4000.0));
+    QVERIFY2(std::abs(measured - hz) / hz < 0.02,
+             qPrintable(QStringLiteral("measured %1 Hz, want %2").arg(measured).arg(hz)));
+}
+
+void TestBuiltinSynth::noteOffReleases()
+{
+    OfflineSynth synth;
+    std::vector<float> held, released;
+    synth.send(0x90, 60, 127);
+    synth.render(0.5, held);
+    synth.send(0x80, 60, 127); // a real note-off, not a note-on of velocity 0
+    synth.render(1.5, released);
+    const double before = audio::toDb(audio::rms(held, held.size() - 4800, held.size()));
+    const double after = audio::toDb(audio::rms(released, released.size() - 4800, released.size()));
+    QVERIFY2(before - after >= 20, qPrintable(QStringLiteral("%1 dB -> %2 dB").arg(before).arg(after)));
+}
+
+void TestBuiltinSynth::programChangeChangesTheSound()
+{
+    // A piano decays while its key is held; an organ keeps its level.
+    auto heldLevelDrop = [](int program) {
+        OfflineSynth synth;
+        std::vector<float> sound;
+        synth.send(0xC0, std::uint8_t(program));
+        synth.send(0x90, 60, 127);
+        synth.render(3.0, sound);
+        const double early = audio::rms(sound, std::size_t(0.2 * kRate), std::size_t(0.4 * kRate));
+        const double late = audio::rms(sound, std::size_t(2.6 * kRate), std::size_t(2.8 * kRate));
+        return audio::toDb(early) - audio::toDb(late);
+    };
+    const double piano = heldLevelDrop(0);
+    const double organ = heldLevelDrop(19); // Church Organ
+    QVERIFY2(piano > 6, qPrintable(QStringLiteral("piano fell %1 dB").arg(piano)));
+    QVERIFY2(organ < 3, qPrintable(QStringLiteral("organ fell %1 dB").arg(organ)));
+}
+
+void TestBuiltinSynth::loudWithoutClipping()
+{
+    OfflineSynth single;
+    std::vector<float> one;
+    single.send(0x90, 60, 127);
+    single.render(1.0, one);
+    const float singlePeak = audio::peak(one);
+    QVERIFY2(singlePeak > 0.15f, qPrintable(QStringLiteral("one note peaks at %1").arg(singlePeak)));
+
+    // Six notes at full velocity on the loudest instruments of the SoundFont
+    // (strings, the synth leads) as well as the piano.
+    for (std::uint8_t program : {0, 19, 48, 63, 81}) {
+        OfflineSynth chord;
+        std::vector<float> six;
+        chord.send(0xC0, program);
+        for (std::uint8_t note : {48, 55, 60, 64, 67, 72})
+            chord.send(0x90, note, 127);
+        chord.render(1.5, six);
+        const float chordPeak = audio::peak(six);
+        QVERIFY2(chordPeak < OutputLimiter::kCeiling + 0.01f, qPrintable(QStringLiteral("program %1: six notes peak at %2")
+                                                  .arg(program).arg(chordPeak)));
+    }
+}
+
+void TestBuiltinSynth::missingParts_data()
+{
+    QTest::addColumn<QString>("soundFont"); // "" none; "empty"; "truncated"; "nonsense"
+    QTest::addColumn<QStringList>("drivers");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("no SoundFont anywhere") << "" << QStringList{} << uint(MIDIERR_NOSOUNDFONT);
+    QTest::newRow("empty SoundFont file") << "empty" << QStringList{} << uint(MIDIERR_BADSOUNDFONT);
+    QTest::newRow("truncated SoundFont") << "truncated" << QStringList{} << uint(MIDIERR_BADSOUNDFONT);
+    QTest::newRow("not a SoundFont") << "nonsense" << QStringList{} << uint(MIDIERR_BADSOUNDFONT);
+    QTest::newRow("no audio server") << "default" << QStringList{"pulseaudio"} << uint(MIDIERR_NOAUDIO);
+    QTest::newRow("no driver of that name") << "default" << QStringList{"no-such-driver"}
+                                            << uint(MIDIERR_NOAUDIO);
+}
+
+void TestBuiltinSynth::missingParts()
+{
+    QFETCH(QString, soundFont);
+    QFETCH(QStringList, drivers);
+    QFETCH(uint, expected);
+
+    QTemporaryDir dir;
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers.clear();
+    for (const QString& d : drivers)
+        options.audioDrivers.push_back(d.toStdString());
+    const std::string path = dir.filePath(QStringLiteral("font.sf2")).toStdString();
+    if (soundFont.isEmpty()) {
+        options.soundFonts = {dir.filePath(QStringLiteral("missing.sf2")).toStdString()};
+    } else if (soundFont == QLatin1String("default")) {
+        options.soundFonts = BuiltinSynthDevice::defaultSoundFontPaths();
+        qputenv("PULSE_SERVER", "unix:/nonexistent/tonmira-test-socket");
+    } else {
+        std::ofstream out(path, std::ios::binary);
+        if (soundFont == QLatin1String("truncated")) {
+            std::ifstream in(BuiltinSynthDevice::defaultSoundFontPaths().front(), std::ios::binary);
+            std::vector<char> head(64 * 1024);
+            in.read(head.data(), std::streamsize(head.size()));
+            out.write(head.data(), in.gcount());
+        } else if (soundFont == QLatin1String("nonsense")) {
+            out << "<b>not a SoundFont</b>";
+        }
+        out.close();
+        options.soundFonts = {path};
+    }
+
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(uint(synth.open(detail)), expected);
+    qunsetenv("PULSE_SERVER");
+    // A failed open leaves a device that refuses messages without crashing.
+    QCOMPARE(uint(synth.send(MidiMessage{{0x90, 60, 127}, 3}, 0x7F3C90)), uint(MMSYSERR_INVALHANDLE));
+    char text[255];
+    midiOutGetErrorTextA(expected, text, sizeof text);
+    QVERIFY(std::strlen(text) > 20);
+}
+
+void TestBuiltinSynth::latencyIsForLivePlaying()
+{
+    QVERIFY(BuiltinSynthDevice::bufferLatencyMs() <= 10.0);
+}
+
+QTEST_APPLESS_MAIN(TestBuiltinSynth)
+#include "tst_builtinsynth.moc"

@@ -1,0 +1,191 @@
+// The MIDI-out calls: handles, sending, running status kept in the port,
+// result codes and their texts.
+#include <mmsystem/mmsystem.h>
+#include <mmsystem/recordingdevice.h>
+
+#include <QtTest>
+
+#include <cstring>
+
+class TestMidiPort : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void openStoresHandleAndSendsAtOnce();
+    void runningStatusIsExpandedPerPort();
+    void continuationWithoutStatusIsRefused();
+    void failedSendDoesNotMoveTheStatus();
+    void openErrors_data();
+    void openErrors();
+    void invalidHandles();
+    void errorTexts_data();
+    void errorTexts();
+    void errorTextIsTruncatedSafely();
+    void openFailureDetailJoinsTheText();
+
+private:
+    std::shared_ptr<MidiRecorder> m_recorder;
+};
+
+void TestMidiPort::init()
+{
+    m_recorder = std::make_shared<MidiRecorder>();
+    installRecordingDevice(m_recorder);
+}
+
+void TestMidiPort::cleanup()
+{
+    restoreSystemDevices();
+}
+
+void TestMidiPort::openStoresHandleAndSendsAtOnce()
+{
+    QCOMPARE(midiOutGetNumDevs(), 1u);
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(MMSYSERR_NOERROR));
+    QVERIFY(h);
+    QVERIFY(m_recorder->isOpen);
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C90), MMRESULT(MMSYSERR_NOERROR));
+    // Sent before the call returned.
+    QCOMPARE(m_recorder->entries.size(), std::size_t(1));
+    QCOMPARE(m_recorder->entries[0].word, 0x7F3C90u);
+    QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_NOERROR));
+    QVERIFY(!m_recorder->isOpen);
+    QCOMPARE(m_recorder->closes, 1);
+}
+
+void TestMidiPort::runningStatusIsExpandedPerPort()
+{
+    HMIDIOUT a = nullptr, b = nullptr;
+    QCOMPARE(midiOutOpen(&a, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    QCOMPARE(midiOutOpen(&b, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    QCOMPARE(midiOutShortMsg(a, 0x7F3C90), MMRESULT(0));
+    QCOMPARE(midiOutShortMsg(b, 0x7F3C80), MMRESULT(0));
+    QCOMPARE(midiOutShortMsg(a, 0x7F40), MMRESULT(0));
+    QCOMPARE(midiOutShortMsg(b, 0x7F40), MMRESULT(0));
+    const auto& e = m_recorder->entries;
+    QCOMPARE(e.size(), std::size_t(4));
+    QCOMPARE(e[2].message, (MidiMessage{{0x90, 0x40, 0x7F}, 3}));
+    QCOMPARE(e[3].message, (MidiMessage{{0x80, 0x40, 0x7F}, 3}));
+    QCOMPARE(e[2].word, 0x7F40u); // the word as given is kept too
+    midiOutClose(a);
+    midiOutClose(b);
+}
+
+void TestMidiPort::continuationWithoutStatusIsRefused()
+{
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C), MMRESULT(MIDIERR_NORUNNINGSTATUS));
+    QCOMPARE(midiOutShortMsg(h, 0xF0), MMRESULT(MMSYSERR_INVALPARAM));
+    QVERIFY(m_recorder->entries.empty());
+    midiOutClose(h);
+}
+
+void TestMidiPort::failedSendDoesNotMoveTheStatus()
+{
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C90), MMRESULT(0));
+    m_recorder->failSends(1);
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C80), MMRESULT(MIDIERR_SENDFAILED));
+    // The device never saw 0x80, so a continuation still means note-on.
+    QCOMPARE(midiOutShortMsg(h, 0x7F41), MMRESULT(0));
+    QCOMPARE(m_recorder->entries.back().message, (MidiMessage{{0x90, 0x41, 0x7F}, 3}));
+    midiOutClose(h);
+}
+
+void TestMidiPort::openErrors_data()
+{
+    QTest::addColumn<int>("devices"); // -1: recording device told to fail
+    QTest::addColumn<uint>("deviceId");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("bad device id") << 1 << 1u << 0u << uint(MMSYSERR_BADDEVICEID);
+    QTest::newRow("callback asked for") << 1 << 0u << 0x30000u << uint(MMSYSERR_INVALFLAG);
+    QTest::newRow("no device at all") << 0 << 0u << 0u << uint(MIDIERR_NODEVICE);
+    QTest::newRow("device refuses") << -1 << 0u << 0u << uint(MIDIERR_OPENFAILED);
+}
+
+void TestMidiPort::openErrors()
+{
+    QFETCH(int, devices);
+    QFETCH(uint, deviceId);
+    QFETCH(uint, flags);
+    QFETCH(uint, expected);
+    if (devices == 0)
+        installNoDevices();
+    if (devices < 0)
+        m_recorder->failOpen(MIDIERR_OPENFAILED);
+    HMIDIOUT h = reinterpret_cast<HMIDIOUT>(0x1);
+    QCOMPARE(midiOutOpen(&h, deviceId, 0, 0, flags), MMRESULT(expected));
+    QCOMPARE(h, HMIDIOUT(nullptr));
+    QCOMPARE(midiOutOpen(nullptr, 0, 0, 0, CALLBACK_NULL), MMRESULT(MMSYSERR_INVALPARAM));
+}
+
+void TestMidiPort::invalidHandles()
+{
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutShortMsg(nullptr, 0x7F3C90), MMRESULT(MMSYSERR_INVALHANDLE));
+    QCOMPARE(midiOutClose(nullptr), MMRESULT(MMSYSERR_INVALHANDLE));
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    QCOMPARE(midiOutClose(h), MMRESULT(0));
+    // A closed handle is dead: nothing reaches the device.
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C90), MMRESULT(MMSYSERR_INVALHANDLE));
+    QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_INVALHANDLE));
+    QVERIFY(m_recorder->entries.empty());
+}
+
+void TestMidiPort::errorTexts_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QString>("mentions");
+    const std::pair<MMRESULT, const char*> rows[] = {
+        {MMSYSERR_NOERROR, "success"}, {MMSYSERR_ERROR, "error"},
+        {MMSYSERR_BADDEVICEID, "number"}, {MMSYSERR_ALLOCATED, "in use"},
+        {MMSYSERR_INVALHANDLE, "not open"}, {MMSYSERR_NODRIVER, "driver"},
+        {MMSYSERR_NOMEM, "memory"}, {MMSYSERR_INVALFLAG, "callback"},
+        {MMSYSERR_INVALPARAM, "short message"}, {MIDIERR_NODEVICE, "No MIDI output device"},
+        {MIDIERR_NOSOUNDFONT, "timgm6mb-soundfont"}, {MIDIERR_BADSOUNDFONT, "damaged"},
+        {MIDIERR_NOAUDIO, "PulseAudio"}, {MIDIERR_NORUNNINGSTATUS, "status byte"},
+        {MIDIERR_SENDFAILED, "accept"}, {MIDIERR_OPENFAILED, "opened"},
+    };
+    for (const auto& [code, word] : rows)
+        QTest::addRow("%u", code) << uint(code) << QString::fromLatin1(word);
+}
+
+void TestMidiPort::errorTexts()
+{
+    QFETCH(uint, code);
+    QFETCH(QString, mentions);
+    char text[255];
+    QCOMPARE(midiOutGetErrorTextA(code, text, sizeof text), MMRESULT(MMSYSERR_NOERROR));
+    QVERIFY2(QString::fromLatin1(text).contains(mentions, Qt::CaseInsensitive), text);
+}
+
+void TestMidiPort::errorTextIsTruncatedSafely()
+{
+    char text[8];
+    std::memset(text, 'x', sizeof text);
+    QCOMPARE(midiOutGetErrorTextA(MIDIERR_NOSOUNDFONT, text, 5), MMRESULT(0));
+    QCOMPARE(QByteArray(text), QByteArray("No G"));
+    QCOMPARE(text[5], 'x'); // nothing written past the length given
+    QCOMPARE(midiOutGetErrorTextA(0, text, 0), MMRESULT(MMSYSERR_INVALPARAM));
+    QCOMPARE(midiOutGetErrorTextA(0, nullptr, 10), MMRESULT(MMSYSERR_INVALPARAM));
+    QCOMPARE(midiOutGetErrorTextA(12345, text, 8), MMRESULT(MMSYSERR_BADERRNUM));
+    QCOMPARE(std::strlen(text), std::size_t(7));
+}
+
+void TestMidiPort::openFailureDetailJoinsTheText()
+{
+    m_recorder->failOpen(MIDIERR_OPENFAILED, "Port: <b>Synth</b> 20:0");
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(MIDIERR_OPENFAILED));
+    char text[255];
+    midiOutGetErrorTextA(MIDIERR_OPENFAILED, text, sizeof text);
+    QVERIFY2(QByteArray(text).endsWith("Port: <b>Synth</b> 20:0"), text);
+}
+
+QTEST_APPLESS_MAIN(TestMidiPort)
+#include "tst_midiport.moc"
