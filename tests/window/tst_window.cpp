@@ -1,0 +1,271 @@
+// The keyboard window as it opens, and the MIDI operations behind it.
+#include "formfixture.h"
+#include "instruments.h"
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startsQuietAndAtRest();
+    void keyPanels_data();
+    void keyPanels();
+    void stackingAndTabOrder();
+    void controlStrip();
+    void instrumentEntries_data();
+    void instrumentEntries();
+    void noteMessagesUseRunningStatus();
+    void dataBitsAreMasked();
+    void programChangeGoesWholeAndEndsTheRun();
+    void failedSendMakesTheNextNoteWhole();
+    void failedOpen_data();
+    void failedOpen();
+    void closingStopsNotesThenClosesThePort();
+};
+
+void TestWindow::startsQuietAndAtRest()
+{
+    FormFixture f;
+    QCOMPARE(f.recorder->opens, 1);
+    QVERIFY(MidiOutHandle);
+    QCOMPARE(f.sent(), std::size_t(0)); // no program change, no note
+    QVERIFY(f.boxes.empty());
+    QCOMPARE(f.form->ListBox1->itemIndex(), 0);
+    QVERIFY(f.form->RadioButton2->isChecked());
+    QVERIFY(!f.form->RadioButton1->isChecked() && !f.form->RadioButton3->isChecked());
+    QVERIFY(!f.form->Hold->isChecked());
+    QCOMPARE(OctaveOffset, 0);
+    for (TPanel* key : f.form->keys())
+        QVERIFY2(atRest(key), qPrintable(key->objectName()));
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Velquor Tonmira"));
+    QCOMPARE(f.form->size(), QSize(545, 181));
+    QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
+    QVERIFY(!(f.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(f.form->palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(!f.form->windowIcon().isNull());
+    QCOMPARE(f.form->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    QCOMPARE(f.form->Image1->picture().size(), QSize(170, 50));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->ListBox1));
+}
+
+void TestWindow::keyPanels_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("black");
+    // The keyboard as drawn: pN has note 47 + N; white keys every 24 pixels
+    // from 8; a black key 8 pixels left of the white key to its right.
+    const int lefts[37] = {8,   24,  32,  48,  56,  80,  96,  104, 120, 128, 144, 152, 176,
+                           192, 200, 216, 224, 248, 264, 272, 288, 296, 312, 320, 344, 360,
+                           368, 384, 392, 416, 432, 440, 456, 464, 480, 488, 512};
+    const bool blacks[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    for (int n = 1; n <= 37; ++n)
+        QTest::addRow("p%d", n) << n << lefts[n - 1] << blacks[(n - 1) % 12];
+}
+
+void TestWindow::keyPanels()
+{
+    QFETCH(int, number);
+    QFETCH(int, left);
+    QFETCH(bool, black);
+    FormFixture f;
+    TPanel* key = f.form->keys()[number - 1];
+    QCOMPARE(key->objectName(), QStringLiteral("p%1").arg(number));
+    QCOMPARE(key->parentWidget(), static_cast<QWidget*>(f.form.get()));
+    QCOMPARE(key->tag(), 47 + number);
+    QCOMPARE(key->geometry(), black ? QRect(left, 66, 17, 65) : QRect(left, 66, 25, 113));
+    QCOMPARE(key->color(), black ? clBlack : clWhite);
+    QCOMPARE(key->bevelOuter(), black ? bvLowered : bvRaised);
+    QCOMPARE(key->bevelWidth(), black ? 1 : 2);
+    QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+}
+
+void TestWindow::stackingAndTabOrder()
+{
+    FormFixture f;
+    // Qt keeps children in stacking order, lowest first: the order of creation.
+    QStringList order;
+    for (QObject* child : f.form->children())
+        if (child->isWidgetType()) order << child->objectName();
+    const QStringList expected = QStringLiteral(
+        "p1 p3 p5 p6 p8 p10 p12 p2 p4 p7 p9 p11 p13 p15 p17 p18 p20 p22 p24 p14 p16 p19 p21 "
+        "p23 p25 p27 p29 p30 p32 p34 p36 p37 p26 p28 p31 p33 p35 PanelTop Panel38 Panel39")
+                                     .split(' ');
+    QCOMPARE(order, expected);
+
+    QStringList strip;
+    for (QObject* child : f.form->PanelTop->children())
+        if (child->isWidgetType()) strip << child->objectName();
+    QCOMPARE(strip, QStringLiteral("Shape1 Image1 ListBox1 RadioGroup1 RadioButton1 RadioButton2 "
+                                   "RadioButton3 Hold ButtonAll")
+                        .split(' '));
+
+    // A black key lies above the white keys it overlaps.
+    QCOMPARE(f.form->childAt(QPoint(26, 80)), static_cast<QWidget*>(f.form->p2));
+    QCOMPARE(f.form->childAt(QPoint(26, 150)), static_cast<QWidget*>(f.form->p1));
+    QVERIFY(f.form->Hold->focusPolicy() != Qt::StrongFocus);    // not a tab stop
+    QVERIFY(f.form->ButtonAll->focusPolicy() != Qt::StrongFocus);
+}
+
+void TestWindow::controlStrip()
+{
+    FormFixture f;
+    TForm1& w = *f.form;
+    QCOMPARE(w.PanelTop->geometry(), QRect(0, 0, 545, 65));
+    QCOMPARE(w.PanelTop->color(), clBlue);
+    QCOMPARE(w.PanelTop->bevelWidth(), 3);
+    QCOMPARE(w.Panel38->geometry(), QRect(0, 64, 9, 121));
+    QCOMPARE(w.Panel39->geometry(), QRect(536, 63, 9, 122));
+    QCOMPARE(w.Panel38->color(), clBlue);
+    QCOMPARE(w.Shape1->geometry(), QRect(5, 5, 175, 56));
+    QCOMPARE(w.Shape1->penColor(), clWhite);
+    QCOMPARE(w.Shape1->penWidth(), 4);
+    QCOMPARE(w.Image1->geometry(), QRect(8, 8, 169, 50));
+    QCOMPARE(w.ListBox1->geometry(), QRect(376, 4, 161, 57));
+    QCOMPARE(w.ListBox1->palette().color(QPalette::Base), QColor(Qt::black));
+    QCOMPARE(w.ListBox1->palette().color(QPalette::Text), QColor(0, 255, 0));
+    QCOMPARE(w.ListBox1->visualItemRect(w.ListBox1->item(0)).height(), 13);
+    QCOMPARE(w.RadioGroup1->geometry(), QRect(286, 8, 81, 41));
+    QCOMPARE(w.RadioGroup1->title(), QStringLiteral(" Octave "));
+    QCOMPARE(w.RadioGroup1->font().pixelSize(), 12);
+    const TRadioButton* radios[3] = {w.RadioButton1, w.RadioButton2, w.RadioButton3};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(radios[i]->geometry(), QRect(296 + 24 * i, 24, 17, 17));
+        QCOMPARE(radios[i]->tag(), 12 * (i - 1));
+        QVERIFY(radios[i]->text().isEmpty());
+    }
+    QCOMPARE(w.Hold->geometry(), QRect(192, 34, 81, 17));
+    QCOMPARE(w.Hold->text(), QStringLiteral("Hold Notes"));
+    QCOMPARE(w.ButtonAll->geometry(), QRect(192, 13, 81, 17));
+    QCOMPARE(w.ButtonAll->text(), QStringLiteral("Stop All Notes"));
+}
+
+void TestWindow::instrumentEntries_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first") << 0 << "1   Acoustic Grand Piano";
+    QTest::newRow("4") << 3 << "4   Honky-tonk Piano";
+    QTest::newRow("43") << 42 << "43  Cello";
+    QTest::newRow("100") << 99 << "100 FX 4 (atmosphere)";
+    QTest::newRow("last") << 127 << "128 Gunshot";
+}
+
+void TestWindow::instrumentEntries()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    FormFixture f;
+    QCOMPARE(f.form->ListBox1->count(), 128);
+    QCOMPARE(f.form->ListBox1->item(index)->text(), text);
+    QCOMPARE(QString::fromStdString(instrumentEntry(index)), text);
+}
+
+void TestWindow::noteMessagesUseRunningStatus()
+{
+    FormFixture f;
+    TForm1& w = *f.form;
+    // On, on, off, off, on, off: runs share a status byte, changes go whole.
+    QCOMPARE(w.NoteOn(MidiOutHandle, 0, 60, 127), MMRESULT(0));
+    QCOMPARE(LastStatus, BYTE(0x90));
+    w.NoteOn(MidiOutHandle, 0, 64, 127);
+    w.NoteOff(MidiOutHandle, 0, 60, 127);
+    QCOMPARE(LastStatus, BYTE(0x80));
+    w.NoteOff(MidiOutHandle, 0, 64, 127);
+    w.NoteOn(MidiOutHandle, 0, 60, 127);
+    w.NoteOff(MidiOutHandle, 0, 60, 127);
+    const std::vector<std::uint32_t> expected = {0x7F3C90, 0x7F40, 0x7F3C80, 0x7F40, 0x7F3C90, 0x7F3C80};
+    QCOMPARE(f.recorder->words(), expected);
+}
+
+void TestWindow::dataBitsAreMasked()
+{
+    FormFixture f;
+    f.form->NoteOn(MidiOutHandle, 0x13, 0xBC, 0xFF);
+    f.form->ProgramChange(MidiOutHandle, 0x21, 0xFF);
+    QCOMPARE(f.recorder->words(), (std::vector<std::uint32_t>{0x7F3C93, 0x7FC1}));
+}
+
+void TestWindow::programChangeGoesWholeAndEndsTheRun()
+{
+    FormFixture f;
+    TForm1& w = *f.form;
+    w.NoteOn(MidiOutHandle, 0, 60, 127);
+    w.ProgramChange(MidiOutHandle, 0, 0);
+    QCOMPARE(LastStatus, BYTE(0xC0));
+    w.NoteOn(MidiOutHandle, 0, 62, 127);
+    w.ProgramChange(MidiOutHandle, 0, 127);
+    QCOMPARE(f.recorder->words(), (std::vector<std::uint32_t>{0x7F3C90, 0xC0, 0x7F3E90, 0x7FC0}));
+    QVERIFY(f.boxes.empty());
+}
+
+void TestWindow::failedSendMakesTheNextNoteWhole()
+{
+    FormFixture f;
+    TForm1& w = *f.form;
+    w.NoteOn(MidiOutHandle, 0, 60, 127);
+    f.recorder->failSends(1);
+    QVERIFY(w.NoteOn(MidiOutHandle, 0, 62, 127) != 0);
+    QCOMPARE(LastStatus, BYTE(0)); // the port did not take it
+    w.NoteOn(MidiOutHandle, 0, 64, 127);
+    // A failed program change counts the same way.
+    f.recorder->failSends(1);
+    w.ProgramChange(MidiOutHandle, 0, 5);
+    w.NoteOn(MidiOutHandle, 0, 65, 127);
+    QCOMPARE(f.recorder->words(), (std::vector<std::uint32_t>{0x7F3C90, 0x7F4090, 0x7F4190}));
+    QCOMPARE(f.boxes.size(), std::size_t(1)); // the program change, not the notes
+}
+
+void TestWindow::failedOpen_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("no device at all") << int(FormFixture::Device::None) << QString()
+                                      << "No MIDI output device";
+    QTest::newRow("device refuses, its name shown as it is")
+        << int(FormFixture::Device::FailingOpen) << "Port: <b>Synth</b> <img src=x>"
+        << "Port: <b>Synth</b> <img src=x>";
+}
+
+void TestWindow::failedOpen()
+{
+    QFETCH(int, device);
+    QFETCH(QString, detail);
+    QFETCH(QString, mentions);
+    FormFixture f(FormFixture::Device(device), detail.toStdString());
+    QCOMPARE(f.boxes.size(), std::size_t(1));
+    const ShownBox& box = f.boxes[0];
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.format, Qt::PlainText);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(box.text.contains(mentions), qPrintable(box.text));
+    QVERIFY(!MidiOutHandle);
+
+    // Playing works on without sound and without more boxes.
+    f.press(f.form->p13);
+    f.release(f.form->p13);
+    f.click(f.form->ButtonAll);
+    QCOMPARE(f.boxes.size(), std::size_t(1));
+    QVERIFY(atRest(f.form->p13));
+    // Each instrument change shows the box again.
+    f.form->ProgramChange(MidiOutHandle, 0, 3);
+    f.form->ProgramChange(MidiOutHandle, 0, 4);
+    QCOMPARE(f.boxes.size(), std::size_t(3));
+    QCOMPARE(f.sent(), std::size_t(0));
+}
+
+void TestWindow::closingStopsNotesThenClosesThePort()
+{
+    FormFixture f;
+    f.press(f.form->p13);
+    const std::size_t before = f.sent();
+    f.form.reset();
+    QCOMPARE(f.recorder->closes, 1);
+    QCOMPARE(f.sent() - before, std::size_t(97));
+    QCOMPARE(f.notesOff(before).back(), 96);
+    QVERIFY(!MidiOutHandle);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
