@@ -82,7 +82,9 @@ public:
         QWidget* target = QApplication::focusWidget();
         if (!target || target->window() != form.get())
             target = form.get();
-        QKeyEvent event(type, qtKey, Qt::NoModifier, QString(), autoRepeat);
+        // Printable keys carry their text, as real key events do.
+        const QString text = qtKey >= 0x20 && qtKey <= 0x7E ? QString(QChar(qtKey)).toLower() : QString();
+        QKeyEvent event(type, qtKey, Qt::NoModifier, text, autoRepeat);
         QApplication::sendEvent(target, &event);
     }
     void keyDown(int qtKey, bool autoRepeat = false) { key(QEvent::KeyPress, qtKey, autoRepeat); }
