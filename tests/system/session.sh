@@ -38,7 +38,7 @@ mkdir -p "$HOME"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 if [ "$audio" = 1 ]; then
     cat >"$work/pulse.pa" <<PA
-load-module module-null-sink sink_name=tonmira_null sink_properties=device.description=TonmiraNull
+load-module module-null-sink sink_name=tonmira_null norewinds=1 sink_properties=device.description=TonmiraNull
 set-default-sink tonmira_null
 load-module module-native-protocol-unix
 PA

@@ -1,0 +1,70 @@
+# Helpers for the system tests, sourced inside tests/system/session.sh.
+# Every wait is bounded; every process started here is stopped by its pid.
+set -u
+: "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
+mkdir -p "$ARTIFACTS"
+started=()
+stop_started() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${started[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+    done
+    started=()
+}
+trap stop_started EXIT
+
+failures=0
+check() { # check DESCRIPTION CONDITION...
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+finish() {
+    stop_started
+    [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+}
+num_between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "none" && v >= lo && v <= hi) }'; }
+num_at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v != "none" && v >= lo) }'; }
+
+# Starts the program and waits for its window; sets TONMIRA_PID and WID.
+start_tonmira() {
+    "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-$1.log" 2>&1 &
+    TONMIRA_PID=$!
+    started+=("$TONMIRA_PID")
+    WID=
+    for _ in $(seq 100); do
+        WID=$(xdotool search --onlyvisible --name '^Velquor Tonmira$' 2>/dev/null | head -n 1)
+        [ -n "$WID" ] && break
+        sleep 0.1
+    done
+    [ -n "$WID" ] || { echo "the window did not appear"; return 1; }
+    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+    sleep 0.3
+}
+
+# A point of the client area, in screen coordinates, by client coordinates.
+move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
+click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }
+# Centre of key panel N (1-37) in client coordinates.
+key_centre() {
+    local n=$1 semis=$(( ($1 - 1) % 12 )) octave=$(( ($1 - 1) / 12 )) white=0 i
+    case $semis in 1|3|6|8|10) black=1 ;; *) black=0 ;; esac
+    for ((i = 0; i < n - 1; i++)); do case $((i % 12)) in 1|3|6|8|10) ;; *) white=$((white + 1)) ;; esac; done
+    if [ "$black" = 1 ]; then echo "$((8 + 24 * white - 8 + 8)) 98"; else echo "$((8 + 24 * white + 12)) 160"; fi
+}
+
+# Records the null sink's monitor into FILE until record_stop.
+record_start() {
+    RECORDING=$1
+    parec --device="${TONMIRA_TEST_SINK}.monitor" --format=s16le --rate=48000 --channels=1 \
+        --latency-msec=20 >"$RECORDING" 2>"$ARTIFACTS/parec.log" &
+    RECORDER_PID=$!
+    started+=("$RECORDER_PID")
+    sleep 0.5
+}
+record_stop() {
+    sleep 0.2
+    kill "$RECORDER_PID" 2>/dev/null
+    wait "$RECORDER_PID" 2>/dev/null
+}
+measure() { "$SOUNDCHECK" "$RECORDING" "$@"; }

@@ -1,0 +1,75 @@
+// Measures a recording of the null sink's monitor (raw signed 16-bit mono at
+// 48 kHz): when sound starts, its pitch, its level over time, its attacks.
+//   soundcheck FILE onset
+//   soundcheck FILE pitch FROM LENGTH   (seconds after the onset)
+//   soundcheck FILE level FROM LENGTH   (dBFS)
+//   soundcheck FILE attacks             (note starts in the level envelope)
+// Prints one number; exits 2 on bad use, 3 when the file holds no sound.
+#include "../common/audioanalysis.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double kRate = 48000;
+constexpr double kAudibleDb = -50;
+
+std::vector<float> load(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> samples;
+    std::int16_t s;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s))
+        samples.push_back(float(s) / 32768.0f);
+    return samples;
+}
+
+long onset(const std::vector<float>& s)
+{
+    const float threshold = float(std::pow(10.0, kAudibleDb / 20));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::fabs(s[i]) > threshold) return long(i);
+    return -1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: soundcheck FILE onset|pitch|level|attacks [FROM LENGTH]\n");
+        return 2;
+    }
+    const std::vector<float> s = load(argv[1]);
+    const std::string what = argv[2];
+    const long start = onset(s);
+    if (start < 0) {
+        std::printf("none\n");
+        return 3;
+    }
+    if (what == "onset") {
+        std::printf("%.4f\n", double(start) / kRate);
+        return 0;
+    }
+    if (what == "attacks") {
+        const std::vector<float> tail(s.begin() + start - std::min<long>(start, 4800), s.end());
+        std::printf("%d\n", audio::countAttacks(audio::envelopeDb(tail, 480), 12, -45));
+        return 0;
+    }
+    if (argc < 5)
+        return 2;
+    const auto from = std::size_t(start + std::atof(argv[3]) * kRate);
+    const auto length = std::size_t(std::atof(argv[4]) * kRate);
+    if (what == "pitch") {
+        std::printf("%.2f\n", audio::fundamentalHz(s, from, length, kRate, 40, 1500));
+        return 0;
+    }
+    if (what == "level") {
+        std::printf("%.1f\n", audio::toDb(audio::rms(s, from, from + length)));
+        return 0;
+    }
+    return 2;
+}
