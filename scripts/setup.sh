@@ -9,7 +9,7 @@ packages=(
   fonts-liberation
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   pulseaudio pulseaudio-utils sox
-  xdg-utils
+  xdg-utils xclip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "messagedialog.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -45,6 +47,14 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
     box.setText(QString::fromLocal8Bit(text.c_str()));
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Ctrl+C copies the message, as on the classic platform's boxes, so that
+    // an error text can be pasted into a search or a bug report.
+    QAction copy(&box);
+    copy.setShortcut(QKeySequence::Copy);
+    QObject::connect(&copy, &QAction::triggered, &box,
+                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
+    box.addAction(&copy);
     if (g_observer && g_observer(box))
         return mrOk;
     box.adjustSize();

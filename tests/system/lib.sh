@@ -68,3 +68,7 @@ record_stop() {
     wait "$RECORDER_PID" 2>/dev/null
 }
 measure() { "$SOUNDCHECK" "$RECORDING" "$@"; }
+
+# Saves a picture of the whole screen as PNG (ImageMagick's own convert; a
+# machine may have another program of that name earlier on its PATH).
+screenshot() { xwd -root -silent | /usr/bin/convert xwd:- "$1"; }

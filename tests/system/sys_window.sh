@@ -21,6 +21,6 @@ check 'no maximise' bash -c "
     [ \$(( flags & 1 )) -eq 1 ] && [ \$(( functions & 16 )) -eq 0 ]"
 check 'placed at 209, 113' grep -q 'Absolute upper-left X:  209' <<<"$geometry"
 
-xwd -root -silent | convert xwd:- "$ARTIFACTS/window.png"
+screenshot "$ARTIFACTS/window.png"
 check 'screenshot saved' test -s "$ARTIFACTS/window.png"
 finish

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# No audio server and no sequencer: the error box comes before the window and
+# says what is missing; afterwards the window works, silently, with no more boxes.
+. "$(dirname "$0")/lib.sh"
+"$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
+TONMIRA_PID=$!
+started+=("$TONMIRA_PID")
+box=
+for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+check 'an error box titled "Error" appears' test -n "$box"
+main=$(xdotool search --onlyvisible --name '^Velquor Tonmira$' 2>/dev/null | head -n 1)
+check 'it comes before the main window' test -z "$main"
+screenshot "$ARTIFACTS/no-output-box.png"
+
+# The box copies its text with Ctrl+C.
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key ctrl+c; sleep 0.3
+text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+echo "box text: $text"
+check 'the text says the audio output is missing and what to start' grep -q 'PulseAudio' <<<"$text"
+
+xdotool key Return
+WID=
+for _ in $(seq 100); do
+    WID=$(xdotool search --onlyvisible --name '^Velquor Tonmira$' 2>/dev/null | head -n 1)
+    [ -n "$WID" ] && break
+    sleep 0.1
+done
+check 'after OK the window opens' test -n "$WID"
+if [ -n "$WID" ]; then
+    for n in 1 13 14 37; do read -r x y <<<"$(key_centre $n)"; click_at "$x" "$y"; done
+    xdotool windowfocus "$WID" 2>/dev/null; xdotool key q w e space; sleep 0.5
+    more=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
+    check 'playing shows no more boxes' test -z "$more"
+    check 'the program still runs' kill -0 "$TONMIRA_PID"
+fi
+finish
