@@ -191,6 +191,8 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     if (m_options.audioDrivers.empty())
         return MMSYSERR_NOERROR;
 
+    m_gate.reset();
+
     // A JACK client must not start a JACK server just because we looked.
     setenv("JACK_NO_START_SERVER", "1", 0);
     std::string tried;
@@ -246,6 +248,7 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     }
     // A note-off for a note that does not sound is not a failure of the device.
     (void)rc;
+    m_gate.wake();
     return MMSYSERR_NOERROR;
 }
 
@@ -264,7 +267,13 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
         return FLUID_FAILED;
     for (int i = 2; i < nout; ++i)
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
-    static_cast<BuiltinSynthDevice*>(self)->renderBlock(out[0], out[1], frames);
+    auto* synth = static_cast<BuiltinSynthDevice*>(self);
+    synth->m_gate.waitWhileIdle();
+    synth->renderBlock(out[0], out[1], frames);
+    bool silent = fluid_synth_get_active_voice_count(synth->m_synth) == 0;
+    for (int i = 0; silent && i < frames; ++i)
+        silent = std::fabs(out[0][i]) < 1e-6f && std::fabs(out[1][i]) < 1e-6f;
+    synth->m_gate.blockRendered(silent, frames);
     return FLUID_OK;
 }
 
@@ -293,9 +302,61 @@ void OutputLimiter::process(float* left, float* right, int frames)
     }
 }
 
+void IdleGate::wake()
+{
+    std::lock_guard lock(m_mutex);
+    m_woken = true;
+    m_silentFrames = 0;
+    m_wakeUp.notify_one();
+}
+
+void IdleGate::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    m_wakeUp.notify_one();
+}
+
+void IdleGate::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_woken = m_stopped = m_sleeping = false;
+    m_silentFrames = 0;
+}
+
+void IdleGate::waitWhileIdle()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_silentFrames < kSilentFramesBeforeSleep)
+        return;
+    m_sleeping = true;
+    m_wakeUp.wait(lock, [this] { return m_woken || m_stopped; });
+    m_sleeping = false;
+    m_woken = false;
+    m_silentFrames = 0;
+}
+
+void IdleGate::blockRendered(bool silent, int frames)
+{
+    std::lock_guard lock(m_mutex);
+    if (!silent || m_woken)
+        m_silentFrames = 0;
+    else
+        m_silentFrames += frames;
+    m_woken = false;
+}
+
+bool IdleGate::sleeping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleeping;
+}
+
 void BuiltinSynthDevice::close()
 {
-    // Tear-down in the reverse order of creation.
+    // Tear-down in the reverse order of creation; the audio thread may be
+    // asleep in the gate and must be let go before it is joined.
+    m_gate.stop();
     if (m_driver) {
         delete_fluid_audio_driver(m_driver);
         m_driver = nullptr;

@@ -4,6 +4,8 @@
 
 #include "mididevice.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,37 @@ public:
 private:
     static constexpr float kRelease = 1.0f / 4800.0f;
     float m_gain = 1.0f;
+};
+
+/// Lets the audio thread sleep while the synth is silent, so that a window
+/// waiting for the next key costs no CPU; a MIDI message wakes it at once.
+class IdleGate {
+public:
+    /// Silence that must pass (no voice, output below -120 dBFS) before the
+    /// audio thread sleeps: long enough for the reverb's tail to die away.
+    static constexpr long kSilentFramesBeforeSleep = 24000;
+
+    /// Any thread: something is about to sound.
+    void wake();
+    /// Any thread: let the audio thread go for good (before it is joined).
+    void stop();
+    /// Re-arms the gate for a new audio thread.
+    void reset();
+    /// Audio thread, before a block: returns at once, or after sleeping
+    /// until woken when the output has been silent long enough.
+    void waitWhileIdle();
+    /// Audio thread, after a block of `frames`.
+    void blockRendered(bool silent, int frames);
+    /// Whether the audio thread is asleep now (for tests and benches).
+    bool sleeping() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
+    bool m_woken = false;
+    bool m_stopped = false;
+    bool m_sleeping = false;
+    long m_silentFrames = 0;
 };
 
 class BuiltinSynthDevice : public MidiDevice {
@@ -57,6 +90,9 @@ public:
     /// Renders `frames` stereo frames; only for a synth opened without audio.
     void render(float* left, float* right, int frames);
 
+    /// Whether the audio thread sleeps because nothing sounds.
+    bool idle() const { return m_gate.sleeping(); }
+
     /// The audio driver in use, empty when none.
     const std::string& audioDriver() const { return m_driverName; }
     /// The SoundFont loaded.
@@ -70,6 +106,7 @@ private:
 
     Options m_options;
     OutputLimiter m_limiter;
+    IdleGate m_gate;
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     fluid_audio_driver_t* m_driver = nullptr;
