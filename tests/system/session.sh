@@ -45,6 +45,7 @@ PA
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
         --system=false -F "$work/pulse.pa" --log-target=file:"$work/pulse.log" &
     pids+=($!)
+    export TONMIRA_PULSE_PID=$!
     for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl info >/dev/null 2>&1 || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
     export TONMIRA_TEST_SINK=tonmira_null

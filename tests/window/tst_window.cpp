@@ -16,6 +16,7 @@ private slots:
     void dataBitsAreMasked();
     void programChangeGoesWholeAndEndsTheRun();
     void failedSendMakesTheNextNoteWhole();
+    void deviceFailsThenRecovers();
     void failedOpen_data();
     void failedOpen();
     void closingStopsNotesThenClosesThePort();
@@ -213,6 +214,27 @@ void TestWindow::failedSendMakesTheNextNoteWhole()
     w.NoteOn(MidiOutHandle, 0, 65, 127);
     QCOMPARE(f.recorder->words(), (std::vector<std::uint32_t>{0x7F3C90, 0x7F4090, 0x7F4190}));
     QCOMPARE(f.boxes.size(), std::size_t(1)); // the program change, not the notes
+}
+
+void TestWindow::deviceFailsThenRecovers()
+{
+    FormFixture f;
+    f.press(f.form->p13);
+    f.recorder->failSends(-1); // the device stops taking messages
+    f.release(f.form->p13);
+    f.press(f.form->p15);
+    f.release(f.form->p15);
+    f.keyDown(Qt::Key_Q);
+    f.keyUp(Qt::Key_Q);
+    f.click(f.form->ButtonAll);
+    QVERIFY(f.boxes.empty()); // notes never show a box
+    for (TPanel* key : f.form->keys())
+        QVERIFY(atRest(key));
+    f.recorder->failSends(0); // and takes them again
+    f.press(f.form->p17);
+    f.release(f.form->p17);
+    QCOMPARE(f.recorder->words(), (std::vector<std::uint32_t>{0x7F3C90, 0x7F4090, 0x7F4080}));
+    QVERIFY(f.boxes.empty());
 }
 
 void TestWindow::failedOpen_data()

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The audio server dies while a chord sounds and while keys are being played:
+# the program keeps running and answering, and shows no box for notes.
+. "$(dirname "$0")/lib.sh"
+: "${TONMIRA_PULSE_PID:?}"
+stub="$TONMIRA_SESSION_DIR/browser"
+opened="$TONMIRA_SESSION_DIR/opened.txt"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$opened" >"$stub"
+chmod +x "$stub"
+export BROWSER="$stub"
+start_tonmira server-dies || exit 1
+
+xdotool keydown q keydown e keydown t   # a chord, held
+sleep 0.5
+kill -9 "$TONMIRA_PULSE_PID"
+sleep 0.3
+xdotool keyup q keyup e keyup t
+for i in $(seq 40); do                   # keep playing, keys and mouse
+    xdotool key --delay 5 w r y
+    read -r x y <<<"$(key_centre $((1 + i % 37)))"
+    click_at "$x" "$y"
+done
+xdotool keydown space key i keyup space
+sleep 0.5
+
+check 'the program still runs' kill -0 "$TONMIRA_PID"
+box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
+check 'no box for notes' test -z "$box"
+click_at 92 33                           # the logo: the event loop still answers
+for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done
+check 'the window still answers clicks' test -s "$opened"
+finish
