@@ -8,7 +8,7 @@ packages=(
   timgm6mb-soundfont
   fonts-liberation
   xvfb xauth xdotool x11-utils x11-apps imagemagick
-  pulseaudio pulseaudio-utils sox
+  pulseaudio pulseaudio-utils libpulse-dev sox
   xdg-utils xclip
 )
 missing=()

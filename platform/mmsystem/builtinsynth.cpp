@@ -163,6 +163,8 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         return MMSYSERR_NOMEM;
     fluid_settings_setnum(m_settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(m_settings, "synth.gain", kGain);
+    // Only the samples of the instruments in use are kept in memory.
+    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(m_settings, "audio.period-size", kPeriodSize);
     fluid_settings_setint(m_settings, "audio.periods", kPeriods);
     // Otherwise PulseAudio picks its own, far larger buffer.

@@ -80,6 +80,11 @@ bool MidiRecorder::takeSendFailure(std::uint32_t& code)
     return true;
 }
 
+std::unique_ptr<MidiDevice> makeRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
+{
+    return std::make_unique<RecordingDevice>(std::move(recorder));
+}
+
 void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
 {
     setMidiDeviceListFactory([recorder] {

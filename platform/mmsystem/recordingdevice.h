@@ -46,6 +46,10 @@ private:
     std::string m_openDetail;
 };
 
+/// A recording device on its own, outside any port (benchmarks use it as the
+/// baseline: a device called with no layer in between).
+std::unique_ptr<MidiDevice> makeRecordingDevice(std::shared_ptr<MidiRecorder> recorder);
+
 /// Replaces the system device list with one recording device reporting to
 /// `recorder`; it becomes device 0.
 void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder);

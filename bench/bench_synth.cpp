@@ -1,0 +1,187 @@
+// The built-in synthesizer against a real PulseAudio server: from a note-on
+// leaving the MIDI-out layer to its first audible sample at the null sink's
+// monitor, with the recording stream's own latency taken off; the time of
+// "Stop All Notes" through it; and the SoundFont load. Run it inside
+// tests/system/session.sh, which provides the server and the null sink.
+#include "stats.h"
+
+#include <mmsystem/builtinsynth.h>
+#include <mmsystem/mmsystem.h>
+
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = 48000;
+
+// Reads the monitor continuously and notes when the first audible sample
+// after arm() was played, by the server's own account of its latency.
+class Listener {
+public:
+    bool start(const char* monitor)
+    {
+        pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.fragsize = 64 * 2; // 64 frames a read, 1.3 ms
+        int error = 0;
+        m_stream = pa_simple_new(nullptr, "tonmira-bench", PA_STREAM_RECORD, monitor, "listen", &spec,
+                                 nullptr, &attr, &error);
+        if (!m_stream) return false;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    ~Listener()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_stream) pa_simple_free(m_stream);
+    }
+    void arm()
+    {
+        m_heard = false;
+        m_armed = true;
+    }
+    bool waitHeard(Clock::time_point& when, std::chrono::milliseconds timeout)
+    {
+        const auto until = Clock::now() + timeout;
+        while (!m_heard && Clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        when = m_heardAt;
+        return m_heard;
+    }
+
+private:
+    void run()
+    {
+        std::int16_t buf[64];
+        int error = 0;
+        while (!m_stop) {
+            if (pa_simple_read(m_stream, buf, sizeof buf, &error) < 0) return;
+            const Clock::time_point readAt = Clock::now();
+            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
+            if (!m_armed) continue;
+            for (int i = 0; i < 64; ++i) {
+                if (std::abs(buf[i]) > 33) { // -60 dBFS
+                    // The sample was played `latency` plus the samples after it ago.
+                    const auto ago = std::chrono::microseconds(latency) +
+                                     std::chrono::microseconds((63 - i) * 1000000LL / kRate);
+                    m_heardAt = readAt - ago;
+                    m_armed = false;
+                    m_heard = true;
+                    break;
+                }
+            }
+        }
+    }
+    pa_simple* m_stream = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false}, m_armed{false}, m_heard{false};
+    Clock::time_point m_heardAt;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+} // namespace
+
+int main()
+{
+    const char* sink = std::getenv("TONMIRA_TEST_SINK");
+    if (!sink) {
+        std::fprintf(stderr, "run inside tests/system/session.sh\n");
+        return 2;
+    }
+
+    std::vector<double> loads;
+    for (int i = 0; i < 5; ++i) {
+        BuiltinSynthDevice::Options offline;
+        offline.audioDrivers = {};
+        BuiltinSynthDevice synth(offline);
+        std::string detail;
+        const auto t0 = Clock::now();
+        synth.open(detail);
+        loads.push_back(ms(Clock::now() - t0));
+    }
+
+    HMIDIOUT port = nullptr;
+    const auto openStart = Clock::now();
+    if (midiOutOpen(&port, midiOutGetNumDevs() - 1, 0, 0, CALLBACK_NULL) != 0) {
+        std::fprintf(stderr, "the built-in synthesizer did not open\n");
+        return 1;
+    }
+    const double openMs = ms(Clock::now() - openStart);
+
+    Listener listener;
+    if (!listener.start((std::string(sink) + ".monitor").c_str())) {
+        std::fprintf(stderr, "cannot record the monitor\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    auto keyToSound = [&](bool fromIdle) {
+        std::vector<double> out;
+        for (int i = 0; i < 15; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(fromIdle ? 1500 : 0));
+            if (!fromIdle) { // wake the audio thread, let it run on silence
+                midiOutShortMsg(port, 0x7F0080);
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            }
+            listener.arm();
+            const auto t0 = Clock::now();
+            midiOutShortMsg(port, 0x7F3C90);
+            Clock::time_point heard;
+            if (listener.waitHeard(heard, std::chrono::milliseconds(1000)))
+                out.push_back(ms(heard - t0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            midiOutShortMsg(port, 0x7F3C80);
+            if (!fromIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        return out;
+    };
+    const std::vector<double> idle = keyToSound(true);
+    const std::vector<double> awake = keyToSound(false);
+
+    // A program change loads that instrument's samples, on the caller's thread.
+    std::vector<double> programChanges;
+    for (DWORD program : {19u, 40u, 48u, 56u, 73u, 0u}) {
+        const auto t0 = Clock::now();
+        midiOutShortMsg(port, 0xC0 | (program << 8));
+        programChanges.push_back(ms(Clock::now() - t0));
+    }
+
+    std::vector<double> stopAll;
+    for (int i = 0; i < 1000; ++i) {
+        const auto t0 = Clock::now();
+        for (DWORD note = 0; note <= 96; ++note)
+            midiOutShortMsg(port, note == 0 ? 0x7F0080 : (note | 0x7F00));
+        stopAll.push_back(microseconds(Clock::now() - t0));
+    }
+    midiOutClose(port);
+
+    std::printf("| built-in synthesizer | runs | median | spread |\n|---|---|---|---|\n");
+    std::printf("| key to sound, synth asleep (idle) | %zu | %.1f ms | %.1f–%.1f ms |\n", idle.size(),
+                median(idle), percentile(idle, 0), percentile(idle, 100));
+    std::printf("| key to sound, synth awake | %zu | %.1f ms | %.1f–%.1f ms |\n", awake.size(),
+                median(awake), percentile(awake, 0), percentile(awake, 100));
+    std::printf("| configured buffer (%d × %d frames at %d Hz) | – | %.1f ms | – |\n",
+                BuiltinSynthDevice::kPeriods, BuiltinSynthDevice::kPeriodSize,
+                BuiltinSynthDevice::kSampleRate, BuiltinSynthDevice::bufferLatencyMs());
+    std::printf("| FluidSynth's default buffer (16 × 64 frames at 44100 Hz) | – | %.1f ms | – |\n",
+                1000.0 * 16 * 64 / 44100);
+    std::printf("| Stop All Notes, 97 note-offs | %zu | %.1f µs | p99 %.1f µs |\n", stopAll.size(),
+                median(stopAll), percentile(stopAll, 99));
+    std::printf("| program change, first use of an instrument | %zu | %.2f ms | %.2f–%.2f ms |\n",
+                programChanges.size(), median(programChanges), percentile(programChanges, 0),
+                percentile(programChanges, 100));
+    std::printf("| SoundFont load (%s) | %zu | %.0f ms | %.0f–%.0f ms |\n",
+                BuiltinSynthDevice::defaultSoundFontPaths().front().c_str(), loads.size(),
+                median(loads), percentile(loads, 0), percentile(loads, 100));
+    std::printf("| opening the synth with audio (SoundFont and PulseAudio stream) | 1 | %.0f ms | – |\n",
+                openMs);
+    return 0;
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints the tables (Markdown). Expects the build in
+# $1 (default build-bench); the X server and the audio server come from
+# tests/system/session.sh, which scripts/bench.sh wraps around this.
+set -u
+build=${1:-build-bench}
+tonmira="$build/tonmira"
+blank="$build/bench/blankwindow"
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hwm_mb() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+wait_window() {
+    for _ in $(seq 100); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+echo "## Machine"
+echo
+echo "$(nproc) cores, $(awk '/model name/ {sub(/.*: /, ""); print; exit}' /proc/cpuinfo), $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo); Xvfb, PulseAudio $(pulseaudio --version | awk '{print $2}') with a null sink."
+echo
+echo "## Input to MIDI out (recording device, offscreen)"
+echo
+"$build/bench/bench_input" 2>/dev/null
+echo
+echo "## Built-in synthesizer (real PulseAudio server)"
+echo
+"$build/bench/bench_synth"
+echo
+echo "## Start-up (real X server)"
+echo
+echo "| start to window mapped and painted | runs | median | spread |"
+echo "|---|---|---|---|"
+"$build/bench/bench_startup" "$tonmira" 10 Tonmira
+"$build/bench/bench_startup" "$blank" 10 "bare Qt window (baseline)"
+echo
+echo "## Memory and idle cost (median of 3 runs)"
+echo
+pa=$(pgrep -n pulseaudio)
+declare -A start_mb notes_mb idle_pct pa_pct
+for prog in tonmira blank; do
+    for run in 1 2 3; do
+        if [ "$prog" = tonmira ]; then "$tonmira" >/dev/null 2>&1 & else "$blank" >/dev/null 2>&1 & fi
+        pid=$!
+        w=$(wait_window "$([ "$prog" = tonmira ] && echo '^Velquor Tonmira$' || echo '^Blank$')")
+        sleep 2
+        echo "$(hwm_mb "$pid")" >>"/tmp/bench-$prog-start"
+        a=$(ticks "$pid"); b=$(ticks "$pa"); sleep 10; c=$(ticks "$pid"); d=$(ticks "$pa")
+        echo "$(( c - a ))" >>"/tmp/bench-$prog-idle"
+        echo "$(( d - b ))" >>"/tmp/bench-$prog-pa"
+        if [ "$prog" = tonmira ]; then
+            xdotool windowfocus --sync "$w" 2>/dev/null
+            # 1000 notes: each key of the table, pressed and released in turn.
+            keys=$(for _ in $(seq 40); do printf 'qwertyuizxdcfvbhnjmk,.;/'"'"; done | head -c 1000)
+            xdotool type --delay 3 "$keys"
+            sleep 1
+            echo "$(hwm_mb "$pid")" >>"/tmp/bench-$prog-notes"
+        fi
+        kill "$pid"; wait "$pid" 2>/dev/null
+    done
+done
+hz=$(getconf CLK_TCK)
+pct() { awk -v t="$1" -v hz="$hz" 'BEGIN {printf "%.2f %%", 100 * t / hz / 10}'; }
+echo "| figure | Tonmira | bare Qt window (baseline) | ratio |"
+echo "|---|---|---|---|"
+ts=$(median </tmp/bench-tonmira-start); bs=$(median </tmp/bench-blank-start)
+echo "| peak resident memory after start | $ts MB | $bs MB | $(awk -v a="$ts" -v b="$bs" 'BEGIN{printf "%.2f", a/b}') |"
+echo "| peak resident memory after 1,000 notes | $(median </tmp/bench-tonmira-notes) MB | – | – |"
+ti=$(median </tmp/bench-tonmira-idle); bi=$(median </tmp/bench-blank-idle)
+echo "| CPU over 10 s idle, of one core | $(pct "$ti") | $(pct "$bi") | – |"
+echo "| PulseAudio's CPU meanwhile | $(pct "$(median </tmp/bench-tonmira-pa)") | $(pct "$(median </tmp/bench-blank-pa)") | – |"
+rm -f /tmp/bench-tonmira-* /tmp/bench-blank-*
