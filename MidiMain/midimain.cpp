@@ -114,19 +114,17 @@ void TForm1::createLayout()
     PanelTop->setBevelOuter(bvRaised);
     PanelTop->setBevelWidth(3);
 
-    Panel38 = new TPanel(this);
-    Panel38->setObjectName(QStringLiteral("Panel38"));
-    Panel38->setGeometry(0, 64, 9, 121);
-    Panel38->setColor(clBlue);
-    Panel38->setBevelOuter(bvRaised);
-    Panel38->setBevelWidth(1);
-
-    Panel39 = new TPanel(this);
-    Panel39->setObjectName(QStringLiteral("Panel39"));
-    Panel39->setGeometry(536, 63, 9, 122);
-    Panel39->setColor(clBlue);
-    Panel39->setBevelOuter(bvRaised);
-    Panel39->setBevelWidth(1);
+    auto sideBar = [this](const char* name, QRect place) {
+        auto* bar = new TPanel(this);
+        bar->setObjectName(QLatin1String(name));
+        bar->setGeometry(place);
+        bar->setColor(clBlue);
+        bar->setBevelOuter(bvRaised);
+        bar->setBevelWidth(1);
+        return bar;
+    };
+    Panel38 = sideBar("Panel38", QRect(0, 64, 9, 121));
+    Panel39 = sideBar("Panel39", QRect(536, 63, 9, 122));
 
     Shape1 = new TShape(PanelTop);
     Shape1->setObjectName(QStringLiteral("Shape1"));

@@ -27,12 +27,12 @@ class Listener {
 public:
     bool start(const char* monitor)
     {
-        pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = 64 * 2; // 64 frames a read, 1.3 ms
         int error = 0;
-        m_stream = pa_simple_new(nullptr, "tonmira-bench", PA_STREAM_RECORD, monitor, "listen", &spec,
+        m_stream = pa_simple_new(nullptr, "tonmira-bench", PA_STREAM_RECORD, monitor, "listen", &format,
                                  nullptr, &attr, &error);
         if (!m_stream) return false;
         m_thread = std::thread([this] { run(); });

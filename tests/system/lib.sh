@@ -26,17 +26,25 @@ finish() {
 num_between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "none" && v >= lo && v <= hi) }'; }
 num_at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v != "none" && v >= lo) }'; }
 
+# Prints the id of the visible window whose name matches PATTERN, waiting
+# up to 10 s for it; prints nothing if none comes.
+wait_visible() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+
 # Starts the program and waits for its window; sets TONMIRA_PID and WID.
 start_tonmira() {
     "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-$1.log" 2>&1 &
     TONMIRA_PID=$!
     started+=("$TONMIRA_PID")
-    WID=
-    for _ in $(seq 100); do
-        WID=$(xdotool search --onlyvisible --name '^Velquor Tonmira$' 2>/dev/null | head -n 1)
-        [ -n "$WID" ] && break
-        sleep 0.1
-    done
+    WID=$(wait_visible '^Velquor Tonmira$')
     [ -n "$WID" ] || { echo "the window did not appear"; return 1; }
     xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
     sleep 0.3

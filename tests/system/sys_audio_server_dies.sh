@@ -24,7 +24,7 @@ xdotool keydown space key i keyup space
 sleep 0.5
 
 check 'the program still runs' kill -0 "$TONMIRA_PID"
-box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
+box=$(visible_now '^Error$')
 check 'no box for notes' test -z "$box"
 click_at 92 33                           # the logo: the event loop still answers
 for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done

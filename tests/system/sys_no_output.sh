@@ -5,14 +5,9 @@
 "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
 TONMIRA_PID=$!
 started+=("$TONMIRA_PID")
-box=
-for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
+box=$(wait_visible '^Error$')
 check 'an error box titled "Error" appears' test -n "$box"
-main=$(xdotool search --onlyvisible --name '^Velquor Tonmira$' 2>/dev/null | head -n 1)
+main=$(visible_now '^Velquor Tonmira$')
 check 'it comes before the main window' test -z "$main"
 screenshot "$ARTIFACTS/no-output-box.png"
 
@@ -24,17 +19,12 @@ echo "box text: $text"
 check 'the text says the audio output is missing and what to start' grep -q 'PulseAudio' <<<"$text"
 
 xdotool key Return
-WID=
-for _ in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --name '^Velquor Tonmira$' 2>/dev/null | head -n 1)
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
+WID=$(wait_visible '^Velquor Tonmira$')
 check 'after OK the window opens' test -n "$WID"
 if [ -n "$WID" ]; then
     for n in 1 13 14 37; do read -r x y <<<"$(key_centre $n)"; click_at "$x" "$y"; done
     xdotool windowfocus "$WID" 2>/dev/null; xdotool key q w e space; sleep 0.5
-    more=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
+    more=$(visible_now '^Error$')
     check 'playing shows no more boxes' test -z "$more"
     check 'the program still runs' kill -0 "$TONMIRA_PID"
 fi
