@@ -11,4 +11,8 @@ public:
     explicit TRadioGroup(QWidget* parent);
 
     void setCaptionColor(TColor color);
+
+protected:
+    /// An etched frame with the caption over its top line.
+    void paintEvent(QPaintEvent* event) override;
 };
