@@ -193,11 +193,19 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     if (m_options.audioDrivers.empty())
         return MMSYSERR_NOERROR;
 
-    m_gate.reset();
+    std::string tried;
+    if (startAudio(tried))
+        return MMSYSERR_NOERROR;
+    detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
+    close();
+    return MIDIERR_NOAUDIO;
+}
 
+bool BuiltinSynthDevice::startAudio(std::string& tried)
+{
+    m_lastCallback = Clock::now().time_since_epoch().count();
     // A JACK client must not start a JACK server just because we looked.
     setenv("JACK_NO_START_SERVER", "1", 0);
-    std::string tried;
     for (const std::string& driver : m_options.audioDrivers) {
         if (fluid_settings_setstr(m_settings, "audio.driver", driver.c_str()) != FLUID_OK)
             continue;
@@ -209,6 +217,9 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
                 continue;
         }
 #endif
+        // PulseAudio's and ALSA's threads are loops of their driver's own that
+        // may wait in the gate.
+        m_gate.reset(driver == "pulseaudio" || driver == "alsa");
         {
             std::unique_ptr<QuietStderr> quiet;
             if (driver != "pulseaudio")
@@ -217,19 +228,50 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         }
         if (m_driver) {
             m_driverName = driver;
-            return MMSYSERR_NOERROR;
+            return true;
         }
     }
     takeFluidError();
-    detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
-    close();
-    return MIDIERR_NOAUDIO;
+    return false;
+}
+
+void BuiltinSynthDevice::stopAudio()
+{
+    // The audio thread may be asleep in the gate and must be let go before
+    // it is joined.
+    m_gate.stop();
+    if (m_driver) {
+        delete_fluid_audio_driver(m_driver);
+        m_driver = nullptr;
+    }
+    m_driverName.clear();
+}
+
+void BuiltinSynthDevice::restartAudioIfLost()
+{
+    // The audio thread ends when its output goes away (the audio server quit
+    // or restarted). It runs a callback every few milliseconds unless asleep
+    // in the gate; a longer silence means it is gone. Try a new output then,
+    // at most every two seconds, so that sound comes back once a server runs.
+    if (m_offline)
+        return;
+    const Clock::time_point now = Clock::now();
+    const bool lost = !m_driver
+                      || (!m_gate.sleeping()
+                          && now - Clock::time_point(Clock::duration(m_lastCallback.load())) > kAudioLostAfter);
+    if (!lost || now - m_lastRestart < kRestartEvery)
+        return;
+    m_lastRestart = now;
+    stopAudio();
+    std::string tried;
+    startAudio(tried);
 }
 
 std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
 {
     if (!m_synth)
         return MMSYSERR_INVALHANDLE;
+    restartAudioIfLost();
     const int status = message.bytes[0];
     const int channel = status & 0x0F;
     const int data1 = message.bytes[1];
@@ -256,7 +298,7 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
 
 void BuiltinSynthDevice::render(float* left, float* right, int frames)
 {
-    if (m_synth && !m_driver)
+    if (m_synth && m_offline)
         renderBlock(left, right, frames);
 }
 
@@ -270,7 +312,9 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     for (int i = 2; i < nout; ++i)
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
+    synth->m_lastCallback = Clock::now().time_since_epoch().count();
     synth->m_gate.waitWhileIdle();
+    synth->m_lastCallback = Clock::now().time_since_epoch().count();
     synth->renderBlock(out[0], out[1], frames);
     bool silent = fluid_synth_get_active_voice_count(synth->m_synth) == 0;
     for (int i = 0; silent && i < frames; ++i)
@@ -319,9 +363,10 @@ void IdleGate::stop()
     m_wakeUp.notify_one();
 }
 
-void IdleGate::reset()
+void IdleGate::reset(bool maySleep)
 {
     std::lock_guard lock(m_mutex);
+    m_maySleep = maySleep;
     m_woken = m_stopped = m_sleeping = false;
     m_silentFrames = 0;
 }
@@ -329,7 +374,7 @@ void IdleGate::reset()
 void IdleGate::waitWhileIdle()
 {
     std::unique_lock lock(m_mutex);
-    if (m_silentFrames < kSilentFramesBeforeSleep)
+    if (!m_maySleep || m_silentFrames < kSilentFramesBeforeSleep)
         return;
     m_sleeping = true;
     m_wakeUp.wait(lock, [this] { return m_woken || m_stopped; });
@@ -356,13 +401,8 @@ bool IdleGate::sleeping() const
 
 void BuiltinSynthDevice::close()
 {
-    // Tear-down in the reverse order of creation; the audio thread may be
-    // asleep in the gate and must be let go before it is joined.
-    m_gate.stop();
-    if (m_driver) {
-        delete_fluid_audio_driver(m_driver);
-        m_driver = nullptr;
-    }
+    // Tear-down in the reverse order of creation.
+    stopAudio();
     if (m_synth) {
         delete_fluid_synth(m_synth);
         m_synth = nullptr;
@@ -371,5 +411,4 @@ void BuiltinSynthDevice::close()
         delete_fluid_settings(m_settings);
         m_settings = nullptr;
     }
-    m_driverName.clear();
 }

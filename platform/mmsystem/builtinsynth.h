@@ -4,6 +4,8 @@
 
 #include "mididevice.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -38,8 +40,10 @@ public:
     void wake();
     /// Any thread: let the audio thread go for good (before it is joined).
     void stop();
-    /// Re-arms the gate for a new audio thread.
-    void reset();
+    /// Re-arms the gate for a new audio thread. A gate that may not sleep
+    /// never holds the thread (JACK and SDL call back from threads of their
+    /// own, which must not block).
+    void reset(bool maySleep = true);
     /// Audio thread, before a block: returns at once, or after sleeping
     /// until woken when the output has been silent long enough.
     void waitWhileIdle();
@@ -54,6 +58,7 @@ private:
     bool m_woken = false;
     bool m_stopped = false;
     bool m_sleeping = false;
+    bool m_maySleep = true;
     long m_silentFrames = 0;
 };
 
@@ -101,15 +106,25 @@ public:
     static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kAudioLostAfter = std::chrono::milliseconds(300);
+    static constexpr auto kRestartEvery = std::chrono::seconds(2);
+
+    bool startAudio(std::string& tried);
+    void stopAudio();
+    void restartAudioIfLost();
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
     void renderBlock(float* left, float* right, int frames);
 
     Options m_options;
+    const bool m_offline = m_options.audioDrivers.empty();
     OutputLimiter m_limiter;
     IdleGate m_gate;
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     fluid_audio_driver_t* m_driver = nullptr;
     std::string m_driverName;
+    std::atomic<Clock::rep> m_lastCallback{0};
+    Clock::time_point m_lastRestart{};
     std::string m_soundFontPath;
 };

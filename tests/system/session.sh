@@ -36,14 +36,9 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 export HOME="$work/home"
 mkdir -p "$HOME"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+export TONMIRA_SESSION_DIR="$work"
 if [ "$audio" = 1 ]; then
-    cat >"$work/pulse.pa" <<PA
-load-module module-null-sink sink_name=tonmira_null norewinds=1 sink_properties=device.description=TonmiraNull
-set-default-sink tonmira_null
-load-module module-native-protocol-unix
-PA
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-        --system=false -F "$work/pulse.pa" --log-target=file:"$work/pulse.log" &
+    "$(dirname "$0")/pulse.sh" &
     pids+=($!)
     export TONMIRA_PULSE_PID=$!
     for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
@@ -53,5 +48,4 @@ else
     # No audio server anywhere: point clients at a socket that does not exist.
     export PULSE_SERVER="unix:$work/no-such-socket"
 fi
-export TONMIRA_SESSION_DIR="$work"
 "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The audio server dies while a chord sounds and while keys are being played:
-# the program keeps running and answering, and shows no box for notes.
+# the program keeps running and answering, and shows no box for notes. When
+# a server runs again, the built-in synthesizer finds it and sounds again.
 . "$(dirname "$0")/lib.sh"
 : "${TONMIRA_PULSE_PID:?}"
 stub="$TONMIRA_SESSION_DIR/browser"
@@ -29,4 +30,16 @@ check 'no box for notes' test -z "$box"
 click_at 92 33                           # the logo: the event loop still answers
 for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done
 check 'the window still answers clicks' test -s "$opened"
+
+"$(dirname "$0")/pulse.sh" &
+started+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+record_start "$ARTIFACTS/server-back.raw"
+# The first notes may find the old output gone; the synth tries a new one
+# at most every two seconds.
+for _ in 1 2 3 4; do xdotool key --delay 200 i; sleep 2.2; done
+record_stop
+heard=$(measure onset)
+echo "after the server came back: first sound at $heard s of the recording"
+check 'sound comes back with the server' test "$heard" != none
 finish
