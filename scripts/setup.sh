@@ -7,7 +7,7 @@ packages=(
   librtmidi-dev libfluidsynth-dev libasound2-dev libxcb-xkb-dev libxkbcommon-dev
   timgm6mb-soundfont
   fonts-liberation
-  xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils libpulse-dev sox
   xdg-utils xclip
 )

@@ -74,25 +74,35 @@ inline std::vector<double> envelopeDb(const std::vector<float>& s, std::size_t w
     return env;
 }
 
-/// Number of attacks: rises of at least `riseDb` within `span` windows that
-/// end above `floorDb`, counted once per rise.
-inline int countAttacks(const std::vector<double>& env, double riseDb, double floorDb,
-                        std::size_t span = 3)
+/// Times (window indices) of attacks: rises of at least `riseDb` within
+/// `span` windows that end above `floorDb`, counted once per rise. After the
+/// first, a rise out of digital silence is a gap in the recording (the
+/// server had no data for a moment), not a new note, and is not counted.
+inline std::vector<std::size_t> attackWindows(const std::vector<double>& env, double riseDb,
+                                              double floorDb, std::size_t span = 3)
 {
-    int attacks = 0;
-    std::size_t last = 0;
+    constexpr double kDigitalSilenceDb = -100;
+    std::vector<std::size_t> attacks;
     bool armed = true;
     for (std::size_t i = span; i < env.size(); ++i) {
         const bool rise = env[i] - env[i - span] >= riseDb && env[i] > floorDb;
-        if (rise && armed && (attacks == 0 || i - last > span)) {
-            ++attacks;
-            last = i;
+        bool fromGap = false;
+        for (std::size_t j = i - span; j < i; ++j)
+            fromGap = fromGap || env[j] < kDigitalSilenceDb;
+        if (rise && armed && (attacks.empty() || (i - attacks.back() > span && !fromGap))) {
+            attacks.push_back(i);
             armed = false;
         }
         if (!rise)
             armed = true;
     }
     return attacks;
+}
+
+inline int countAttacks(const std::vector<double>& env, double riseDb, double floorDb,
+                        std::size_t span = 3)
+{
+    return int(attackWindows(env, riseDb, floorDb, span).size());
 }
 
 } // namespace audio

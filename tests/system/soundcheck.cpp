@@ -56,7 +56,15 @@ int main(int argc, char** argv)
     }
     if (what == "attacks") {
         const std::vector<float> tail(s.begin() + start - std::min<long>(start, 4800), s.end());
-        std::printf("%d\n", audio::countAttacks(audio::envelopeDb(tail, 480), 12, -45));
+        const std::vector<double> env = audio::envelopeDb(tail, 480);
+        const std::vector<std::size_t> attacks = audio::attackWindows(env, 12, -45);
+        std::printf("%zu\n", attacks.size());
+        // Where they are, and how many windows were digital silence (gaps).
+        int gaps = 0;
+        for (double level : env) gaps += level < -100 ? 1 : 0;
+        std::fprintf(stderr, "attacks at");
+        for (std::size_t a : attacks) std::fprintf(stderr, " %.2f s", double(a) * 0.01 - 0.1);
+        std::fprintf(stderr, "; %d of %zu windows of 10 ms silent\n", gaps, env.size());
         return 0;
     }
     if (argc < 5)
