@@ -54,6 +54,15 @@ std::vector<double> measure(MidiRecorder& recorder, int presses, Act act)
     return out;
 }
 
+// A figure taken before a window is shown or active would measure nothing.
+void require(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "bench_input: %s\n", what);
+        std::exit(1);
+    }
+}
+
 void row(const char* what, const std::vector<double>& ours, const std::vector<double>& bare,
          const std::vector<double>& bareChild)
 {
@@ -74,7 +83,7 @@ int main(int argc, char** argv)
 
     TForm1 form;
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    require(QTest::qWaitForWindowExposed(&form), "form: not shown");
     QWindow* window = form.windowHandle();
     const QPoint keyCentre = form.p13->mapTo(&form, form.p13->rect().center());
 
@@ -83,7 +92,7 @@ int main(int argc, char** argv)
     device->open(detail);
     BareWidget bare(*device);
     bare.show();
-    QTest::qWaitForWindowExposed(&bare);
+    require(QTest::qWaitForWindowExposed(&bare), "bare: not shown");
     QWindow* bareWindow = bare.windowHandle();
 
     // The same bare handler on a child placed like p13 in a window with as
@@ -96,7 +105,7 @@ int main(int argc, char** argv)
     auto* target = new BareWidget(*device, &tree);
     target->setGeometry(176, 66, 25, 113);
     tree.show();
-    QTest::qWaitForWindowExposed(&tree);
+    require(QTest::qWaitForWindowExposed(&tree), "tree: not shown");
     QWindow* treeWindow = tree.windowHandle();
     const QPoint targetCentre(188, 122);
 
@@ -114,20 +123,20 @@ int main(int argc, char** argv)
             else QTest::mouseRelease(treeWindow, Qt::LeftButton, {}, targetCentre);
         });
         tree.activateWindow();
-        QTest::qWaitForWindowActive(&tree);
+        require(QTest::qWaitForWindowActive(&tree), "tree: not active");
         target->setFocus();
         const auto treeKeys = measure(*recorder, kPresses, [&](bool down) {
             if (down) QTest::keyPress(treeWindow, Qt::Key_I);
             else QTest::keyRelease(treeWindow, Qt::Key_I);
         });
         form.activateWindow();
-        QTest::qWaitForWindowActive(&form);
+        require(QTest::qWaitForWindowActive(&form), "form: not active");
         const auto keys = measure(*recorder, kPresses, [&](bool down) {
             if (down) QTest::keyPress(window, Qt::Key_I);
             else QTest::keyRelease(window, Qt::Key_I);
         });
         bare.activateWindow();
-        QTest::qWaitForWindowActive(&bare);
+        require(QTest::qWaitForWindowActive(&bare), "bare: not active");
         const auto bareKeys = measure(*recorder, kPresses, [&](bool down) {
             if (down) QTest::keyPress(bareWindow, Qt::Key_I);
             else QTest::keyRelease(bareWindow, Qt::Key_I);

@@ -3,6 +3,7 @@
 # $1 (default build-bench); the X server and the audio server come from
 # tests/system/session.sh, which scripts/bench.sh wraps around this.
 set -u
+. "$(dirname "$0")/../tests/system/procs.sh"
 build=${1:-build-bench}
 tonmira="$build/tonmira"
 blank="$build/bench/blankwindow"
@@ -10,14 +11,6 @@ blank="$build/bench/blankwindow"
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hwm_mb() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-wait_window() {
-    for _ in $(seq 100); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 
 echo "## Machine"
 echo
@@ -46,7 +39,7 @@ for prog in tonmira blank; do
     for run in 1 2 3; do
         if [ "$prog" = tonmira ]; then "$tonmira" >/dev/null 2>&1 & else "$blank" >/dev/null 2>&1 & fi
         pid=$!
-        w=$(wait_window "$([ "$prog" = tonmira ] && echo '^Velquor Tonmira$' || echo '^Blank$')")
+        w=$(wait_visible "$([ "$prog" = tonmira ] && echo '^Velquor Tonmira$' || echo '^Blank$')")
         sleep 2
         echo "$(hwm_mb "$pid")" >>"/tmp/bench-$prog-start"
         a=$(ticks "$pid"); b=$(ticks "$pa"); sleep 10; c=$(ticks "$pid"); d=$(ticks "$pa")

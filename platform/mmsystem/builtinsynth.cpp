@@ -190,7 +190,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         return MIDIERR_BADSOUNDFONT;
     }
 
-    if (m_options.audioDrivers.empty())
+    if (m_offline)
         return MMSYSERR_NOERROR;
 
     std::string tried;
@@ -226,10 +226,8 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
                 quiet = std::make_unique<QuietStderr>();
             m_driver = new_fluid_audio_driver2(m_settings, &BuiltinSynthDevice::audioCallback, this);
         }
-        if (m_driver) {
-            m_driverName = driver;
+        if (m_driver)
             return true;
-        }
     }
     takeFluidError();
     return false;
@@ -244,7 +242,6 @@ void BuiltinSynthDevice::stopAudio()
         delete_fluid_audio_driver(m_driver);
         m_driver = nullptr;
     }
-    m_driverName.clear();
 }
 
 void BuiltinSynthDevice::restartAudioIfLost()

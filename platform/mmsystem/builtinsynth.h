@@ -49,7 +49,7 @@ public:
     void waitWhileIdle();
     /// Audio thread, after a block of `frames`.
     void blockRendered(bool silent, int frames);
-    /// Whether the audio thread is asleep now (for tests and benches).
+    /// Whether the audio thread is asleep now.
     bool sleeping() const;
 
 private:
@@ -95,13 +95,6 @@ public:
     /// Renders `frames` stereo frames; only for a synth opened without audio.
     void render(float* left, float* right, int frames);
 
-    /// Whether the audio thread sleeps because nothing sounds.
-    bool idle() const { return m_gate.sleeping(); }
-
-    /// The audio driver in use, empty when none.
-    const std::string& audioDriver() const { return m_driverName; }
-    /// The SoundFont loaded.
-    const std::string& soundFont() const { return m_soundFontPath; }
     /// Buffer latency in milliseconds: periods × period size ÷ rate.
     static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
 
@@ -123,7 +116,6 @@ private:
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     fluid_audio_driver_t* m_driver = nullptr;
-    std::string m_driverName;
     std::atomic<Clock::rep> m_lastCallback{0};
     Clock::time_point m_lastRestart{};
     std::string m_soundFontPath;

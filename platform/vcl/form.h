@@ -23,7 +23,6 @@ public:
     /// Key preview: onKeyDown and onKeyUp run before the focused control gets
     /// the key, which it still does afterwards.
     void setKeyPreview(bool on);
-    bool keyPreview() const { return m_keyPreview; }
     TKeyEvent onKeyDown;
     TKeyEvent onKeyUp;
 

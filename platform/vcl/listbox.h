@@ -14,7 +14,6 @@ public:
 
     void setColors(TColor background, TColor text);
     void setItemHeight(int height);
-    int itemHeight() const { return m_itemHeight; }
     void addItem(const std::string& text);
 
     /// The selected entry, -1 for none.

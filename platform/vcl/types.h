@@ -31,7 +31,7 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 
-/// What every control has: a number of the program's own and a place.
+/// What every control has: a number of the program's own (its tag).
 class TControl {
 public:
     int tag() const { return m_tag; }

@@ -1,15 +1,12 @@
 # Helpers for the system tests, sourced inside tests/system/session.sh.
 # Every wait is bounded; every process started here is stopped by its pid.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 started=()
 stop_started() {
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${started[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-    done
+    stop_pids "${started[@]}"
     started=()
 }
 trap stop_started EXIT
@@ -25,19 +22,6 @@ finish() {
 }
 num_between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "none" && v >= lo && v <= hi) }'; }
 num_at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v != "none" && v >= lo) }'; }
-
-# Prints the id of the visible window whose name matches PATTERN, waiting
-# up to 10 s for it; prints nothing if none comes.
-wait_visible() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
 # Starts the program and waits for its window; sets TONMIRA_PID and WID.
 start_tonmira() {
@@ -80,3 +64,14 @@ measure() { "$SOUNDCHECK" "$RECORDING" "$@"; }
 # Saves a picture of the whole screen as PNG (ImageMagick's own convert; a
 # machine may have another program of that name earlier on its PATH).
 screenshot() { xwd -root -silent | /usr/bin/convert xwd:- "$1"; }
+
+# A browser that writes the addresses it is given to $OPENED; exported as
+# BROWSER, which xdg-open uses on a desktop it does not know.
+browser_stub() {
+    OPENED="$TONMIRA_SESSION_DIR/opened.txt"
+    local stub="$TONMIRA_SESSION_DIR/browser"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$OPENED" >"$stub"
+    chmod +x "$stub"
+    export BROWSER="$stub"
+}
+wait_opened() { for _ in $(seq 100); do [ -s "$OPENED" ] && return 0; sleep 0.1; done; return 1; }

@@ -7,14 +7,11 @@ set -u
 audio=1
 if [ "${1:-}" = "--no-audio" ]; then audio=0; shift; fi
 
+. "$(dirname "$0")/procs.sh"
 work=$(mktemp -d /tmp/tonmira-session.XXXXXX)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-    done
+    stop_pids "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -41,8 +38,7 @@ if [ "$audio" = 1 ]; then
     "$(dirname "$0")/pulse.sh" &
     pids+=($!)
     export TONMIRA_PULSE_PID=$!
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    wait_pulse || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
     export TONMIRA_TEST_SINK=tonmira_null
 else
     # No audio server anywhere: point clients at a socket that does not exist.

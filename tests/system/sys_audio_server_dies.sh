@@ -4,11 +4,7 @@
 # a server runs again, the built-in synthesizer finds it and sounds again.
 . "$(dirname "$0")/lib.sh"
 : "${TONMIRA_PULSE_PID:?}"
-stub="$TONMIRA_SESSION_DIR/browser"
-opened="$TONMIRA_SESSION_DIR/opened.txt"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$opened" >"$stub"
-chmod +x "$stub"
-export BROWSER="$stub"
+browser_stub
 start_tonmira server-dies || exit 1
 
 xdotool keydown q keydown e keydown t   # a chord, held
@@ -28,12 +24,12 @@ check 'the program still runs' kill -0 "$TONMIRA_PID"
 box=$(visible_now '^Error$')
 check 'no box for notes' test -z "$box"
 click_at 92 33                           # the logo: the event loop still answers
-for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done
-check 'the window still answers clicks' test -s "$opened"
+wait_opened
+check 'the window still answers clicks' test -s "$OPENED"
 
 "$(dirname "$0")/pulse.sh" &
 started+=($!)
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+wait_pulse
 record_start "$ARTIFACTS/server-back.raw"
 # The first notes may find the old output gone; the synth tries a new one
 # at most every two seconds.
