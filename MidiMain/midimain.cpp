@@ -3,6 +3,7 @@
 #include "keytable.h"
 
 #include <hlink/hlink.h>
+#include <vcl/keycodes.h>
 #include <vcl/messagedialog.h>
 
 #include <cstring>
@@ -21,15 +22,6 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const wchar_t kHomePage[] = L"" TONMIRA_HOME_PAGE;
-
-// Fonts that stand in for the classic ones; Liberation Sans has Arial's metrics.
-QFont sansSerif(int pixelSize)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 bool isBlackKey(int semitone)
 {
@@ -59,12 +51,13 @@ TForm1::TForm1()
     Form1 = this;
 
     createLayout();
+    onDestroy = [this](TObject* s) { FormDestroy(s); };
     FormCreate(this);
 }
 
 TForm1::~TForm1()
 {
-    FormDestroy(this);
+    destroying();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -75,8 +68,8 @@ void TForm1::createLayout()
     setFixedClientSize(545, 181);
     move(209, 113);
     setColor(clBlack);
-    setFont(sansSerif(11));
-    setIconResource(QStringLiteral(":/tonmira/icon.png"));
+    setFont(classicFont("MS Sans Serif", -11));
+    setIconResource(":/tonmira/icon.png");
 
     TPanel** named[37] = {&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9, &p10, &p11, &p12, &p13,
                           &p14, &p15, &p16, &p17, &p18, &p19, &p20, &p21, &p22, &p23, &p24, &p25,
@@ -102,61 +95,61 @@ void TForm1::createLayout()
         key->onMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
             p13MouseUp(s, b, sh, x, y);
         };
-        key->setObjectName(QStringLiteral("p%1").arg(i + 1));
+        setControlName(key, "p" + std::to_string(i + 1));
         m_keys[i] = key;
         *named[i] = key;
     }
 
     PanelTop = new TPanel(this);
-    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    setControlName(PanelTop, "PanelTop");
     PanelTop->setGeometry(0, 0, 545, 65);
     PanelTop->setColor(clBlue);
     PanelTop->setBevelOuter(bvRaised);
     PanelTop->setBevelWidth(3);
 
-    auto sideBar = [this](const char* name, QRect place) {
+    auto sideBar = [this](const char* name, int left, int top, int width, int height) {
         auto* bar = new TPanel(this);
-        bar->setObjectName(QLatin1String(name));
-        bar->setGeometry(place);
+        setControlName(bar, name);
+        bar->setGeometry(left, top, width, height);
         bar->setColor(clBlue);
         bar->setBevelOuter(bvRaised);
         bar->setBevelWidth(1);
         return bar;
     };
-    Panel38 = sideBar("Panel38", QRect(0, 64, 9, 121));
-    Panel39 = sideBar("Panel39", QRect(536, 63, 9, 122));
+    Panel38 = sideBar("Panel38", 0, 64, 9, 121);
+    Panel39 = sideBar("Panel39", 536, 63, 9, 122);
 
     Shape1 = new TShape(PanelTop);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
+    setControlName(Shape1, "Shape1");
     Shape1->setGeometry(5, 5, 175, 56);
     Shape1->setPen(clWhite, 4);
 
     Image1 = new TImage(PanelTop);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    setControlName(Image1, "Image1");
     Image1->setGeometry(8, 8, 169, 50);
-    Image1->setPicture(QPixmap(QStringLiteral(":/tonmira/logo.bmp")));
+    Image1->loadPicture(":/tonmira/logo.bmp");
     Image1->onClick = [this](TObject* s) { Image1Click(s); };
 
     ListBox1 = new TListBox(PanelTop);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    setControlName(ListBox1, "ListBox1");
     ListBox1->setGeometry(376, 4, 161, 57);
     ListBox1->setColors(clBlack, clLime);
-    ListBox1->setFont(sansSerif(11));
+    ListBox1->setFont(classicFont("MS Sans Serif", -11));
     for (int program = 0; program < 128; ++program)
         ListBox1->addItem(instrumentEntry(program));
     ListBox1->setItemHeight(13);
 
     RadioGroup1 = new TRadioGroup(PanelTop);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    setControlName(RadioGroup1, "RadioGroup1");
     RadioGroup1->setGeometry(286, 8, 81, 41);
-    RadioGroup1->setTitle(QStringLiteral(" Octave "));
-    RadioGroup1->setFont(sansSerif(12));
+    RadioGroup1->setCaption(" Octave ");
+    RadioGroup1->setFont(classicFont("Arial", -12));
     RadioGroup1->setCaptionColor(clWhite);
 
     TRadioButton** radios[3] = {&RadioButton1, &RadioButton2, &RadioButton3};
     for (int i = 0; i < 3; ++i) {
         auto* radio = new TRadioButton(PanelTop);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        setControlName(radio, "RadioButton" + std::to_string(i + 1));
         radio->setGeometry(296 + 24 * i, 24, 17, 17);
         radio->setTag(12 * (i - 1));
         radio->onClick = [this](TObject* s) { RadioButton1Click(s); };
@@ -165,19 +158,17 @@ void TForm1::createLayout()
     RadioButton2->setChecked(true);
 
     Hold = new TCheckBox(PanelTop);
-    Hold->setObjectName(QStringLiteral("Hold"));
+    setControlName(Hold, "Hold");
     Hold->setGeometry(192, 34, 81, 17);
-    Hold->setText(QStringLiteral("Hold Notes"));
-    Hold->setFont(sansSerif(11));
-    QPalette white = Hold->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Hold->setPalette(white);
+    Hold->setCaption("Hold Notes");
+    Hold->setFont(classicFont("MS Sans Serif", -11));
+    Hold->setFontColor(clWhite);
     Hold->setTabStop(false);
 
     ButtonAll = new TButton(PanelTop);
-    ButtonAll->setObjectName(QStringLiteral("ButtonAll"));
+    setControlName(ButtonAll, "ButtonAll");
     ButtonAll->setGeometry(192, 13, 81, 17);
-    ButtonAll->setText(QStringLiteral("Stop All Notes"));
+    ButtonAll->setCaption("Stop All Notes");
     ButtonAll->setTabStop(false);
     ButtonAll->onClick = [this](TObject* s) { ButtonAllClick(s); };
 
@@ -247,7 +238,7 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState)
     if (Key == LastKeyDown)
         return;
     LastKeyDown = Key;
-    if (Key == 32)
+    if (Key == VK_SPACE)
         Hold->setChecked(true);
     if (const int panel = panelForKey(Key))
         p13MouseDown(m_keys[panel - 1], mbLeft, 0, 0, 0);
@@ -255,7 +246,7 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState)
 
 void TForm1::FormKeyUp(TObject*, WORD& Key, TShiftState)
 {
-    if (Key == 32) {
+    if (Key == VK_SPACE) {
         Hold->setChecked(false);
         ButtonAll->click();
     }

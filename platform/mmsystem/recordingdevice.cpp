@@ -26,6 +26,8 @@ public:
         if (m_recorder->takeSendFailure(code))
             return code;
         m_recorder->entries.push_back({word, message, std::chrono::steady_clock::now()});
+        if (m_recorder->onSend)
+            m_recorder->onSend(m_recorder->entries.back());
         return MMSYSERR_NOERROR;
     }
 
@@ -33,6 +35,8 @@ public:
     {
         ++m_recorder->closes;
         m_recorder->isOpen = false;
+        if (m_recorder->onClose)
+            m_recorder->onClose();
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     int opens = 0;
     int closes = 0;
     bool isOpen = false;
+    /// Told of each message as it is recorded, and of the close (a test that
+    /// watches another process writes them out as they come).
+    std::function<void(const Entry&)> onSend;
+    std::function<void()> onClose;
 
     /// Fails the next `count` sends with `code` (count < 0: every send until
     /// told otherwise). Failed sends are not recorded.

@@ -1,9 +1,148 @@
 #include "application.h"
 #include "form.h"
 
-TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv) {}
+#include <QSocketNotifier>
 
-TApplication::~TApplication() = default;
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Written by the signal handler, read by the event loop: a signal handler may
+// do nothing but write a byte.
+int g_signalPipe[2] = {-1, -1};
+TApplication* g_application = nullptr;
+
+void onEndSignal(int signal)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// What the toolkit says while it looks for its display, held back until it
+// is known whether it found one.
+struct StartMessage {
+    QtMsgType type;
+    const char* file; // the toolkit's own static strings
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+std::vector<StartMessage>* g_startMessages = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void noDesktop(const std::string& why)
+{
+    std::fprintf(stderr, "Tonmira needs a graphical desktop (X11 or Wayland): %s.\n", why.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+std::string displayNames()
+{
+    std::string names;
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (!isSet(name))
+            continue;
+        if (!names.empty())
+            names += " or ";
+        names += '"';
+        names += std::getenv(name);
+        names += '"';
+    }
+    return names;
+}
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg)
+        noDesktop("the display " + displayNames() + " cannot be reached");
+    g_startMessages->push_back(
+        {type, context.file, context.line, context.function, context.category, text});
+}
+
+} // namespace
+
+TDesktopCheck::TDesktopCheck()
+{
+    // A platform chosen on purpose (offscreen in tests) needs no display.
+    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
+        noDesktop("no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    g_startMessages = new std::vector<StartMessage>;
+    g_previousHandler = qInstallMessageHandler(holdStartMessage);
+}
+
+TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
+{
+    // The toolkit found its display: give back what it said meanwhile.
+    qInstallMessageHandler(g_previousHandler);
+    for (const StartMessage& m : *g_startMessages)
+        qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+    delete g_startMessages;
+    g_startMessages = nullptr;
+
+    g_application = this;
+    watchEndSignals();
+    // The toolkit exits the process itself when its display connection
+    // breaks; the window's destroy handler still runs then.
+    std::atexit(lastChance);
+}
+
+TApplication::~TApplication()
+{
+    m_mainForm.reset();
+    g_application = nullptr;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
+}
+
+void TApplication::watchEndSignals()
+{
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_app);
+    QObject::connect(m_signalNotifier, &QSocketNotifier::activated, &m_app, [this] {
+        unsigned char byte;
+        while (::read(g_signalPipe[0], &byte, 1) == 1) {
+        }
+        endRequested();
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+void TApplication::endRequested()
+{
+    // Leaves every loop, a modal box's too; Run then destroys the window.
+    m_ending = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::lastChance()
+{
+    if (g_application && g_application->m_mainForm)
+        g_application->m_mainForm->destroying();
+}
 
 void TApplication::Initialize()
 {
@@ -21,8 +160,13 @@ int TApplication::Run()
 {
     if (!m_mainForm)
         return 0;
-    m_mainForm->show();
-    const int rc = QApplication::exec();
+    int rc = 0;
+    // A signal during the start (an error box before the window opens) ends
+    // the program without showing the window.
+    if (!m_ending) {
+        m_mainForm->show();
+        rc = QApplication::exec();
+    }
     m_mainForm.reset();
-    return rc;
+    return m_ending ? 0 : rc;
 }

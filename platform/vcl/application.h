@@ -1,5 +1,7 @@
 // The application object: starts the toolkit, names the program, creates the
-// main window and runs the message loop.
+// main window and runs the message loop. However the program is asked to end
+// (the close box, SIGTERM, SIGINT, SIGHUP, the session ending, the display
+// going away), the main window's destroy handler runs before the process goes.
 #pragma once
 
 #include <QApplication>
@@ -7,7 +9,15 @@
 #include <memory>
 #include <string>
 
+class QSocketNotifier;
 class TForm;
+
+/// Checks, before the toolkit starts, that there is a desktop to show a window
+/// on; if not, says so in one line on stderr and exits with status 1.
+class TDesktopCheck {
+public:
+    TDesktopCheck();
+};
 
 class TApplication {
 public:
@@ -26,12 +36,20 @@ public:
         m_mainForm.reset(form);
     }
 
-    /// Shows the main window and runs until it is closed; then destroys it.
+    /// Shows the main window and runs until it is closed or the program is
+    /// told to end; then destroys the window. Returns the exit status.
     int Run();
 
 private:
+    void watchEndSignals();
+    void endRequested();
+    static void lastChance();
+
+    TDesktopCheck m_desktopCheck; // before the toolkit: it aborts without a display
     QApplication m_app;
     std::unique_ptr<TForm> m_mainForm;
+    QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_ending = false;
 };
 
 /// Makes X11 send one release per held key instead of release/press pairs

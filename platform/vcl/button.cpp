@@ -13,3 +13,8 @@ void TButton::setTabStop(bool tabStop)
 {
     setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
+
+void TButton::setCaption(const std::string& caption)
+{
+    setText(QString::fromStdString(caption));
+}

@@ -9,6 +9,7 @@ class TButton : public QPushButton, public TControl {
 public:
     explicit TButton(QWidget* parent);
 
+    void setCaption(const std::string& caption);
     /// Not reached by Tab; still takes the focus when clicked.
     void setTabStop(bool tabStop);
 

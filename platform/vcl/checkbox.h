@@ -9,6 +9,13 @@ class TCheckBox : public QCheckBox, public TControl {
 public:
     explicit TCheckBox(QWidget* parent);
 
-    /// Not reached by Tab; still takes the focus when clicked.
+    void setCaption(const std::string& caption);
+    void setFontColor(TColor color);
+    /// Not reached by Tab; still takes the focus when clicked, but then
+    /// leaves the space bar to the window instead of toggling on it.
     void setTabStop(bool tabStop);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };

@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <utility>
 
 TForm::TForm() : QWidget(nullptr)
 {
@@ -20,6 +21,12 @@ TForm::~TForm()
 {
     if (m_keyPreview)
         qApp->removeEventFilter(this);
+}
+
+void TForm::destroying()
+{
+    if (TNotifyEvent handler = std::exchange(onDestroy, {}))
+        handler(this);
 }
 
 void TForm::setCaption(const std::string& caption)
@@ -39,9 +46,9 @@ void TForm::setColor(TColor color)
     setPalette(p);
 }
 
-void TForm::setIconResource(const QString& path)
+void TForm::setIconResource(const std::string& path)
 {
-    setWindowIcon(QIcon(path));
+    setWindowIcon(QIcon(QString::fromStdString(path)));
 }
 
 void TForm::setKeyPreview(bool on)

@@ -18,13 +18,19 @@ public:
     /// Fixes the client area: it can be minimised, never resized or maximised.
     void setFixedClientSize(int width, int height);
     void setColor(TColor color);
-    void setIconResource(const QString& path);
+    void setIconResource(const std::string& path);
 
     /// Key preview: onKeyDown and onKeyUp run before the focused control gets
     /// the key, which it still does afterwards.
     void setKeyPreview(bool on);
     TKeyEvent onKeyDown;
     TKeyEvent onKeyUp;
+
+    /// Runs once when the window goes: at its destruction, or when the
+    /// process ends without it (the display connection broke).
+    TNotifyEvent onDestroy;
+    /// Runs onDestroy unless it has run already.
+    void destroying();
 
     /// Keys whose press the handlers saw and whose release they have not.
     const std::vector<std::uint16_t>& keysDown() const { return m_keysDown; }

@@ -14,6 +14,11 @@ void TImage::setPicture(const QPixmap& picture)
     update();
 }
 
+void TImage::loadPicture(const std::string& resource)
+{
+    setPicture(QPixmap(QString::fromStdString(resource)));
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -25,6 +30,12 @@ void TImage::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;
+}
+
+void TImage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click is one click: its second press starts none.
+    event->accept();
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event)

@@ -11,14 +11,18 @@ public:
     explicit TImage(QWidget* parent);
 
     void setPicture(const QPixmap& picture);
+    /// Shows the picture stored under `resource` (a ":/…" resource path).
+    void loadPicture(const std::string& resource);
     const QPixmap& picture() const { return m_picture; }
 
-    /// Raised when a left press is released over the picture.
+    /// Raised when a left press is released over the picture; once for a
+    /// double click.
     TNotifyEvent onClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -61,11 +61,24 @@ void TListBox::raiseClick()
 
 void TListBox::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_leftDown = true;
-        m_changedWhileDown = false;
+    // Only the left button chooses an entry; Qt's list would move its
+    // selection for any button.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
     }
+    m_leftDown = true;
+    m_changedWhileDown = false;
     QListWidget::mousePressEvent(event);
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & (Qt::RightButton | Qt::MiddleButton)) && !(event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
 }
 
 void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -76,8 +89,12 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TListBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QListWidget::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !m_leftDown)
+    if (!m_leftDown)
         return;
     m_leftDown = false;
     const bool inside = viewport()->rect().contains(event->position().toPoint());

@@ -1,6 +1,7 @@
 // A list box whose click event follows the user: it is raised at every change
 // of the selection the user makes (mouse or the list's own keys), and at the
-// release of every left click inside the list, changed or not.
+// release of every left click inside the list, changed or not. Other mouse
+// buttons leave the selection alone.
 #pragma once
 
 #include "types.h"
@@ -26,6 +27,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -9,6 +9,11 @@ TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void TRadioGroup::setCaption(const std::string& caption)
+{
+    setTitle(QString::fromStdString(caption));
+}
+
 void TRadioGroup::setCaptionColor(TColor color)
 {
     QPalette p = palette();

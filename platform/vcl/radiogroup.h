@@ -10,6 +10,7 @@ class TRadioGroup : public QGroupBox, public TControl {
 public:
     explicit TRadioGroup(QWidget* parent);
 
+    void setCaption(const std::string& caption);
     void setCaptionColor(TColor color);
 
 protected:

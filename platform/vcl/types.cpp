@@ -4,6 +4,23 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+TFont classicFont(const std::string& family, int height)
+{
+    const bool standIn = family == "MS Sans Serif" || family == "Arial";
+    QFont font(standIn ? QStringLiteral("Liberation Sans") : QString::fromStdString(family));
+    font.setStyleHint(QFont::SansSerif);
+    if (height < 0)
+        font.setPixelSize(-height);
+    else if (height > 0)
+        font.setPointSize(height);
+    return font;
+}
+
+void setControlName(QObject* control, const std::string& name)
+{
+    control->setObjectName(QString::fromStdString(name));
+}
+
 QColor toQColor(TColor color)
 {
     if (color == clWindowText)

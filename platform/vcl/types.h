@@ -2,12 +2,14 @@
 // modifier sets and the event signatures the form's handlers have.
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QRect>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 using TObject = QObject;
 
@@ -40,6 +42,15 @@ public:
 protected:
     int m_tag = 0;
 };
+
+using TFont = QFont;
+/// A font by its classic family and height (negative: pixels). Families that
+/// Linux lacks get a metric-compatible stand-in (Liberation Sans for Arial
+/// and MS Sans Serif).
+TFont classicFont(const std::string& family, int height);
+
+/// Names a control, as tests and the form find it.
+void setControlName(QObject* control, const std::string& name);
 
 /// Converts a colour to Qt's.
 QColor toQColor(TColor color);

@@ -24,5 +24,5 @@ play() {
 play middle-c 13 2 261.63
 play octave-up 13 3 523.25
 play lowest 1 1 65.41
-kill -0 "$TONMIRA_PID" && check 'program still running' true
+check 'program still running' kill -0 "$TONMIRA_PID"
 finish

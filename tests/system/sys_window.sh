@@ -19,8 +19,13 @@ echo "$motif"
 check 'no maximise' bash -c "
     read -r flags functions _ <<<\"\$(sed 's/.*= //; s/,/ /g' <<<'$motif')\"
     [ \$(( flags & 1 )) -eq 1 ] && [ \$(( functions & 16 )) -eq 0 ]"
-check 'placed at 209, 113' grep -q 'Absolute upper-left X:  209' <<<"$geometry"
+check 'placed at 209, 113' bash -c "grep -q 'Absolute upper-left X:  209' <<<'$geometry' && grep -q 'Absolute upper-left Y:  113' <<<'$geometry'"
 
+# What the screen shows there: the blue strip just inside the window's
+# top-left corner, a white key below it, and the screen's black outside.
 screenshot "$ARTIFACTS/window.png"
-check 'screenshot saved' test -s "$ARTIFACTS/window.png"
+pixel() { /usr/bin/convert "$ARTIFACTS/window.png" -format "%[pixel:p{$1,$2}]" info:; }
+echo "strip $(pixel $((209 + 290)) $((113 + 58))), key $(pixel $((209 + 20)) $((113 + 170))), outside $(pixel 100 100)"
+check 'the strip is blue on the screen' grep -qE '^(srgb\(0,0,255\)|blue)$' <<<"$(pixel $((209 + 290)) $((113 + 58)))"
+check 'a white key below it' grep -qE '^(srgb\(255,255,255\)|white)$' <<<"$(pixel $((209 + 20)) $((113 + 170)))"
 finish

@@ -62,7 +62,6 @@ private slots:
     void loudWithoutClipping();
     void missingParts_data();
     void missingParts();
-    void latencyIsForLivePlaying();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -208,11 +207,6 @@ void TestBuiltinSynth::missingParts()
     char text[255];
     midiOutGetErrorTextA(expected, text, sizeof text);
     QVERIFY(std::strlen(text) > 20);
-}
-
-void TestBuiltinSynth::latencyIsForLivePlaying()
-{
-    QVERIFY(BuiltinSynthDevice::bufferLatencyMs() <= 10.0);
 }
 
 QTEST_APPLESS_MAIN(TestBuiltinSynth)

@@ -6,12 +6,18 @@
 #include <QUrl>
 
 namespace {
-// Clicks list entry `index`, scrolling it into view first.
-void clickEntry(FormFixture& f, int index, bool dbl = false)
+// The centre of list entry `index` in the window, scrolled into view.
+QPoint entryCentre(FormFixture& f, int index)
 {
     TListBox* list = f.form->ListBox1;
     list->scrollToItem(list->item(index));
-    const QPoint p = list->viewport()->mapTo(f.form.get(), list->visualItemRect(list->item(index)).center());
+    return list->viewport()->mapTo(f.form.get(), list->visualItemRect(list->item(index)).center());
+}
+
+// Clicks list entry `index`, scrolling it into view first.
+void clickEntry(FormFixture& f, int index, bool dbl = false)
+{
+    const QPoint p = entryCentre(f, index);
     if (dbl)
         QTest::mouseDClick(f.window(), Qt::LeftButton, {}, p);
     else
@@ -34,11 +40,16 @@ private slots:
     void choosing();
     void choosingTheSelectedEntryAgain();
     void doubleClickChoosesTwice();
+    void otherButtonsChooseNothing_data();
+    void otherButtonsChooseNothing();
+    void pressAndReleaseInsideOrOutside_data();
+    void pressAndReleaseInsideOrOutside();
     void arrowKeysChooseAtEachStep();
     void heldNotesStopWhileHoldStaysChecked();
     void selectingFromCodeSendsNothing();
     void refusedProgramChangeShowsTheBoxEachTime();
     void logoOpensTheMakersPage();
+    void logoDoubleClickOpensOnce();
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
 };
@@ -81,6 +92,73 @@ void TestInstruments::doubleClickChoosesTwice()
     const std::vector<std::uint32_t> again = choiceWords(2);
     expected.insert(expected.end(), again.begin(), again.end());
     QCOMPARE(f.recorder->words(), expected);
+}
+
+void TestInstruments::otherButtonsChooseNothing_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("dbl");
+    QTest::newRow("right click") << Qt::RightButton << false;
+    QTest::newRow("middle click") << Qt::MiddleButton << false;
+    QTest::newRow("right double click") << Qt::RightButton << true;
+}
+
+void TestInstruments::otherButtonsChooseNothing()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, dbl);
+    FormFixture f;
+    const QPoint p = entryCentre(f, 3);
+    if (dbl)
+        QTest::mouseDClick(f.window(), button, {}, p);
+    else
+        QTest::mouseClick(f.window(), button, {}, p);
+    QCOMPARE(f.form->ListBox1->itemIndex(), 0);
+    QCOMPARE(f.sent(), std::size_t(0));
+    // A right press held while the pointer moves over other entries.
+    QTest::mousePress(f.window(), button, {}, p);
+    QTest::mouseMove(f.window(), entryCentre(f, 1));
+    QTest::mouseRelease(f.window(), button, {}, entryCentre(f, 1));
+    QCOMPARE(f.form->ListBox1->itemIndex(), 0);
+    QCOMPARE(f.sent(), std::size_t(0));
+}
+
+void TestInstruments::pressAndReleaseInsideOrOutside_data()
+{
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("movedTo");  // entry the pointer drags to, -1 none
+    QTest::addColumn<bool>("releasedInside");
+    QTest::addColumn<int>("program"); // program chosen, -1 none
+    QTest::newRow("new entry, release outside") << 3 << -1 << false << 3;
+    QTest::newRow("selected entry, release outside") << 0 << -1 << false << -1;
+    QTest::newRow("drag to another entry") << 1 << 2 << true << 2;
+    QTest::newRow("drag, then out of the list") << 1 << 2 << false << 2;
+}
+
+void TestInstruments::pressAndReleaseInsideOrOutside()
+{
+    QFETCH(int, pressed);
+    QFETCH(int, movedTo);
+    QFETCH(bool, releasedInside);
+    QFETCH(int, program);
+    FormFixture f;
+    QTest::mousePress(f.window(), Qt::LeftButton, {}, entryCentre(f, pressed));
+    QPoint at = entryCentre(f, pressed);
+    if (movedTo >= 0) {
+        at = entryCentre(f, movedTo);
+        QTest::mouseMove(f.window(), at);
+    }
+    if (!releasedInside) {
+        at = f.centreOf(f.form->p13);
+        QTest::mouseMove(f.window(), at);
+    }
+    f.releaseAt(at);
+    if (program < 0) {
+        QCOMPARE(f.sent(), std::size_t(0));
+    } else {
+        QCOMPARE(f.form->ListBox1->itemIndex(), program);
+        QCOMPARE(f.recorder->words(), choiceWords(program)); // one click, at the release
+    }
 }
 
 void TestInstruments::arrowKeysChooseAtEachStep()
@@ -149,6 +227,19 @@ void TestInstruments::logoOpensTheMakersPage()
     QCOMPARE(opened[0].toString(), QStringLiteral(TONMIRA_HOME_PAGE));
     QCOMPARE(f.sent(), std::size_t(0));
     QVERIFY(f.boxes.empty());
+}
+
+void TestInstruments::logoDoubleClickOpensOnce()
+{
+    FormFixture f;
+    int opened = 0;
+    setUrlOpener([&](const QUrl&) {
+        ++opened;
+        return true;
+    });
+    QTest::mouseDClick(f.window(), Qt::LeftButton, {}, f.centreOf(f.form->Image1));
+    setUrlOpener({});
+    QCOMPARE(opened, 1);
 }
 
 void TestInstruments::onlyWebAddressesAreOpened_data()

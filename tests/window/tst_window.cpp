@@ -43,7 +43,14 @@ void TestWindow::startsQuietAndAtRest()
     QVERIFY(f.form->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(f.form->palette().color(QPalette::Window), QColor(Qt::black));
     QVERIFY(!f.form->windowIcon().isNull());
-    QCOMPARE(f.form->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    // The artwork itself: a 32 x 32 icon of at most 16 colours.
+    const QImage icon(QStringLiteral(":/tonmira/icon.png"));
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QSet<QRgb> colours;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            colours.insert(icon.pixel(x, y));
+    QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
     QCOMPARE(f.form->Image1->picture().size(), QSize(170, 50));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->ListBox1));
 }
@@ -103,8 +110,26 @@ void TestWindow::stackingAndTabOrder()
     // A black key lies above the white keys it overlaps.
     QCOMPARE(f.form->childAt(QPoint(26, 80)), static_cast<QWidget*>(f.form->p2));
     QCOMPARE(f.form->childAt(QPoint(26, 150)), static_cast<QWidget*>(f.form->p1));
-    QVERIFY(f.form->Hold->focusPolicy() != Qt::StrongFocus);    // not a tab stop
-    QVERIFY(f.form->ButtonAll->focusPolicy() != Qt::StrongFocus);
+
+    // The tab order of the strip: the list, then the three octave buttons;
+    // "Hold Notes" and "Stop All Notes" are no tab stops, the frame takes no
+    // focus, and the key panels none at all.
+    QStringList chain;
+    QWidget* w = f.form->ListBox1;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != f.form->ListBox1);
+    QCOMPARE(chain, QStringLiteral("ListBox1 RadioButton1 RadioButton2 RadioButton3").split(' '));
+    // Tab from the list enters the octave group; the next leaves the group
+    // (its buttons are one stop, moved between with the arrows) for the list.
+    f.keyDown(Qt::Key_Tab);
+    f.keyUp(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget()->objectName().startsWith(QStringLiteral("RadioButton")));
+    f.keyDown(Qt::Key_Tab);
+    f.keyUp(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->ListBox1));
 }
 
 void TestWindow::controlStrip()
@@ -128,6 +153,7 @@ void TestWindow::controlStrip()
     QCOMPARE(w.RadioGroup1->geometry(), QRect(286, 8, 81, 41));
     QCOMPARE(w.RadioGroup1->title(), QStringLiteral(" Octave "));
     QCOMPARE(w.RadioGroup1->font().pixelSize(), 12);
+    QCOMPARE(w.RadioGroup1->palette().color(QPalette::WindowText), QColor(Qt::white));
     const TRadioButton* radios[3] = {w.RadioButton1, w.RadioButton2, w.RadioButton3};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(radios[i]->geometry(), QRect(296 + 24 * i, 24, 17, 17));
@@ -136,6 +162,7 @@ void TestWindow::controlStrip()
     }
     QCOMPARE(w.Hold->geometry(), QRect(192, 34, 81, 17));
     QCOMPARE(w.Hold->text(), QStringLiteral("Hold Notes"));
+    QCOMPARE(w.Hold->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(w.ButtonAll->geometry(), QRect(192, 13, 81, 17));
     QCOMPARE(w.ButtonAll->text(), QStringLiteral("Stop All Notes"));
 }

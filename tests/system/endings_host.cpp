@@ -1,0 +1,47 @@
+// The program as shipped, but playing into the recording device, which writes
+// each message to the journal file named in TONMIRA_JOURNAL as it arrives
+// ("on 60", "off 60", "close"), so that a test can see what the program sent
+// however it ended.
+#include "midimain.h"
+
+#include <mmsystem/recordingdevice.h>
+#include <vcl/application.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+int g_journal = -1;
+
+void note(const std::string& line)
+{
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(g_journal, text.data(), text.size());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = std::getenv("TONMIRA_JOURNAL");
+    if (!path || (g_journal = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644)) < 0) {
+        std::fprintf(stderr, "endings_host: set TONMIRA_JOURNAL to a writable file\n");
+        return 2;
+    }
+    auto recorder = std::make_shared<MidiRecorder>();
+    recorder->onSend = [](const MidiRecorder::Entry& e) {
+        const int kind = e.message.bytes[0] & 0xF0;
+        const char* name = kind == 0x90 ? "on " : kind == 0x80 ? "off " : "other ";
+        note(name + std::to_string(e.message.bytes[1]));
+    };
+    recorder->onClose = [] { note("close"); };
+    installRecordingDevice(recorder);
+
+    TApplication Application(argc, argv);
+    Application.Initialize();
+    Application.setTitle("Tonmira");
+    Application.CreateForm(Form1);
+    return Application.Run();
+}

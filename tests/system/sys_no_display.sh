@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Started where there is no desktop, the program says so in one line on
+# stderr and exits with status 1: no display at all, and a display that is
+# set but cannot be reached.
+. "$(dirname "$0")/lib.sh"
+
+# try NAME ENV...: runs the program with the given environment changes.
+try() {
+    local name=$1; shift
+    local err="$ARTIFACTS/no-display-$name.err" status
+    timeout 20 env "$@" "$TONMIRA_BIN" >/dev/null 2>"$err"
+    status=$?
+    echo "$name: exit status $status, stderr: $(cat "$err")"
+    check "$name: exit status 1" test "$status" = 1
+    check "$name: one line on stderr" test "$(wc -l <"$err")" = 1
+    check "$name: it says a graphical desktop is needed" grep -q 'needs a graphical desktop (X11 or Wayland)' "$err"
+    LAST_ERR=$err
+}
+try none -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+check 'none: it says no display was found' grep -q 'no display was found' "$LAST_ERR"
+try unreachable -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:249
+check 'unreachable: it names the display' grep -q '":249" cannot be reached' "$LAST_ERR"
+try unreachable-wayland -u DISPLAY WAYLAND_DISPLAY=no-such-wayland QT_QPA_PLATFORM=wayland
+finish
