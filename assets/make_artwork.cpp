@@ -1,5 +1,7 @@
-// Draws the program's artwork: the 32 x 32, 16-colour window icon and the
-// 170 x 50, 24-bit maker's logo. Run it from the build tree:
+// Draws the program's artwork: the 32 x 32, 16-colour window icon, the
+// desktop's icons (hicolor, every size drawn at that size, and a scalable SVG
+// of the same shapes) and the maker's logo at 170 x 50 (24-bit) and at twice
+// that for screens scaled to 200 %. Run it from the build tree:
 //   cmake --build build --target make_artwork && build/assets/make_artwork assets
 #include <QDir>
 #include <QFont>
@@ -8,6 +10,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
+
+#include <vector>
 
 namespace {
 
@@ -25,6 +30,66 @@ void drawKeys(QPainter& p, QRect area, int whiteKeys)
                           area.height() * 0.6),
                    Qt::black);
     }
+}
+
+// The desktop icon as shapes on a 32-unit square, so that each size is drawn
+// at its own resolution and the SVG says the same.
+struct Shape {
+    QRectF rect;
+    QColor colour;
+    double radius = 0;
+};
+
+std::vector<Shape> iconShapes()
+{
+    std::vector<Shape> shapes;
+    shapes.push_back({QRectF(0, 0, 32, 32), QColor(0, 0, 255), 4});
+    shapes.push_back({QRectF(2, 2, 28, 6), QColor(0, 0, 128), 1});
+    shapes.push_back({QRectF(4, 4.5, 24, 1.2), QColor(0, 255, 0)});
+    const double w = 28.0 / 5;
+    for (int i = 0; i < 5; ++i)
+        shapes.push_back({QRectF(2 + i * w, 10, w - 0.8, 20), Qt::white, 0.6});
+    const bool black[4] = {true, true, false, true};
+    for (int i = 0; i < 4; ++i)
+        if (black[i])
+            shapes.push_back({QRectF(2 + (i + 1) * w - w * 0.3 - 0.4, 10, w * 0.6, 12), Qt::black, 0.4});
+    return shapes;
+}
+
+QImage makeDesktopIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(Qt::NoPen);
+    for (const Shape& s : iconShapes()) {
+        p.setBrush(s.colour);
+        p.drawRoundedRect(s.rect, s.radius, s.radius);
+    }
+    return image;
+}
+
+QByteArray makeDesktopIconSvg()
+{
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+                     "viewBox=\"0 0 32 32\">\n";
+    for (const Shape& s : iconShapes()) {
+        svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
+                   .arg(s.rect.x()).arg(s.rect.y()).arg(s.rect.width()).arg(s.rect.height())
+                   .arg(s.radius).arg(s.colour.name())
+                   .toUtf8();
+    }
+    svg += "</svg>\n";
+    return svg;
+}
+
+bool saveText(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
 QImage makeIcon()
@@ -46,11 +111,13 @@ QImage makeIcon()
     return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }
 
-QImage makeLogo()
+QImage makeLogo(int scale)
 {
-    QImage image(170, 50, QImage::Format_RGB888);
+    QImage image(170 * scale, 50 * scale, QImage::Format_RGB888);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
     QLinearGradient sky(0, 0, 0, 50);
     sky.setColorAt(0, QColor(10, 20, 90));
     sky.setColorAt(1, QColor(0, 0, 30));
@@ -87,7 +154,15 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    const bool ok = makeIcon().save(out.filePath(QStringLiteral("icon.png")))
-                    && makeLogo().save(out.filePath(QStringLiteral("logo.bmp")), "BMP");
+    bool ok = makeIcon().save(out.filePath(QStringLiteral("icon.png")))
+              && makeLogo(1).save(out.filePath(QStringLiteral("logo.bmp")), "BMP")
+              && makeLogo(2).save(out.filePath(QStringLiteral("logo@2x.png")));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("icons/%1x%1").arg(size);
+        ok = ok && out.mkpath(dir)
+             && makeDesktopIcon(size).save(out.filePath(dir + QStringLiteral("/tonmira.png")));
+    }
+    ok = ok && out.mkpath(QStringLiteral("icons/scalable"))
+         && saveText(out.filePath(QStringLiteral("icons/scalable/tonmira.svg")), makeDesktopIconSvg());
     return ok ? 0 : 1;
 }

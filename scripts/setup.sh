@@ -10,6 +10,8 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils libpulse-dev sox
   xdg-utils xclip
+  qt6-wayland
+  debhelper dpkg-dev lintian desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 # Installs what is needed, builds everything and runs every test: unit and
 # window tests, system tests against a private X server and audio server;
 # then all of them again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer (all but the package test, which builds,
+# installs and purges the Debian package once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,4 +19,4 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure --timeout 600)
+    ctest --output-on-failure --timeout 600 -LE package)

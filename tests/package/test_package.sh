@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Debian package, for real: builds it from this tree, validates its
+# desktop entry and metainfo, installs it with apt-get, starts the installed
+# program under a private X server and audio server and hears a key, then
+# purges it and checks that none of its files remain. Needs root (CI runs as
+# root); without it the test is skipped (exit 77).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: installing a package needs root"
+    exit 77
+fi
+: "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
+mkdir -p "$ARTIFACTS"
+failures=0
+check() {
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+bash "$root/scripts/package.sh" >"$ARTIFACTS/package.log" 2>&1
+check 'the package builds and lintian reports no error' test $? -eq 0
+deb=$(ls "$root"/build-deb/tonmira_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || { tail -n 30 "$ARTIFACTS/package.log"; echo "no package was built"; exit 1; }
+echo "lintian: $(grep -c . "$root/build-deb/lintian.txt") tag(s)"; cat "$root/build-deb/lintian.txt"
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$ARTIFACTS/apt-install.log" 2>&1
+check 'apt-get installs the package' test $? -eq 0
+files=$(dpkg -L tonmira 2>/dev/null)
+for f in /usr/bin/tonmira /usr/share/applications/tonmira.desktop \
+         /usr/share/metainfo/example.velquor.tonmira.metainfo.xml \
+         /usr/share/man/man1/tonmira.1.gz /usr/share/doc/tonmira/copyright \
+         /usr/share/icons/hicolor/scalable/apps/tonmira.svg; do
+    check "installed: $f" test -s "$f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/tonmira.png
+    check "icon $size x $size is drawn at that size" \
+        test "$(/usr/bin/identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}"
+done
+check 'the installed desktop entry validates' desktop-file-validate /usr/share/applications/tonmira.desktop
+check 'the installed metainfo validates' appstreamcli validate --no-net /usr/share/metainfo/example.velquor.tonmira.metainfo.xml
+check 'the manual page reads' bash -c 'man -l /usr/share/man/man1/tonmira.1.gz 2>/dev/null | grep -q "piano keyboard"'
+
+TONMIRA_BIN=/usr/bin/tonmira "$root/tests/system/session.sh" bash "$here/play_installed.sh"
+check 'the installed program opens its window and sounds' test $? -eq 0
+
+DEBIAN_FRONTEND=noninteractive apt-get purge -y tonmira >"$ARTIFACTS/apt-purge.log" 2>&1
+check 'apt-get purges the package' test $? -eq 0
+check 'dpkg no longer knows it' bash -c '! dpkg -s tonmira >/dev/null 2>&1'
+left=0
+while IFS= read -r f; do
+    [ -n "$f" ] && [ ! -d "$f" ] && [ -e "$f" ] && { echo "left behind: $f"; left=$((left + 1)); }
+done <<<"$files"
+check "none of its $(grep -c . <<<"$files") paths remain" test "$left" -eq 0
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
