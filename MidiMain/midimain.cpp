@@ -39,6 +39,14 @@ constexpr std::array<int, 37> kCreationOrder = {
     24, 26, 28, 29, 31, 33, 35, 36, 25, 27, 30, 32, 34,
 };
 
+// How a screen reader says a note: "C4" is middle C, "C sharp 4" above it.
+std::string noteName(int note)
+{
+    static const char* const names[12] = {"C", "C sharp ", "D", "D sharp ", "E", "F",
+                                          "F sharp ", "G", "G sharp ", "A", "A sharp ", "B"};
+    return names[note % 12] + std::to_string(note / 12 - 1);
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -69,7 +77,11 @@ void TForm1::createLayout()
     move(209, 113);
     setColor(clBlack);
     setFont(classicFont("MS Sans Serif", -11));
-    setIconResource(":/tonmira/icon.png");
+    // The classic 16-colour icon at 32 pixels; the desktop's larger sizes
+    // for task switchers and scaled screens.
+    setIconResources({":/tonmira/icon.png", ":/tonmira/icons/16x16/tonmira.png",
+                      ":/tonmira/icons/48x48/tonmira.png", ":/tonmira/icons/64x64/tonmira.png",
+                      ":/tonmira/icons/128x128/tonmira.png", ":/tonmira/icons/256x256/tonmira.png"});
 
     TPanel** named[37] = {&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9, &p10, &p11, &p12, &p13,
                           &p14, &p15, &p16, &p17, &p18, &p19, &p20, &p21, &p22, &p23, &p24, &p25,
@@ -89,6 +101,8 @@ void TForm1::createLayout()
         key->setBevelOuter(black ? bvLowered : bvRaised);
         key->setBevelWidth(black ? 1 : 2);
         key->setTag(48 + i);
+        const TBevelCut resting = black ? bvLowered : bvRaised;
+        setAccessibleButton(key, noteName(48 + i), [key, resting] { return key->bevelOuter() != resting; });
         key->onMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
             p13MouseDown(s, b, sh, x, y);
         };
@@ -127,8 +141,9 @@ void TForm1::createLayout()
     Image1 = new TImage(PanelTop);
     setControlName(Image1, "Image1");
     Image1->setGeometry(8, 8, 169, 50);
-    Image1->loadPicture(":/tonmira/logo.bmp");
+    Image1->loadPicture(":/tonmira/logo.bmp", ":/tonmira/logo@2x.png");
     Image1->onClick = [this](TObject* s) { Image1Click(s); };
+    setAccessibleButton(Image1, "Open the maker's web page", [] { return false; });
 
     ListBox1 = new TListBox(PanelTop);
     setControlName(ListBox1, "ListBox1");
@@ -138,6 +153,7 @@ void TForm1::createLayout()
     for (int program = 0; program < 128; ++program)
         ListBox1->addItem(instrumentEntry(program));
     ListBox1->setItemHeight(13);
+    setAccessibleText(ListBox1, "Instrument");
 
     RadioGroup1 = new TRadioGroup(PanelTop);
     setControlName(RadioGroup1, "RadioGroup1");
@@ -147,12 +163,14 @@ void TForm1::createLayout()
     RadioGroup1->setCaptionColor(clWhite);
 
     TRadioButton** radios[3] = {&RadioButton1, &RadioButton2, &RadioButton3};
+    const char* const octaveNames[3] = {"Octave down", "Middle octave", "Octave up"};
     for (int i = 0; i < 3; ++i) {
         auto* radio = new TRadioButton(PanelTop);
         setControlName(radio, "RadioButton" + std::to_string(i + 1));
         radio->setGeometry(296 + 24 * i, 24, 17, 17);
         radio->setTag(12 * (i - 1));
         radio->onClick = [this](TObject* s) { RadioButton1Click(s); };
+        setAccessibleText(radio, octaveNames[i]);
         *radios[i] = radio;
     }
     RadioButton2->setChecked(true);
@@ -223,6 +241,14 @@ void TForm1::p13MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
 void TForm1::RadioButton1Click(TObject* Sender)
 {
     OctaveOffset = static_cast<TRadioButton*>(Sender)->tag();
+    nameKeys();
+}
+
+void TForm1::nameKeys()
+{
+    // Screen readers say the note a key plays now.
+    for (TPanel* key : m_keys)
+        setAccessibleText(key, noteName(key->tag() + OctaveOffset));
 }
 
 void TForm1::ButtonAllClick(TObject*)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mmsystem/mmsystem.h>
+#include <vcl/accessibility.h>
 #include <vcl/button.h>
 #include <vcl/checkbox.h>
 #include <vcl/form.h>
@@ -69,6 +70,7 @@ public:
 
 private:
     void createLayout();
+    void nameKeys();
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
 
     std::array<TPanel*, 37> m_keys{};

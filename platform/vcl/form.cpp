@@ -46,9 +46,12 @@ void TForm::setColor(TColor color)
     setPalette(p);
 }
 
-void TForm::setIconResource(const std::string& path)
+void TForm::setIconResources(const std::vector<std::string>& paths)
 {
-    setWindowIcon(QIcon(QString::fromStdString(path)));
+    QIcon icon;
+    for (const std::string& path : paths)
+        icon.addFile(QString::fromStdString(path));
+    setWindowIcon(icon);
 }
 
 void TForm::setKeyPreview(bool on)

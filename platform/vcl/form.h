@@ -18,7 +18,9 @@ public:
     /// Fixes the client area: it can be minimised, never resized or maximised.
     void setFixedClientSize(int width, int height);
     void setColor(TColor color);
-    void setIconResource(const std::string& path);
+    /// The window icon: each resource one size of it, the window manager
+    /// takes the size it shows.
+    void setIconResources(const std::vector<std::string>& paths);
 
     /// Key preview: onKeyDown and onKeyUp run before the focused control gets
     /// the key, which it still does afterwards.

@@ -14,8 +14,9 @@ void TImage::setPicture(const QPixmap& picture)
     update();
 }
 
-void TImage::loadPicture(const std::string& resource)
+void TImage::loadPicture(const std::string& resource, const std::string& doubleSize)
 {
+    m_doubleSize = doubleSize.empty() ? QPixmap() : QPixmap(QString::fromStdString(doubleSize));
     setPicture(QPixmap(QString::fromStdString(resource)));
 }
 
@@ -23,7 +24,8 @@ void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_picture);
+    const bool sharper = devicePixelRatioF() > 1.0 && !m_doubleSize.isNull();
+    painter.drawPixmap(rect(), sharper ? m_doubleSize : m_picture);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)

@@ -11,8 +11,10 @@ public:
     explicit TImage(QWidget* parent);
 
     void setPicture(const QPixmap& picture);
-    /// Shows the picture stored under `resource` (a ":/…" resource path).
-    void loadPicture(const std::string& resource);
+    /// Shows the picture stored under `resource` (a ":/…" resource path);
+    /// on screens scaled by more than 1, the one under `doubleSize` (drawn at
+    /// twice the size) when given.
+    void loadPicture(const std::string& resource, const std::string& doubleSize = {});
     const QPixmap& picture() const { return m_picture; }
 
     /// Raised when a left press is released over the picture; once for a
@@ -27,5 +29,6 @@ protected:
 
 private:
     QPixmap m_picture;
+    QPixmap m_doubleSize;
     bool m_pressed = false;
 };

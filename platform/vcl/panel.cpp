@@ -1,4 +1,5 @@
 #include "panel.h"
+#include "accessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,7 @@ void TPanel::setBevelOuter(TBevelCut bevel)
 {
     m_bevelOuter = bevel;
     update();
+    accessibleStateChanged(this);
 }
 
 void TPanel::setBevelWidth(int width)

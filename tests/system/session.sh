@@ -2,10 +2,17 @@
 # Starts a private X server (Xvfb) and a private PulseAudio daemon whose
 # default sink is a null sink, runs the given command inside them, and stops
 # both by their process ids afterwards, whatever the command did.
-#   tests/system/session.sh [--no-audio] COMMAND [ARGS...]
+#   tests/system/session.sh [--no-audio] [--screen WxH] COMMAND [ARGS...]
 set -u
 audio=1
-if [ "${1:-}" = "--no-audio" ]; then audio=0; shift; fi
+screen=1024x768
+while true; do
+    case "${1:-}" in
+    --no-audio) audio=0; shift ;;
+    --screen) screen=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
 
 . "$(dirname "$0")/procs.sh"
 work=$(mktemp -d /tmp/tonmira-session.XXXXXX)
@@ -22,7 +29,7 @@ for n in $(seq 90 150); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
 done
 [ -n "$display" ] || { echo "session: no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
 [ -e "/tmp/.X11-unix/X$display" ] || { echo "session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }

@@ -2,6 +2,8 @@
 #include "formfixture.h"
 #include "instruments.h"
 
+#include <QAccessible>
+
 class TestWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -20,7 +22,82 @@ private slots:
     void failedOpen_data();
     void failedOpen();
     void closingStopsNotesThenClosesThePort();
+    void screenReadersKnowEveryControl();
+    void keysAreNamedButtonsPressedWhileDown_data();
+    void keysAreNamedButtonsPressedWhileDown();
 };
+
+namespace {
+QAccessibleInterface* accessible(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (!a)
+        qWarning("no accessible interface for %s", qPrintable(w->objectName()));
+    return a;
+}
+QString accessibleName(QWidget* w)
+{
+    QAccessibleInterface* a = accessible(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+} // namespace
+
+void TestWindow::screenReadersKnowEveryControl()
+{
+    FormFixture f;
+    TForm1& w = *f.form;
+    QCOMPARE(accessibleName(w.RadioButton1), QStringLiteral("Octave down"));
+    QCOMPARE(accessibleName(w.RadioButton2), QStringLiteral("Middle octave"));
+    QCOMPARE(accessibleName(w.RadioButton3), QStringLiteral("Octave up"));
+    QCOMPARE(accessibleName(w.Image1), QStringLiteral("Open the maker's web page"));
+    QCOMPARE(accessible(w.Image1)->role(), QAccessible::Button);
+    QCOMPARE(accessibleName(w.Hold), QStringLiteral("Hold Notes"));
+    QCOMPARE(accessibleName(w.ButtonAll), QStringLiteral("Stop All Notes"));
+    QCOMPARE(accessibleName(w.ListBox1), QStringLiteral("Instrument"));
+    // Every control the user can reach has a name.
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (child->parentWidget() != &w && child->parentWidget() != w.PanelTop)
+            continue; // the list's own scroll bars and viewport
+        if (child == w.PanelTop || child == w.Panel38 || child == w.Panel39 || child == w.Shape1
+            || child == w.RadioGroup1)
+            continue; // decoration
+        QVERIFY2(!accessibleName(child).isEmpty(), qPrintable(child->objectName()));
+    }
+}
+
+void TestWindow::keysAreNamedButtonsPressedWhileDown_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("radio");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("p13, middle") << 13 << 2 << "C4";
+    QTest::newRow("p14, middle") << 14 << 2 << "C sharp 4";
+    QTest::newRow("p1, middle") << 1 << 2 << "C3";
+    QTest::newRow("p37, middle") << 37 << 2 << "C6";
+    QTest::newRow("p22, octave up") << 22 << 3 << "A5";
+    QTest::newRow("p1, octave down") << 1 << 1 << "C2";
+    QTest::newRow("p36, octave down") << 36 << 1 << "B4";
+}
+
+void TestWindow::keysAreNamedButtonsPressedWhileDown()
+{
+    QFETCH(int, number);
+    QFETCH(int, radio);
+    QFETCH(QString, name);
+    FormFixture f;
+    TRadioButton* radios[3] = {f.form->RadioButton1, f.form->RadioButton2, f.form->RadioButton3};
+    f.click(radios[radio - 1]);
+    TPanel* key = f.form->keys()[number - 1];
+    QAccessibleInterface* a = accessible(key);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Button);
+    QCOMPARE(a->text(QAccessible::Name), name);
+    QVERIFY(!a->state().pressed);
+    f.press(key);
+    QVERIFY(a->state().pressed);
+    f.release(key);
+    QVERIFY(!a->state().pressed);
+}
 
 void TestWindow::startsQuietAndAtRest()
 {
