@@ -31,16 +31,13 @@ constexpr std::array<std::uint16_t, 112> kEvdevToVk = [] {
     return t;
 }();
 
-bool onX11()
+bool scanCodesAreEvdev()
 {
-    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    return x11;
-}
-
-bool onWayland()
-{
-    static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    return wayland;
+    static const bool evdev = [] {
+        const QString platform = QGuiApplication::platformName();
+        return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    }();
+    return evdev;
 }
 
 } // namespace
@@ -94,12 +91,7 @@ std::uint16_t virtualKeyFromQtKey(int qtKey)
 std::uint16_t virtualKeyOf(const QKeyEvent& event)
 {
     const quint32 scanCode = event.nativeScanCode();
-    // On Wayland the key code is the keyboard's own: read it in its keymap.
-    if (scanCode > 8 && onWayland()) {
-        if (xkb_keymap* keymap = waylandSeatKeymap())
-            return virtualKeyInKeymap(keymap, scanCode, event.key());
-    }
-    if (scanCode > 8 && (onX11() || onWayland())) {
+    if (scanCode > 8 && scanCodesAreEvdev()) {
         if (const std::uint16_t vk = virtualKeyFromEvdev(scanCode - 8))
             return vk;
     }
