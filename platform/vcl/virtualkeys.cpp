@@ -31,13 +31,16 @@ constexpr std::array<std::uint16_t, 112> kEvdevToVk = [] {
     return t;
 }();
 
-bool scanCodesAreEvdev()
+bool onX11()
 {
-    static const bool evdev = [] {
-        const QString platform = QGuiApplication::platformName();
-        return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    }();
-    return evdev;
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    return x11;
+}
+
+bool onWayland()
+{
+    static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return wayland;
 }
 
 } // namespace
@@ -91,7 +94,13 @@ std::uint16_t virtualKeyFromQtKey(int qtKey)
 std::uint16_t virtualKeyOf(const QKeyEvent& event)
 {
     const quint32 scanCode = event.nativeScanCode();
-    if (scanCode > 8 && scanCodesAreEvdev()) {
+    // On Wayland the key code is the keyboard's own: read it in its keymap.
+    if (scanCode > 8 && onWayland()) {
+        const int vk = virtualKeyOnWayland(scanCode, event.nativeVirtualKey(), event.key());
+        if (vk >= 0)
+            return static_cast<std::uint16_t>(vk);
+    }
+    if (scanCode > 8 && (onX11() || onWayland())) {
         if (const std::uint16_t vk = virtualKeyFromEvdev(scanCode - 8))
             return vk;
     }

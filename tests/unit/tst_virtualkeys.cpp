@@ -4,6 +4,10 @@
 
 #include <QtTest>
 
+#include <xkbcommon/xkbcommon.h>
+
+#include <string>
+
 class TestVirtualKeys : public QObject {
     Q_OBJECT
 private slots:
@@ -11,7 +15,81 @@ private slots:
     void evdev();
     void qtKeys_data();
     void qtKeys();
+    void keymapsByPosition_data();
+    void keymapsByPosition();
+    void keymapWithoutPositions();
 };
+
+namespace {
+// A keymap as a typing tool or remote desktop brings it: its own key codes,
+// named without positions, each carrying the one symbol it types.
+const char kToolKeymap[] = R"(xkb_keymap {
+    xkb_keycodes "tool" { minimum = 8; maximum = 255; <K1> = 9; <K2> = 10; <K3> = 11; };
+    xkb_types "tool" { include "complete" };
+    xkb_compatibility "tool" { include "complete" };
+    xkb_symbols "tool" { key <K1> { [ i ] }; key <K2> { [ period ] }; key <K3> { [ Escape ] }; };
+};)";
+
+struct Keymap {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap = nullptr;
+    explicit Keymap(const char* layout)
+    {
+        const xkb_rule_names names{"evdev", "pc105", layout, "", ""};
+        keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    explicit Keymap(const std::string& text)
+    {
+        keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    ~Keymap()
+    {
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+};
+} // namespace
+
+void TestVirtualKeys::keymapsByPosition_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<uint>("keycode"); // xkb key code: evdev + 8
+    QTest::addColumn<int>("vk");
+    // The same positions on layouts that print other letters there.
+    const std::pair<unsigned, int> keys[] = {
+        {23 + 8, 'I'}, {16 + 8, 'Q'}, {44 + 8, 'Z'}, {21 + 8, 'Y'}, {39 + 8, 186}, {40 + 8, 222},
+        {51 + 8, 188}, {53 + 8, 191}, {57 + 8, 32}, {2 + 8, '1'},
+    };
+    for (const char* layout : {"us", "de", "fr"})
+        for (const auto& [code, vk] : keys)
+            QTest::addRow("%s %u", layout, code) << QString::fromLatin1(layout) << uint(code) << vk;
+}
+
+void TestVirtualKeys::keymapsByPosition()
+{
+    QFETCH(QString, layout);
+    QFETCH(uint, keycode);
+    QFETCH(int, vk);
+    Keymap k(layout.toLatin1().constData());
+    QVERIFY2(k.keymap, "xkb-data has the layout");
+    // The key's own symbol differs by layout; the position does not.
+    QCOMPARE(int(virtualKeyInKeymap(k.keymap, keycode, Qt::Key_unknown)), vk);
+}
+
+void TestVirtualKeys::keymapWithoutPositions()
+{
+    Keymap k(std::string{kToolKeymap});
+    QVERIFY(k.keymap);
+    // Key code 9 is Escape by position on a physical keyboard; in this
+    // keymap it types i, so it plays what I plays, as Qt reports the symbol.
+    QCOMPARE(int(virtualKeyFromEvdev(9 - 8)), int(VK_ESCAPE));
+    QCOMPARE(int(virtualKeyInKeymap(k.keymap, 9, Qt::Key_I)), int('I'));
+    QCOMPARE(int(virtualKeyInKeymap(k.keymap, 10, Qt::Key_Period)), int(VK_OEM_PERIOD));
+    QCOMPARE(int(virtualKeyInKeymap(k.keymap, 11, Qt::Key_Escape)), int(VK_ESCAPE));
+    // No keymap known: the symbol alone.
+    QCOMPARE(int(virtualKeyInKeymap(nullptr, 9, Qt::Key_I)), int('I'));
+}
 
 void TestVirtualKeys::evdev_data()
 {
