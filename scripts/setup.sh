@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils libpulse-dev sox
   xdg-utils xclip
-  qt6-wayland openbox wmctrl
+  qt6-wayland openbox wmctrl sway wtype libwayland-dev python3
   debhelper dpkg-dev lintian desktop-file-utils appstream
 )
 missing=()

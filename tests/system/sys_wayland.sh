@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# A native Wayland session: sway headless with its own PulseAudio, both run,
+# like the program, as an unprivileged user (sway refuses root). Keys come
+# from typing tools that bring their own keymap (wtype), the pointer from our
+# own virtual pointer (wl_pointer). The window must be Qt's native Wayland
+# window, floating at 545 x 181; I plays middle C once while held 3 s; the
+# space bar holds; a click on p13 sounds; another window taking the focus
+# stops a held note. Needs root to run as another user (exit 77 without).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/procs.sh"
+: "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
+[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
+mkdir -p "$ARTIFACTS"
+user=tonmira-test
+id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+uid=$(id -u "$user"); gid=$(id -g "$user")
+
+work=$(mktemp -d /tmp/tonmira-wayland.XXXXXX)
+chmod 755 "$work"
+mkdir -p "$work/run" "$work/home/.config/sway" "$work/bin"
+chmod 700 "$work/run"
+printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
+# The user cannot read the build tree of root's checkout: copies it can run.
+cp "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$work/bin/"
+chown -R "$uid:$gid" "$work"
+pids=()
+failures=0
+cleanup() {
+    exec {keys_in}>&- {ptr_in}>&- 2>/dev/null
+    stop_pids "${pids[@]}"
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+check() {
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+# Runs a command as the user, in the session's environment; an array, not a
+# function, so that a command started in the background is its own pid.
+as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
+         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-1
+         PULSE_RUNTIME_PATH="$work/run/pulse" TONMIRA_SESSION_DIR="$work")
+
+"${as_user[@]}" env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway -c "$work/home/.config/sway/config" >"$ARTIFACTS/sway.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && ls "$work"/run/sway-ipc.*.sock >/dev/null 2>&1 && break; sleep 0.1; done
+[ -S "$work/run/wayland-1" ] || { echo "sway did not start"; cat "$ARTIFACTS/sway.log"; exit 1; }
+ipc=$(ls "$work"/run/sway-ipc.*.sock | head -n 1)
+sway_window() { "${as_user[@]}" swaymsg -s "$ipc" -t get_tree -r | python3 "$here/sway_window.py" "$1"; }
+wait_window() { for _ in $(seq 100); do WIN=$(sway_window "$1"); [ -n "$WIN" ] && return 0; sleep 0.1; done; return 1; }
+
+"${as_user[@]}" "$here/pulse.sh" &
+pids+=($!)
+for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+
+# A keyboard and a pointer that stay on the seat for the whole test: a
+# keyboard that goes takes the seat's keyboard with it.
+mkfifo "$work/keys" "$work/pointer"
+chown "$uid:$gid" "$work/keys" "$work/pointer"
+"${as_user[@]}" wtype - <"$work/keys" >"$work/keys.out" 2>&1 &
+pids+=($!)
+"${as_user[@]}" "$work/bin/wl_pointer" 1024 768 <"$work/pointer" >"$work/pointer.out" 2>&1 &
+pids+=($!)
+exec {keys_in}>"$work/keys" {ptr_in}>"$work/pointer"
+sleep 0.5
+pointer() { echo "$*" >&"$ptr_in"; sleep 0.15; }
+type_hold() { "${as_user[@]}" wtype -P "$1" -s "$2" -p "$1"; }
+
+# --- the real program: native window, its size, a click that sounds -------
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland "$work/bin/tonmira" >"$ARTIFACTS/wayland-tonmira.log" 2>&1 &
+prog=$!
+pids+=($prog)
+wait_window '^Velquor Tonmira$' || { echo "the window did not appear"; exit 1; }
+read -r shell placement x y w h focus _ <<<"$WIN"
+echo "window: $WIN"
+check 'a native Wayland window (xdg-shell, not XWayland)' test "$shell" = xdg_shell
+check 'floating at 545 x 181' test "$placement $w x $h" = "floating 545 x 181"
+
+raw="$ARTIFACTS/wayland-click.raw"
+"${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
+rec=$!
+pids+=($rec)
+sleep 0.5
+pointer move $((x + 188)) $((y + 160))   # p13
+pointer down; sleep 1; pointer up; sleep 0.5
+kill "$rec"; wait "$rec" 2>/dev/null
+f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
+echo "click on p13: $f Hz (want 261.6)"
+check 'a click on p13 sounds middle C' awk -v f="$f" 'BEGIN { exit !(f != "none" && f > 256.4 && f < 266.9) }'
+# What the window's own surface is (sway's "geometry"), whatever room the
+# compositor gives it.
+"${as_user[@]}" swaymsg -s "$ipc" 'resize set 900 600' >/dev/null; sleep 0.3
+resized=$(sway_window '^Velquor Tonmira$' | awk '{ print $8 }')
+"${as_user[@]}" swaymsg -s "$ipc" 'fullscreen enable' >/dev/null; sleep 0.3
+full=$(sway_window '^Velquor Tonmira$' | awk '{ print $8 }')
+"${as_user[@]}" swaymsg -s "$ipc" 'fullscreen disable' >/dev/null; sleep 0.3
+echo "surface after a resize to 900 x 600: $resized; full screen: $full"
+check 'the surface stays 545 x 181 when resized and made full screen' test "$resized $full" = "545x181 545x181"
+kill "$prog"; wait "$prog" 2>/dev/null
+for _ in $(seq 50); do [ -z "$(sway_window '^Velquor Tonmira$')" ] && break; sleep 0.1; done
+
+# --- keys, through the recording device's journal --------------------------
+journal="$work/journal"
+: >"$journal"; chown "$uid" "$journal"
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland TONMIRA_JOURNAL="$journal" "$work/bin/endings_host" >"$ARTIFACTS/wayland-host.log" 2>&1 &
+host=$!
+pids+=($host)
+wait_window '^Velquor Tonmira$' || { echo "the host window did not appear"; exit 1; }
+sleep 0.3
+count() { grep -c "^$1\$" "$journal"; }
+
+type_hold i 3000 &
+typist=$!
+sleep 2.5
+held_on=$(count 'on 60'); held_off=$(count 'off 60')
+wait "$typist"
+sleep 0.2
+echo "I held 3 s: while held $held_on on, $held_off off; after the release $(count 'on 60') on, $(count 'off 60') off"
+check 'I plays middle C once while held 3 s' test "$held_on $held_off" = "1 0"
+check 'and stops it at its release' test "$(count 'on 60') $(count 'off 60')" = "1 1"
+
+: >"$journal"
+"${as_user[@]}" wtype -P space -s 300 -P c -s 200 -p c -s 300 -p space
+offs=$(grep -c '^off' "$journal")
+# The key's own release sends nothing under the hold: the note-offs are the
+# stop-all's 97 alone.
+echo "space held over the key C (note 62): $(count 'on 62') on, $offs note-offs in all"
+check 'the space bar holds the note past its key, then stops all' test "$(count 'on 62') $offs" = "1 97"
+
+: >"$journal"
+type_hold i 2500 &
+typist=$!
+sleep 0.8
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland TONMIRA_JOURNAL="$work/other.journal" "$work/bin/endings_host" >/dev/null 2>&1 &
+other=$!
+pids+=($other)
+sleep 1
+focus_off=$(count 'off 60')
+wait "$typist"
+echo "another window took the focus while I was held: $(count 'on 60') on, $focus_off off before the key's release"
+check 'another window taking the focus stops the held note' test "$(count 'on 60') $focus_off" = "1 1"
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
