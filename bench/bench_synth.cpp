@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
+bool g_useServerLatency = true;
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 48000;
 
@@ -70,7 +72,7 @@ private:
             for (int i = 0; i < 64; ++i) {
                 if (std::abs(buf[i]) > 33) { // -60 dBFS
                     // The sample was played `latency` plus the samples after it ago.
-                    const auto ago = std::chrono::microseconds(latency) +
+                    const auto ago = std::chrono::microseconds(g_useServerLatency ? latency : 0) +
                                      std::chrono::microseconds((63 - i) * 1000000LL / kRate);
                     m_heardAt = readAt - ago;
                     m_armed = false;
@@ -89,8 +91,11 @@ private:
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // pipewire-pulse reports a recording latency that swings from 0 to 8 ms
+    // between runs: there the time a sample was read is taken as is.
+    g_useServerLatency = !(argc > 1 && std::strcmp(argv[1], "--no-server-latency") == 0);
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
         std::fprintf(stderr, "run inside tests/system/session.sh\n");

@@ -24,6 +24,12 @@ echo "## Built-in synthesizer (real PulseAudio server)"
 echo
 "$build/bench/bench_synth"
 echo
+echo "## Built-in synthesizer (real PipeWire server, through pipewire-pulse)"
+echo
+echo "pipewire-pulse's reported recording latency swings from 0 to 8 ms between runs, so here each onset is the time of the read that brought it, less the samples after it in that read, and no server latency is subtracted: these figures are upper bounds."
+echo
+"$(dirname "$0")/../tests/system/session.sh" --pipewire "$build/bench/bench_synth" --no-server-latency | grep -v '^session:'
+echo
 echo "## Start-up (real X server)"
 echo
 echo "| start to window mapped and painted | runs | median | spread |"

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Starts a private X server (Xvfb) and a private PulseAudio daemon whose
-# default sink is a null sink, runs the given command inside them, and stops
-# both by their process ids afterwards, whatever the command did.
-#   tests/system/session.sh [--no-audio] [--screen WxH] COMMAND [ARGS...]
+# Starts a private X server (Xvfb) and a private audio server whose default
+# sink is a null sink (PulseAudio, or with --pipewire PipeWire with
+# WirePlumber and pipewire-pulse), runs the given command inside them, and
+# stops them by their process ids afterwards, whatever the command did.
+#   tests/system/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
+# Exports TONMIRA_PULSE_PID (the server PulseAudio clients talk to) and
+# TONMIRA_PULSE_SERVER (the command that starts that server again).
 set -u
 audio=1
 screen=1024x768
 while true; do
     case "${1:-}" in
     --no-audio) audio=0; shift ;;
+    --pipewire) audio=pipewire; shift ;;
     --screen) screen=$2; shift 2 ;;
     *) break ;;
     esac
@@ -42,10 +46,29 @@ mkdir -p "$HOME"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 export TONMIRA_SESSION_DIR="$work"
 if [ "$audio" = 1 ]; then
-    "$(dirname "$0")/pulse.sh" &
+    export TONMIRA_PULSE_SERVER="$(cd "$(dirname "$0")" && pwd)/pulse.sh"
+    "$TONMIRA_PULSE_SERVER" &
     pids+=($!)
     export TONMIRA_PULSE_PID=$!
     wait_pulse || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    export TONMIRA_TEST_SINK=tonmira_null
+elif [ "$audio" = pipewire ]; then
+    "$(dirname "$0")/pipewire.sh" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+    export TONMIRA_PULSE_SERVER=pipewire-pulse
+    XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+    pids+=($!)
+    export TONMIRA_PULSE_PID=$!
+    wait_pulse || { echo "session: pipewire-pulse did not start" >&2; cat "$work/pipewire.log" "$work/pipewire-pulse.log" >&2; exit 1; }
+    # The sink appears once WirePlumber has set the graph up.
+    for _ in $(seq 100); do pactl list short sinks 2>/dev/null | grep -q tonmira_null && break; sleep 0.1; done
+    pactl set-default-sink tonmira_null 2>/dev/null
+    server=$(pactl info 2>/dev/null | sed -n 's/^Server Name: //p')
+    case "$server" in
+    *PipeWire*) echo "session: audio server \"$server\"" ;;
+    *) echo "session: the audio server is \"$server\", not PipeWire" >&2; exit 1 ;;
+    esac
     export TONMIRA_TEST_SINK=tonmira_null
 else
     # No audio server anywhere: point clients at a socket that does not exist.

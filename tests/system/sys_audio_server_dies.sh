@@ -3,7 +3,7 @@
 # the program keeps running and answering, and shows no box for notes. When
 # a server runs again, the built-in synthesizer finds it and sounds again.
 . "$(dirname "$0")/lib.sh"
-: "${TONMIRA_PULSE_PID:?}"
+: "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
 browser_stub
 start_tonmira server-dies || exit 1
 
@@ -27,7 +27,7 @@ click_at 92 33                           # the logo: the event loop still answer
 wait_opened
 check 'the window still answers clicks' test -s "$OPENED"
 
-"$(dirname "$0")/pulse.sh" &
+"$TONMIRA_PULSE_SERVER" >/dev/null 2>&1 &
 started+=($!)
 wait_pulse
 record_start "$ARTIFACTS/server-back.raw"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the private PipeWire of a test session in the foreground: a session
+# D-Bus (WirePlumber exits without one), PipeWire with a null sink driven by
+# PipeWire's own timer, and WirePlumber, all with their own runtime, state and
+# configuration directories under the session's. PulseAudio clients are
+# served by pipewire-pulse, which the session starts on its own so that a test
+# can stop and restart it like a PulseAudio daemon. Stops what it started
+# when it is stopped.
+set -u
+: "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
+export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
+export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_STATE_HOME"
+cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/tonmira-null-sink.conf" <<'CONF'
+context.objects = [
+    { factory = adapter
+      args = {
+          factory.name     = support.null-audio-sink
+          node.name        = tonmira_null
+          node.description = "Tonmira null sink"
+          media.class      = Audio/Sink
+          audio.position   = [ FL FR ]
+          audio.rate       = 48000
+          monitor.channel-volumes = true
+      }
+    }
+]
+CONF
+log="$TONMIRA_SESSION_DIR/pipewire.log"
+children=()
+stop() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done; wait; exit 0; }
+trap stop TERM INT EXIT
+
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >>"$log" 2>&1 &
+children+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+pipewire >>"$log" 2>&1 &
+children+=($!)
+for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+wireplumber >>"$log" 2>&1 &
+children+=($!)
+wait
