@@ -11,7 +11,7 @@ packages=(
   pulseaudio pulseaudio-utils libpulse-dev sox
   pipewire pipewire-pulse wireplumber dbus
   xdg-utils xclip
-  qt6-wayland openbox wmctrl sway wtype libwayland-dev python3
+  qt6-wayland openbox wmctrl sway wtype grim libwayland-dev python3
   debhelper dpkg-dev lintian desktop-file-utils appstream
 )
 missing=()

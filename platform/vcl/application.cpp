@@ -3,6 +3,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +78,22 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
         {type, context.file, context.line, context.function, context.category, text});
 }
 
+// Qt's Wayland platform ends the process itself (without exit handlers) when
+// its compositor goes away, after saying so; that message is the last moment
+// the window's destroy handler can still run.
+void watchDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("The Wayland connection"))) {
+        static std::atomic<bool> ran{false};
+        if (!ran.exchange(true))
+            TApplication::displayLost();
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 } // namespace
 
 TDesktopCheck::TDesktopCheck()
@@ -91,7 +108,7 @@ TDesktopCheck::TDesktopCheck()
 TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
 {
     // The toolkit found its display: give back what it said meanwhile.
-    qInstallMessageHandler(g_previousHandler);
+    qInstallMessageHandler(watchDisplayLoss);
     for (const StartMessage& m : *g_startMessages)
         qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
     delete g_startMessages;
@@ -136,6 +153,11 @@ void TApplication::endRequested()
     // Leaves every loop, a modal box's too; Run then destroys the window.
     m_ending = true;
     QCoreApplication::exit(0);
+}
+
+void TApplication::displayLost()
+{
+    lastChance();
 }
 
 void TApplication::lastChance()

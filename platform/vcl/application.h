@@ -40,6 +40,10 @@ public:
     /// told to end; then destroys the window. Returns the exit status.
     int Run();
 
+    /// The display connection is gone and the toolkit is about to end the
+    /// process: runs the main window's destroy handler while it still can.
+    static void displayLost();
+
 private:
     void watchEndSignals();
     void endRequested();

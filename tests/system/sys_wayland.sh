@@ -77,6 +77,14 @@ read -r shell placement x y w h focus _ <<<"$WIN"
 echo "window: $WIN"
 check 'a native Wayland window (xdg-shell, not XWayland)' test "$shell" = xdg_shell
 check 'floating at 545 x 181' test "$placement $w x $h" = "floating 545 x 181"
+shot="$ARTIFACTS/wayland.png"
+"${as_user[@]}" grim - >"$shot" 2>/dev/null
+pixel() { /usr/bin/convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
+is_colour() { case "$1" in "srgb($2)" | "$3") return 0 ;; esac; return 1; }
+strip=$(pixel $((x + 290)) $((y + 58))); key=$(pixel $((x + 20)) $((y + 170)))
+echo "on the screen: strip $strip, key $key"
+check 'the compositor shows the blue strip' is_colour "$strip" 0,0,255 blue
+check 'and a white key below it' is_colour "$key" 255,255,255 white
 
 raw="$ARTIFACTS/wayland-click.raw"
 "${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
@@ -141,4 +149,18 @@ focus_off=$(count 'off 60')
 wait "$typist"
 echo "another window took the focus while I was held: $(count 'on 60') on, $focus_off off before the key's release"
 check 'another window taking the focus stops the held note' test "$(count 'on 60') $focus_off" = "1 1"
+
+# The compositor goes away under the program while a note sounds.
+kill "$other"; wait "$other" 2>/dev/null
+sleep 0.5
+: >"$journal"
+type_hold i 3000 &
+typist=$!
+sleep 0.8
+kill -9 "${pids[0]}"   # sway
+for _ in $(seq 100); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
+wait "$typist" 2>/dev/null
+echo "compositor gone: $(count 'on 60') on, $(grep -c '^off' "$journal") note-offs, last line \"$(tail -n 1 "$journal")\", program ended: $(kill -0 "$host" 2>/dev/null && echo no || echo yes)"
+check 'the compositor going away ends the program after the note-offs and the close' \
+    test "$(count 'on 60') $(grep -c '^off' "$journal") $(tail -n 1 "$journal")" = "1 97 close"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
