@@ -203,7 +203,6 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 
 bool BuiltinSynthDevice::startAudio(std::string& tried)
 {
-    m_lastCallback = Clock::now().time_since_epoch().count();
     // A JACK client must not start a JACK server just because we looked.
     setenv("JACK_NO_START_SERVER", "1", 0);
     for (const std::string& driver : m_options.audioDrivers) {
@@ -253,9 +252,7 @@ void BuiltinSynthDevice::restartAudioIfLost()
     if (m_offline)
         return;
     const Clock::time_point now = Clock::now();
-    const bool lost = !m_driver
-                      || (!m_gate.sleeping()
-                          && now - Clock::time_point(Clock::duration(m_lastCallback.load())) > kAudioLostAfter);
+    const bool lost = !m_driver || m_gate.silentFor(kAudioLostAfter);
     if (!lost || now - m_lastRestart < kRestartEvery)
         return;
     m_lastRestart = now;
@@ -309,9 +306,7 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     for (int i = 2; i < nout; ++i)
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
-    synth->m_lastCallback = Clock::now().time_since_epoch().count();
     synth->m_gate.waitWhileIdle();
-    synth->m_lastCallback = Clock::now().time_since_epoch().count();
     synth->renderBlock(out[0], out[1], frames);
     bool silent = fluid_synth_get_active_voice_count(synth->m_synth) == 0;
     for (int i = 0; silent && i < frames; ++i)
@@ -366,15 +361,19 @@ void IdleGate::reset(bool maySleep)
     m_maySleep = maySleep;
     m_woken = m_stopped = m_sleeping = false;
     m_silentFrames = 0;
+    m_lastSeen = m_now(); // a new output has its time to call back
 }
 
 void IdleGate::waitWhileIdle()
 {
     std::unique_lock lock(m_mutex);
+    m_lastSeen = m_now();
     if (!m_maySleep || m_silentFrames < kSilentFramesBeforeSleep)
         return;
     m_sleeping = true;
     m_wakeUp.wait(lock, [this] { return m_woken || m_stopped; });
+    // Seen again in the same step as awake.
+    m_lastSeen = m_now();
     m_sleeping = false;
     m_woken = false;
     m_silentFrames = 0;
@@ -383,6 +382,7 @@ void IdleGate::waitWhileIdle()
 void IdleGate::blockRendered(bool silent, int frames)
 {
     std::lock_guard lock(m_mutex);
+    m_lastSeen = m_now();
     if (!silent || m_woken)
         m_silentFrames = 0;
     else
@@ -394,6 +394,12 @@ bool IdleGate::sleeping() const
 {
     std::lock_guard lock(m_mutex);
     return m_sleeping;
+}
+
+bool IdleGate::silentFor(Clock::duration limit) const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_sleeping && m_now() - m_lastSeen > limit;
 }
 
 void BuiltinSynthDevice::close()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,8 +31,13 @@ private:
 
 /// Lets the audio thread sleep while the synth is silent, so that a window
 /// waiting for the next key costs no CPU; a MIDI message wakes it at once.
+/// It also knows when the audio thread last ran, so that an output that has
+/// stopped calling back can be told from one that sleeps here.
 class IdleGate {
 public:
+    using Clock = std::chrono::steady_clock;
+    explicit IdleGate(std::function<Clock::time_point()> now = Clock::now) : m_now(std::move(now)) {}
+
     /// Silence that must pass (no voice, output below -120 dBFS) before the
     /// audio thread sleeps: long enough for the reverb's tail to die away.
     static constexpr long kSilentFramesBeforeSleep = 24000;
@@ -51,8 +57,15 @@ public:
     void blockRendered(bool silent, int frames);
     /// Whether the audio thread is asleep now.
     bool sleeping() const;
+    /// Whether the audio thread, not asleep here, has not been seen for
+    /// longer than `limit`: its output has stopped calling back. Asleep and
+    /// last seen are read together, so a thread just woken is never taken
+    /// for one that is gone.
+    bool silentFor(Clock::duration limit) const;
 
 private:
+    std::function<Clock::time_point()> m_now;
+    Clock::time_point m_lastSeen = m_now();
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeUp;
     bool m_woken = false;
@@ -116,7 +129,6 @@ private:
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     fluid_audio_driver_t* m_driver = nullptr;
-    std::atomic<Clock::rep> m_lastCallback{0};
     Clock::time_point m_lastRestart{};
     std::string m_soundFontPath;
 };

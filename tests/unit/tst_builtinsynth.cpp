@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -62,6 +64,8 @@ private slots:
     void loudWithoutClipping();
     void missingParts_data();
     void missingParts();
+    void gateTellsALostOutputFromASleepingOne();
+    void gateJustWokenIsNeverLost();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -207,6 +211,75 @@ void TestBuiltinSynth::missingParts()
     char text[255];
     midiOutGetErrorTextA(expected, text, sizeof text);
     QVERIFY(std::strlen(text) > 20);
+}
+
+namespace {
+// A clock the test moves by hand.
+struct FakeClock {
+    std::atomic<IdleGate::Clock::rep> ticks{0};
+    IdleGate::Clock::time_point now() const { return IdleGate::Clock::time_point(IdleGate::Clock::duration(ticks.load())); }
+    void advance(std::chrono::milliseconds d) { ticks += std::chrono::duration_cast<IdleGate::Clock::duration>(d).count(); }
+};
+constexpr auto kLimit = std::chrono::milliseconds(300);
+
+// Feeds the gate silent blocks until the audio thread would sleep.
+void renderSilence(IdleGate& gate)
+{
+    for (long f = 0; f < IdleGate::kSilentFramesBeforeSleep; f += 192)
+        gate.blockRendered(true, 192);
+}
+} // namespace
+
+void TestBuiltinSynth::gateTellsALostOutputFromASleepingOne()
+{
+    FakeClock clock;
+    IdleGate gate([&clock] { return clock.now(); });
+    gate.reset();
+    gate.waitWhileIdle(); // a block: not silent long enough to sleep
+    gate.blockRendered(false, 192);
+    clock.advance(std::chrono::milliseconds(200));
+    QVERIFY(!gate.silentFor(kLimit));
+    clock.advance(std::chrono::milliseconds(200)); // no callback for 400 ms
+    QVERIFY(gate.silentFor(kLimit));
+    gate.blockRendered(false, 192);                // it calls back again
+    QVERIFY(!gate.silentFor(kLimit));
+
+    // Asleep in the gate for a long time is not lost.
+    renderSilence(gate);
+    std::thread audio([&gate] { gate.waitWhileIdle(); });
+    QTRY_VERIFY(gate.sleeping());
+    clock.advance(std::chrono::seconds(5));
+    QVERIFY(!gate.silentFor(kLimit));
+    gate.wake();
+    audio.join();
+    QVERIFY(!gate.silentFor(kLimit));
+}
+
+void TestBuiltinSynth::gateJustWokenIsNeverLost()
+{
+    // A sender checks while the audio thread wakes from a long sleep: at no
+    // moment may the thread look both awake and long unseen.
+    FakeClock clock;
+    IdleGate gate([&clock] { return clock.now(); });
+    gate.reset();
+    int lostSeen = 0;
+    for (int round = 0; round < 200; ++round) {
+        renderSilence(gate);
+        std::atomic<bool> done{false};
+        std::thread audio([&] {
+            gate.waitWhileIdle();
+            done = true;
+        });
+        while (!gate.sleeping())
+            std::this_thread::yield();
+        clock.advance(std::chrono::seconds(10));
+        gate.wake();
+        while (!done)
+            lostSeen += gate.silentFor(kLimit) ? 1 : 0;
+        audio.join();
+        gate.blockRendered(false, 192);
+    }
+    QCOMPARE(lostSeen, 0);
 }
 
 QTEST_APPLESS_MAIN(TestBuiltinSynth)
