@@ -1,5 +1,6 @@
 #include "builtinsynth.h"
 #include "mmsystem.h"
+#include "pulseoutput.h"
 
 #include <fluidsynth.h>
 #ifdef TONMIRA_HAVE_SDL2
@@ -209,6 +210,18 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
         if (fluid_settings_setstr(m_settings, "audio.driver", driver.c_str()) != FLUID_OK)
             continue;
         tried += (tried.empty() ? "" : ", ") + driver;
+        if (driver == "pulseaudio") {
+            // Our own stream, which rests while nothing sounds instead of
+            // sleeping in the gate.
+            m_gate.reset(false);
+            m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods,
+                                                    [this](float* l, float* r, int n) { return renderLive(l, r, n); });
+            std::string why;
+            if (m_pulse->start(why))
+                return true;
+            m_pulse.reset();
+            continue;
+        }
 #ifdef TONMIRA_HAVE_SDL2
         if (driver == "sdl2" && !SDL_WasInit(SDL_INIT_AUDIO)) {
             QuietStderr quiet;
@@ -216,9 +229,9 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
                 continue;
         }
 #endif
-        // PulseAudio's and ALSA's threads are loops of their driver's own that
-        // may wait in the gate.
-        m_gate.reset(driver == "pulseaudio" || driver == "alsa");
+        // ALSA's thread is a loop of its driver's own that may wait in the
+        // gate; JACK and SDL call back from threads that must not block.
+        m_gate.reset(driver == "alsa");
         {
             std::unique_ptr<QuietStderr> quiet;
             if (driver != "pulseaudio")
@@ -237,6 +250,7 @@ void BuiltinSynthDevice::stopAudio()
     // The audio thread may be asleep in the gate and must be let go before
     // it is joined.
     m_gate.stop();
+    m_pulse.reset();
     if (m_driver) {
         delete_fluid_audio_driver(m_driver);
         m_driver = nullptr;
@@ -252,7 +266,9 @@ void BuiltinSynthDevice::restartAudioIfLost()
     if (m_offline)
         return;
     const Clock::time_point now = Clock::now();
-    const bool lost = !m_driver || m_gate.silentFor(kAudioLostAfter);
+    // Our own PulseAudio stream says when its server has gone; FluidSynth's
+    // drivers only stop calling back.
+    const bool lost = m_pulse ? m_pulse->failed() : (!m_driver || m_gate.silentFor(kAudioLostAfter));
     if (!lost || now - m_lastRestart < kRestartEvery)
         return;
     m_lastRestart = now;
@@ -287,6 +303,8 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     // A note-off for a note that does not sound is not a failure of the device.
     (void)rc;
     m_gate.wake();
+    if (m_pulse)
+        m_pulse->wake();
     return MMSYSERR_NOERROR;
 }
 
@@ -313,6 +331,16 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
         silent = std::fabs(out[0][i]) < 1e-6f && std::fabs(out[1][i]) < 1e-6f;
     synth->m_gate.blockRendered(silent, frames);
     return FLUID_OK;
+}
+
+bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
+{
+    renderBlock(left, right, frames);
+    bool silent = fluid_synth_get_active_voice_count(m_synth) == 0;
+    for (int i = 0; silent && i < frames; ++i)
+        silent = std::fabs(left[i]) < 1e-6f && std::fabs(right[i]) < 1e-6f;
+    m_gate.blockRendered(silent, frames);
+    return m_gate.restful();
 }
 
 void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
@@ -394,6 +422,12 @@ bool IdleGate::sleeping() const
 {
     std::lock_guard lock(m_mutex);
     return m_sleeping;
+}
+
+bool IdleGate::restful() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_silentFrames >= kSilentFramesBeforeSleep;
 }
 
 bool IdleGate::silentFor(Clock::duration limit) const

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 using fluid_settings_t = struct _fluid_hashtable_t;
 using fluid_synth_t = struct _fluid_synth_t;
 using fluid_audio_driver_t = struct _fluid_audio_driver_t;
+class PulseOutput;
 
 /// Keeps the output below full scale: a loud chord is turned down at once and
 /// let back up over about a tenth of a second, so it never clips.
@@ -57,6 +59,9 @@ public:
     void blockRendered(bool silent, int frames);
     /// Whether the audio thread is asleep now.
     bool sleeping() const;
+    /// Whether the output has been silent long enough to rest (an output
+    /// that can pause its stream instead of sleeping in the gate).
+    bool restful() const;
     /// Whether the audio thread, not asleep here, has not been seen for
     /// longer than `limit`: its output has stopped calling back. Asleep and
     /// last seen are read together, so a thread just woken is never taken
@@ -90,7 +95,7 @@ public:
 
     /// Sample rate and buffer the synth is set up with for live playing.
     static constexpr int kSampleRate = 48000;
-    static constexpr int kPeriodSize = 192;
+    static constexpr int kPeriodSize = 128;
     static constexpr int kPeriods = 2;
     /// Output gain: a piano note at velocity 127 peaks near -14 dBFS, so it
     /// sounds full; louder chords are held under full scale by the limiter.
@@ -121,6 +126,7 @@ private:
     void restartAudioIfLost();
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
     void renderBlock(float* left, float* right, int frames);
+    bool renderLive(float* left, float* right, int frames);
 
     Options m_options;
     const bool m_offline = m_options.audioDrivers.empty();
@@ -129,6 +135,7 @@ private:
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     fluid_audio_driver_t* m_driver = nullptr;
+    std::unique_ptr<PulseOutput> m_pulse; // our own output, when the server speaks PulseAudio
     Clock::time_point m_lastRestart{};
     std::string m_soundFontPath;
 };

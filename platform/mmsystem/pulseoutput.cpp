@@ -1,0 +1,199 @@
+#include "pulseoutput.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <vector>
+
+PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, Render render)
+    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods), m_render(std::move(render))
+{
+}
+
+PulseOutput::~PulseOutput()
+{
+    stop();
+}
+
+bool PulseOutput::start(std::string& why)
+{
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop) {
+        why = "no memory";
+        return false;
+    }
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tonmira");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "tonmira");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Tonmira", props);
+    pa_proplist_free(props);
+    if (!m_context) {
+        why = "no memory";
+        return false;
+    }
+    pa_context_set_state_callback(m_context, &PulseOutput::contextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+        || pa_threaded_mainloop_start(m_loop) < 0) {
+        why = pa_strerror(pa_context_errno(m_context));
+        stop();
+        return false;
+    }
+
+    // Wait for the stream to play, or for a failure; a server that does not
+    // answer at all (stopped) gives up after two seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    pa_threaded_mainloop_lock(m_loop);
+    while (!m_ready && !m_failed && std::chrono::steady_clock::now() < deadline) {
+        pa_threaded_mainloop_unlock(m_loop);
+        // Short sleeps rather than a wait: the loop cannot time out a wait.
+        struct timespec pause {0, 2'000'000};
+        nanosleep(&pause, nullptr);
+        pa_threaded_mainloop_lock(m_loop);
+    }
+    const bool ok = m_ready && !m_failed;
+    if (!ok)
+        why = m_failed ? pa_strerror(pa_context_errno(m_context)) : "the audio server did not answer";
+    pa_threaded_mainloop_unlock(m_loop);
+    if (!ok)
+        stop();
+    return ok;
+}
+
+void PulseOutput::stop()
+{
+    if (m_loop)
+        pa_threaded_mainloop_stop(m_loop);
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    if (m_loop) {
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+    }
+}
+
+void PulseOutput::contextState(pa_context* context, void* data)
+{
+    auto* self = static_cast<PulseOutput*>(data);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY: {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(self->m_rate), 2};
+        self->m_stream = pa_stream_new(context, "Built-in synthesizer", &spec, nullptr);
+        if (!self->m_stream) {
+            self->m_failed = true;
+            return;
+        }
+        pa_stream_set_state_callback(self->m_stream, &PulseOutput::streamState, self);
+        pa_stream_set_write_callback(self->m_stream, &PulseOutput::writeRequest, self);
+        // Our own buffer: `periods` periods in the server, refilled a period
+        // at a time, and playback starts as soon as one period is there.
+        const uint32_t period = static_cast<uint32_t>(self->m_periodFrames) * 2 * sizeof(float);
+        pa_buffer_attr attr{};
+        attr.maxlength = period * static_cast<uint32_t>(self->m_periods) * 4;
+        attr.tlength = period * static_cast<uint32_t>(self->m_periods);
+        attr.prebuf = period;
+        attr.minreq = period;
+        attr.fragsize = static_cast<uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING
+                                                          | PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_playback(self->m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+            self->m_failed = true;
+        break;
+    }
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        self->m_failed = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::streamState(pa_stream* stream, void* data)
+{
+    auto* self = static_cast<PulseOutput*>(data);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        self->m_ready = true;
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        self->m_failed = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::writeRequest(pa_stream*, std::size_t bytes, void* data)
+{
+    static_cast<PulseOutput*>(data)->fill(bytes);
+}
+
+void PulseOutput::fill(std::size_t bytes)
+{
+    // On the loop's thread, which holds the loop's lock.
+    thread_local std::vector<float> left, right;
+    while (bytes >= 2 * sizeof(float)) {
+        void* buffer = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer)
+            return;
+        const int frames = static_cast<int>(size / (2 * sizeof(float)));
+        left.resize(static_cast<std::size_t>(frames));
+        right.resize(static_cast<std::size_t>(frames));
+        const bool idle = m_render(left.data(), right.data(), frames);
+        auto* out = static_cast<float*>(buffer);
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = left[static_cast<std::size_t>(i)];
+            out[2 * i + 1] = right[static_cast<std::size_t>(i)];
+        }
+        pa_stream_write(m_stream, buffer, static_cast<std::size_t>(frames) * 2 * sizeof(float), nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        bytes -= static_cast<std::size_t>(frames) * 2 * sizeof(float);
+        if (idle) {
+            cork(true);
+            return;
+        }
+    }
+}
+
+void PulseOutput::cork(bool on)
+{
+    // Called with the loop's lock held.
+    if (!m_stream || m_corked == on)
+        return;
+    m_corked = on;
+    if (!on) {
+        // What was queued before the rest is silence: drop it, so the new
+        // sound is the next thing the server plays.
+        if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    if (pa_operation* op = pa_stream_cork(m_stream, on ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+void PulseOutput::wake()
+{
+    if (!m_loop)
+        return;
+    // Always under the lock: a stream about to rest in fill() is seen resting
+    // here, not a moment before. The loop's own thread holds the lock only
+    // while it renders a request, whatever the server does: requests to the
+    // server are queued, never waited for.
+    pa_threaded_mainloop_lock(m_loop);
+    cork(false);
+    pa_threaded_mainloop_unlock(m_loop);
+}

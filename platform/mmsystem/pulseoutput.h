@@ -1,0 +1,54 @@
+// The built-in synth's output to a PulseAudio server (also PipeWire's
+// pipewire-pulse), on the asynchronous libpulse API: the stream's buffer is
+// sized by us, the synth renders straight into what the server asks for, and
+// the stream is corked while nothing sounds so that the server (and a real
+// sound card) can rest. Nothing here ever blocks the caller on the server: a
+// server that stops answering leaves the window responsive.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+class PulseOutput {
+public:
+    /// Renders `frames` stereo frames; returns whether they were silence long
+    /// enough that the stream may rest. Runs on the output's own thread.
+    using Render = std::function<bool(float* left, float* right, int frames)>;
+
+    PulseOutput(int sampleRate, int periodFrames, int periods, Render render);
+    ~PulseOutput();
+
+    /// Connects to the server and starts the stream; false with `why` when no
+    /// server answers within a second or two.
+    bool start(std::string& why);
+    /// Any thread: sound is coming; a resting stream plays again at once.
+    void wake();
+    /// Whether the server has gone (quit, restarted, killed).
+    bool failed() const { return m_failed; }
+    /// Whether the stream rests (corked) now.
+    bool resting() const { return m_corked; }
+
+private:
+    void stop();
+    void fill(std::size_t bytes);
+    void cork(bool on);
+    static void contextState(pa_context* context, void* self);
+    static void streamState(pa_stream* stream, void* self);
+    static void writeRequest(pa_stream* stream, std::size_t bytes, void* self);
+
+    const int m_rate;
+    const int m_periodFrames;
+    const int m_periods;
+    Render m_render;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_corked{false};
+    bool m_ready = false;
+};

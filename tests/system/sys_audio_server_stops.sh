@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The audio server stops (SIGSTOP) while the program plays: the window stays
+# responsive ("Hold Notes" toggles at once, "Stop All Notes" and the logo
+# answer), shows no box, and when the server continues (SIGCONT) sound
+# comes back.
+. "$(dirname "$0")/lib.sh"
+: "${TONMIRA_PULSE_PID:?}"
+browser_stub
+start_tonmira server-stops || exit 1
+
+hold_box() { # the "Hold Notes" box on the screen, as text
+    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop 14x14+193+36 +repage -depth 8 txt:- | sha1sum
+}
+unchecked=$(hold_box)
+xdotool keydown q keydown e keydown t; sleep 0.5
+kill -STOP "$TONMIRA_PULSE_PID"
+sleep 0.5                                  # long past any buffer the server had
+xdotool keyup q keyup e keyup t
+for i in $(seq 20); do                     # keep playing: every note reaches the synth
+    xdotool key --delay 5 w r y
+    read -r x y <<<"$(key_centre $((1 + i % 37)))"
+    click_at "$x" "$y"
+done
+
+start=$(date +%s%N)
+click_at 200 42                            # "Hold Notes"
+checked=$(hold_box)
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "with the server stopped: \"Hold Notes\" shown checked after $took ms"
+check '"Hold Notes" toggles at once with the server stopped' test "$checked" != "$unchecked" -a "$took" -lt 1000
+click_at 200 42
+start=$(date +%s%N)
+click_at 232 21                            # "Stop All Notes"
+click_at 92 33                             # the logo
+wait_opened
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "\"Stop All Notes\", then the logo's page opened, $took ms after the click"
+check '"Stop All Notes" returns and the window answers' test -s "$OPENED" -a "$took" -lt 2000
+check 'the program still runs' kill -0 "$TONMIRA_PID"
+check 'no box' test -z "$(visible_now '^Error$')"
+
+kill -CONT "$TONMIRA_PULSE_PID"
+sleep 3                                    # what was played meanwhile dies away
+record_start "$ARTIFACTS/server-continues.raw"
+sleep 0.5
+xdotool keydown i; sleep 1; xdotool keyup i; sleep 0.5
+record_stop
+heard=$(measure onset)
+f=$(measure pitch 0.15 0.5)
+echo "after the server continued: I pressed 1.0 s into the recording, first sound at $heard s, $f Hz"
+check 'the next note sounds when the server continues' num_between "$heard" 0.9 1.2
+check 'and it is middle C' num_between "$f" 256.4 266.9
+finish
