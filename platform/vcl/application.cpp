@@ -3,13 +3,13 @@
 
 #include <QSocketNotifier>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,9 +84,11 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 void watchDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (text.startsWith(QLatin1String("The Wayland connection"))) {
-        static std::atomic<bool> ran{false};
-        if (!ran.exchange(true))
-            TApplication::displayLost();
+        // Qt's threads may each find the connection broken; a second one
+        // waits here until the first has turned the notes off, and only
+        // then goes on to end the process.
+        static std::once_flag once;
+        std::call_once(once, TApplication::displayLost);
     }
     if (g_previousHandler)
         g_previousHandler(type, context, text);
