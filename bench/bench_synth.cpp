@@ -128,13 +128,19 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
-    auto keyToSound = [&](bool fromIdle) {
+    // Each press after `pause` of silence (the synth at rest), or, awake,
+    // presses 300 ms apart as someone plays, the last note still fading. The
+    // monitor is recorded only while nothing sounds before the press: awake,
+    // a quiet note (velocity 1, below the threshold) keeps the synth busy
+    // instead of a loud one.
+    auto keyToSound = [&](int presses, std::chrono::milliseconds pause, bool awake) {
         std::vector<double> out;
-        for (int i = 0; i < 15; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(fromIdle ? 1500 : 0));
-            if (!fromIdle) { // wake the audio thread, let it run on silence
-                midiOutShortMsg(port, 0x7F0080);
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        for (int i = 0; i < presses; ++i) {
+            if (awake) {
+                midiOutShortMsg(port, 0x013090); // note 48, velocity 1: inaudible, but sounding
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            } else {
+                std::this_thread::sleep_for(pause);
             }
             listener.arm();
             const auto t0 = Clock::now();
@@ -142,14 +148,24 @@ int main(int argc, char** argv)
             Clock::time_point heard;
             if (listener.waitHeard(heard, std::chrono::milliseconds(1000)))
                 out.push_back(ms(heard - t0));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             midiOutShortMsg(port, 0x7F3C80);
-            if (!fromIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            midiOutShortMsg(port, 0x7F3080);
+            if (awake) {
+                // Keep the synth sounding, quietly, while the note fades
+                // below the threshold before the next press.
+                for (int k = 0; k < 15; ++k) {
+                    midiOutShortMsg(port, 0x013090);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    midiOutShortMsg(port, 0x013080);
+                }
+            }
         }
         return out;
     };
-    const std::vector<double> idle = keyToSound(true);
-    const std::vector<double> awake = keyToSound(false);
+    const std::vector<double> idle = keyToSound(15, std::chrono::milliseconds(3000), false);
+    const std::vector<double> awake = keyToSound(15, {}, true);
+    const std::vector<double> longIdle = keyToSound(3, std::chrono::milliseconds(35000), false);
 
     // A program change loads that instrument's samples, on the caller's thread.
     std::vector<double> programChanges;
@@ -168,11 +184,15 @@ int main(int argc, char** argv)
     }
     midiOutClose(port);
 
-    std::printf("| built-in synthesizer | runs | median | spread |\n|---|---|---|---|\n");
-    std::printf("| key to sound, synth asleep (idle) | %zu | %.1f ms | %.1f–%.1f ms |\n", idle.size(),
-                median(idle), percentile(idle, 0), percentile(idle, 100));
-    std::printf("| key to sound, synth awake | %zu | %.1f ms | %.1f–%.1f ms |\n", awake.size(),
-                median(awake), percentile(awake, 0), percentile(awake, 100));
+    std::printf("| key to sound | presses | median | p10 | p90 | max |\n|---|---|---|---|---|---|\n");
+    auto row = [](const char* what, const std::vector<double>& v) {
+        std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", what, v.size(), median(v),
+                    percentile(v, 10), percentile(v, 90), percentile(v, 100));
+    };
+    row("3 s after the last sound (synth asleep)", idle);
+    row("while a note sounds (synth awake)", awake);
+    row("after 35 s without sound (stream resting)", longIdle);
+    std::printf("\n| built-in synthesizer | runs | median | spread |\n|---|---|---|---|\n");
     std::printf("| configured buffer (%d × %d frames at %d Hz) | – | %.1f ms | – |\n",
                 BuiltinSynthDevice::kPeriods, BuiltinSynthDevice::kPeriodSize,
                 BuiltinSynthDevice::kSampleRate, BuiltinSynthDevice::bufferLatencyMs());

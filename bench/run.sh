@@ -71,5 +71,14 @@ echo "| peak resident memory after start | $ts MB | $bs MB | $(awk -v a="$ts" -v
 echo "| peak resident memory after 1,000 notes | $(median </tmp/bench-tonmira-notes) MB | – | – |"
 ti=$(median </tmp/bench-tonmira-idle); bi=$(median </tmp/bench-blank-idle)
 echo "| CPU over 10 s idle, of one core | $(pct "$ti") | $(pct "$bi") | – |"
-echo "| PulseAudio's CPU meanwhile | $(pct "$(median </tmp/bench-tonmira-pa)") | $(pct "$(median </tmp/bench-blank-pa)") | – |"
+echo "| PulseAudio's CPU meanwhile (the stream still playing silence) | $(pct "$(median </tmp/bench-tonmira-pa)") | $(pct "$(median </tmp/bench-blank-pa)") | – |"
 rm -f /tmp/bench-tonmira-* /tmp/bench-blank-*
+echo
+echo "## The audio server's CPU while the window sits idle"
+echo
+echo "Over 10 s, of one core: the server with no client, and with Tonmira's window open and silent, 35 s after its start (its stream rests after 30 s without sound). PipeWire: pipewire and pipewire-pulse together."
+echo
+echo "| audio server | server alone | with Tonmira idle |"
+echo "|---|---|---|"
+"$(dirname "$0")/idle_server.sh" "$tonmira" "PulseAudio $(pulseaudio --version | awk '{print $2}')"
+"$(dirname "$0")/../tests/system/session.sh" --pipewire "$(dirname "$0")/idle_server.sh" "$tonmira" "PipeWire 0.3.65" | grep -v '^session:'

@@ -1,112 +1,26 @@
 #include "builtinsynth.h"
+#include "fluidlog.h"
 #include "mmsystem.h"
+#include "pipewireoutput.h"
 #include "pulseoutput.h"
+#include "soundfontcheck.h"
 
 #include <fluidsynth.h>
 #ifdef TONMIRA_HAVE_SDL2
 #include <SDL.h>
 #endif
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <utility>
-#include <sys/stat.h>
-#include <unistd.h>
 
-namespace {
-
-// FluidSynth's messages go here instead of the terminal; the last error
-// becomes the detail of a failed open.
-std::mutex g_logMutex;
-std::string g_lastFluidError;
-
-void collectFluidLog(int level, const char* message, void*)
-{
-    if (level <= FLUID_ERR && message) {
-        std::lock_guard lock(g_logMutex);
-        g_lastFluidError = message;
-    }
-}
-
-void quietFluidLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-            fluid_set_log_function(level, collectFluidLog, nullptr);
-    });
-}
-
-std::string takeFluidError()
-{
-    std::lock_guard lock(g_logMutex);
-    return std::exchange(g_lastFluidError, {});
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// JACK and SDL report a missing server on stderr; we report it ourselves.
-class QuietStderr {
-public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && null >= 0)
-            dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietStderr()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int m_saved = -1;
+struct BuiltinSynthDevice::Fluid {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
 };
-
-// A SoundFont is a RIFF file of form "sfbk" whose chunk size matches the file.
-// Checking this first gives a clear reason for a broken file, and keeps the
-// fallback loaders from printing their own complaints about it.
-std::string soundFontProblem(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return "cannot be read";
-    unsigned char head[12] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    if (size == 0)
-        return "is empty";
-    if (got < sizeof head || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
-        return "is not a SoundFont";
-    const unsigned long riffSize = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<unsigned long>(head[7]) << 24);
-    if (static_cast<unsigned long>(size) < riffSize + 8)
-        return "is truncated";
-    return {};
-}
-
-} // namespace
 
 std::vector<std::string> BuiltinSynthDevice::defaultSoundFontPaths()
 {
@@ -125,12 +39,15 @@ std::vector<std::string> BuiltinSynthDevice::defaultSoundFontPaths()
 
 std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
 {
-    return {"pulseaudio", "alsa", "jack", "sdl2"};
+    return {"pipewire", "pulseaudio", "alsa", "jack", "sdl2"};
 }
 
 BuiltinSynthDevice::BuiltinSynthDevice() : BuiltinSynthDevice(Options{}) {}
 
-BuiltinSynthDevice::BuiltinSynthDevice(Options options) : m_options(std::move(options)) {}
+BuiltinSynthDevice::BuiltinSynthDevice(Options options)
+    : m_options(std::move(options)), m_fluid(std::make_unique<Fluid>())
+{
+}
 
 BuiltinSynthDevice::~BuiltinSynthDevice()
 {
@@ -159,22 +76,22 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 
     // Order matters: settings, synth, SoundFont, and the audio driver last,
     // so that the first buffer it asks for is already real sound.
-    m_settings = new_fluid_settings();
-    if (!m_settings)
+    m_fluid->settings = new_fluid_settings();
+    if (!m_fluid->settings)
         return MMSYSERR_NOMEM;
-    fluid_settings_setnum(m_settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_setnum(m_settings, "synth.gain", kGain);
+    fluid_settings_setnum(m_fluid->settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(m_fluid->settings, "synth.gain", kGain);
     // Only the samples of the instruments in use are kept in memory.
-    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(m_settings, "audio.period-size", kPeriodSize);
-    fluid_settings_setint(m_settings, "audio.periods", kPeriods);
+    fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(m_fluid->settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(m_fluid->settings, "audio.periods", kPeriods);
     // Otherwise PulseAudio picks its own, far larger buffer.
-    fluid_settings_setint(m_settings, "audio.pulseaudio.adjust-latency", 0);
-    fluid_settings_setstr(m_settings, "audio.pulseaudio.media-role", "music");
-    fluid_settings_setint(m_settings, "audio.realtime-prio", 0);
+    fluid_settings_setint(m_fluid->settings, "audio.pulseaudio.adjust-latency", 0);
+    fluid_settings_setstr(m_fluid->settings, "audio.pulseaudio.media-role", "music");
+    fluid_settings_setint(m_fluid->settings, "audio.realtime-prio", 0);
 
-    m_synth = new_fluid_synth(m_settings);
-    if (!m_synth) {
+    m_fluid->synth = new_fluid_synth(m_fluid->settings);
+    if (!m_fluid->synth) {
         close();
         return MMSYSERR_NOMEM;
     }
@@ -184,7 +101,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         close();
         return MIDIERR_BADSOUNDFONT;
     }
-    if (fluid_synth_sfload(m_synth, m_soundFontPath.c_str(), 1) == FLUID_FAILED) {
+    if (fluid_synth_sfload(m_fluid->synth, m_soundFontPath.c_str(), 1) == FLUID_FAILED) {
         const std::string why = takeFluidError();
         detail = "SoundFont: " + m_soundFontPath + (why.empty() ? "" : "\n" + why);
         close();
@@ -207,7 +124,19 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
     // A JACK client must not start a JACK server just because we looked.
     setenv("JACK_NO_START_SERVER", "1", 0);
     for (const std::string& driver : m_options.audioDrivers) {
-        if (fluid_settings_setstr(m_settings, "audio.driver", driver.c_str()) != FLUID_OK)
+        if (driver == "pipewire") {
+            tried += (tried.empty() ? "" : ", ") + driver;
+            m_gate.reset(false);
+            m_pipewire = std::make_unique<PipeWireOutput>(
+                kSampleRate, kPeriodSize, [this](float* l, float* r, int n) { return renderLive(l, r, n); },
+                [this] { return m_gate.restful(); });
+            std::string why;
+            if (m_pipewire->start(why))
+                return true;
+            m_pipewire.reset();
+            continue;
+        }
+        if (fluid_settings_setstr(m_fluid->settings, "audio.driver", driver.c_str()) != FLUID_OK)
             continue;
         tried += (tried.empty() ? "" : ", ") + driver;
         if (driver == "pulseaudio") {
@@ -236,9 +165,9 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             std::unique_ptr<QuietStderr> quiet;
             if (driver != "pulseaudio")
                 quiet = std::make_unique<QuietStderr>();
-            m_driver = new_fluid_audio_driver2(m_settings, &BuiltinSynthDevice::audioCallback, this);
+            m_fluid->driver = new_fluid_audio_driver2(m_fluid->settings, &BuiltinSynthDevice::audioCallback, this);
         }
-        if (m_driver)
+        if (m_fluid->driver)
             return true;
     }
     takeFluidError();
@@ -250,10 +179,11 @@ void BuiltinSynthDevice::stopAudio()
     // The audio thread may be asleep in the gate and must be let go before
     // it is joined.
     m_gate.stop();
+    m_pipewire.reset();
     m_pulse.reset();
-    if (m_driver) {
-        delete_fluid_audio_driver(m_driver);
-        m_driver = nullptr;
+    if (m_fluid->driver) {
+        delete_fluid_audio_driver(m_fluid->driver);
+        m_fluid->driver = nullptr;
     }
 }
 
@@ -268,7 +198,9 @@ void BuiltinSynthDevice::restartAudioIfLost()
     const Clock::time_point now = Clock::now();
     // Our own PulseAudio stream says when its server has gone; FluidSynth's
     // drivers only stop calling back.
-    const bool lost = m_pulse ? m_pulse->failed() : (!m_driver || m_gate.silentFor(kAudioLostAfter));
+    const bool lost = m_pipewire ? m_pipewire->failed()
+                      : m_pulse  ? m_pulse->failed()
+                                 : (!m_fluid->driver || m_gate.silentFor(kAudioLostAfter));
     if (!lost || now - m_lastRestart < kRestartEvery)
         return;
     m_lastRestart = now;
@@ -279,7 +211,7 @@ void BuiltinSynthDevice::restartAudioIfLost()
 
 std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
 {
-    if (!m_synth)
+    if (!m_fluid->synth)
         return MMSYSERR_INVALHANDLE;
     restartAudioIfLost();
     const int status = message.bytes[0];
@@ -288,21 +220,23 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     const int data2 = message.bytes[2];
     int rc = FLUID_OK;
     switch (status & 0xF0) {
-    case 0x80: rc = fluid_synth_noteoff(m_synth, channel, data1); break;
-    case 0x90: rc = fluid_synth_noteon(m_synth, channel, data1, data2); break;
-    case 0xA0: rc = fluid_synth_key_pressure(m_synth, channel, data1, data2); break;
-    case 0xB0: rc = fluid_synth_cc(m_synth, channel, data1, data2); break;
-    case 0xC0: rc = fluid_synth_program_change(m_synth, channel, data1); break;
-    case 0xD0: rc = fluid_synth_channel_pressure(m_synth, channel, data1); break;
-    case 0xE0: rc = fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7)); break;
+    case 0x80: rc = fluid_synth_noteoff(m_fluid->synth, channel, data1); break;
+    case 0x90: rc = fluid_synth_noteon(m_fluid->synth, channel, data1, data2); break;
+    case 0xA0: rc = fluid_synth_key_pressure(m_fluid->synth, channel, data1, data2); break;
+    case 0xB0: rc = fluid_synth_cc(m_fluid->synth, channel, data1, data2); break;
+    case 0xC0: rc = fluid_synth_program_change(m_fluid->synth, channel, data1); break;
+    case 0xD0: rc = fluid_synth_channel_pressure(m_fluid->synth, channel, data1); break;
+    case 0xE0: rc = fluid_synth_pitch_bend(m_fluid->synth, channel, data1 | (data2 << 7)); break;
     default:
         if (status == 0xFF)
-            rc = fluid_synth_system_reset(m_synth);
+            rc = fluid_synth_system_reset(m_fluid->synth);
         break; // other system messages mean nothing to a synth
     }
     // A note-off for a note that does not sound is not a failure of the device.
     (void)rc;
     m_gate.wake();
+    if (m_pipewire)
+        m_pipewire->wake();
     if (m_pulse)
         m_pulse->wake();
     return MMSYSERR_NOERROR;
@@ -310,7 +244,7 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
 
 void BuiltinSynthDevice::render(float* left, float* right, int frames)
 {
-    if (m_synth && m_offline)
+    if (m_fluid->synth && m_offline)
         renderBlock(left, right, frames);
 }
 
@@ -326,7 +260,7 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
     synth->m_gate.waitWhileIdle();
     synth->renderBlock(out[0], out[1], frames);
-    bool silent = fluid_synth_get_active_voice_count(synth->m_synth) == 0;
+    bool silent = fluid_synth_get_active_voice_count(synth->m_fluid->synth) == 0;
     for (int i = 0; silent && i < frames; ++i)
         silent = std::fabs(out[0][i]) < 1e-6f && std::fabs(out[1][i]) < 1e-6f;
     synth->m_gate.blockRendered(silent, frames);
@@ -335,8 +269,15 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
 
 bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
 {
+    // Long silent with no message since: silence, without the synth's work.
+    if (m_gate.quiet()) {
+        std::memset(left, 0, sizeof(float) * std::size_t(frames));
+        std::memset(right, 0, sizeof(float) * std::size_t(frames));
+        m_gate.blockRendered(true, frames);
+        return m_gate.restful();
+    }
     renderBlock(left, right, frames);
-    bool silent = fluid_synth_get_active_voice_count(m_synth) == 0;
+    bool silent = fluid_synth_get_active_voice_count(m_fluid->synth) == 0;
     for (int i = 0; silent && i < frames; ++i)
         silent = std::fabs(left[i]) < 1e-6f && std::fabs(right[i]) < 1e-6f;
     m_gate.blockRendered(silent, frames);
@@ -349,103 +290,21 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     std::memset(right, 0, sizeof(float) * std::size_t(frames));
     // Reverb and chorus are mixed into the same pair as the dry sound.
     float* pair[2] = {left, right};
-    fluid_synth_process(m_synth, frames, 2, pair, 2, pair);
+    fluid_synth_process(m_fluid->synth, frames, 2, pair, 2, pair);
     m_limiter.process(left, right, frames);
 }
 
-void OutputLimiter::process(float* left, float* right, int frames)
-{
-    // Instant attack, so nothing ever passes the ceiling; a slow release, so
-    // the gain does not pump between notes.
-    for (int i = 0; i < frames; ++i) {
-        const float peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        if (peak * m_gain > kCeiling)
-            m_gain = kCeiling / peak;
-        else
-            m_gain += (1.0f - m_gain) * kRelease;
-        left[i] *= m_gain;
-        right[i] *= m_gain;
-    }
-}
-
-void IdleGate::wake()
-{
-    std::lock_guard lock(m_mutex);
-    m_woken = true;
-    m_silentFrames = 0;
-    m_wakeUp.notify_one();
-}
-
-void IdleGate::stop()
-{
-    std::lock_guard lock(m_mutex);
-    m_stopped = true;
-    m_wakeUp.notify_one();
-}
-
-void IdleGate::reset(bool maySleep)
-{
-    std::lock_guard lock(m_mutex);
-    m_maySleep = maySleep;
-    m_woken = m_stopped = m_sleeping = false;
-    m_silentFrames = 0;
-    m_lastSeen = m_now(); // a new output has its time to call back
-}
-
-void IdleGate::waitWhileIdle()
-{
-    std::unique_lock lock(m_mutex);
-    m_lastSeen = m_now();
-    if (!m_maySleep || m_silentFrames < kSilentFramesBeforeSleep)
-        return;
-    m_sleeping = true;
-    m_wakeUp.wait(lock, [this] { return m_woken || m_stopped; });
-    // Seen again in the same step as awake.
-    m_lastSeen = m_now();
-    m_sleeping = false;
-    m_woken = false;
-    m_silentFrames = 0;
-}
-
-void IdleGate::blockRendered(bool silent, int frames)
-{
-    std::lock_guard lock(m_mutex);
-    m_lastSeen = m_now();
-    if (!silent || m_woken)
-        m_silentFrames = 0;
-    else
-        m_silentFrames += frames;
-    m_woken = false;
-}
-
-bool IdleGate::sleeping() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_sleeping;
-}
-
-bool IdleGate::restful() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_silentFrames >= kSilentFramesBeforeSleep;
-}
-
-bool IdleGate::silentFor(Clock::duration limit) const
-{
-    std::lock_guard lock(m_mutex);
-    return !m_sleeping && m_now() - m_lastSeen > limit;
-}
 
 void BuiltinSynthDevice::close()
 {
     // Tear-down in the reverse order of creation.
     stopAudio();
-    if (m_synth) {
-        delete_fluid_synth(m_synth);
-        m_synth = nullptr;
+    if (m_fluid->synth) {
+        delete_fluid_synth(m_fluid->synth);
+        m_fluid->synth = nullptr;
     }
-    if (m_settings) {
-        delete_fluid_settings(m_settings);
-        m_settings = nullptr;
+    if (m_fluid->settings) {
+        delete_fluid_settings(m_fluid->settings);
+        m_fluid->settings = nullptr;
     }
 }

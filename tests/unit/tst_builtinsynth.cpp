@@ -244,6 +244,20 @@ void TestBuiltinSynth::gateTellsALostOutputFromASleepingOne()
     gate.blockRendered(false, 192);                // it calls back again
     QVERIFY(!gate.silentFor(kLimit));
 
+    // Silent for half a second: quiet, no rendering needed; for 30 s: the
+    // stream may rest; a message ends both.
+    for (long f = 0; f < IdleGate::kSilentFramesBeforeSleep - 192; f += 192)
+        gate.blockRendered(true, 192);
+    QVERIFY(!gate.quiet());
+    gate.blockRendered(true, 192);
+    QVERIFY(gate.quiet() && !gate.restful());
+    for (long f = 0; f < IdleGate::kSilentFramesBeforeRest; f += 4800)
+        gate.blockRendered(true, 4800);
+    QVERIFY(gate.restful());
+    gate.wake();
+    QVERIFY(!gate.quiet() && !gate.restful());
+    gate.blockRendered(false, 192);
+
     // Asleep in the gate for a long time is not lost.
     renderSilence(gate);
     std::thread audio([&gate] { gate.waitWhileIdle(); });

@@ -1,0 +1,57 @@
+#include "fluidlog.h"
+
+#include <fluidsynth.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+std::mutex g_logMutex;
+std::string g_lastFluidError;
+
+void collectFluidLog(int level, const char* message, void*)
+{
+    if (level <= FLUID_ERR && message) {
+        std::lock_guard lock(g_logMutex);
+        g_lastFluidError = message;
+    }
+}
+} // namespace
+
+void quietFluidLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+            fluid_set_log_function(level, collectFluidLog, nullptr);
+    });
+}
+
+std::string takeFluidError()
+{
+    std::lock_guard lock(g_logMutex);
+    return std::exchange(g_lastFluidError, {});
+}
+
+QuietStderr::QuietStderr()
+{
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && null >= 0)
+        dup2(null, STDERR_FILENO);
+    if (null >= 0)
+        ::close(null);
+}
+
+QuietStderr::~QuietStderr()
+{
+    std::fflush(stderr);
+    if (m_saved >= 0) {
+        dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+}

@@ -1,0 +1,23 @@
+// FluidSynth's messages and other libraries' noise, kept off the terminal:
+// the last error becomes the detail of a failed open.
+#pragma once
+
+#include <string>
+
+/// Sends FluidSynth's log to us from now on (once per process).
+void quietFluidLog();
+/// The last error FluidSynth logged since the previous call, if any.
+std::string takeFluidError();
+
+/// While it lives, stderr goes nowhere: JACK and SDL report a missing server
+/// there, and we report it ourselves.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};

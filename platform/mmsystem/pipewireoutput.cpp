@@ -1,0 +1,190 @@
+#include "pipewireoutput.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+struct PipeWireOutput::Hooks {
+    spa_hook listener{};
+    pw_stream_events events{};
+};
+
+PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, Render render, StillRestful stillRestful)
+    : m_rate(sampleRate), m_quantum(quantumFrames), m_render(std::move(render)),
+      m_stillRestful(std::move(stillRestful))
+{
+}
+
+PipeWireOutput::~PipeWireOutput()
+{
+    stop();
+}
+
+bool PipeWireOutput::start(std::string& why)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+
+    m_loop = pw_thread_loop_new("tonmira-pipewire", nullptr);
+    if (!m_loop) {
+        why = "no memory";
+        return false;
+    }
+    m_hooks = new Hooks;
+    m_hooks->events.version = PW_VERSION_STREAM_EVENTS;
+    m_hooks->events.state_changed = [](void* self, pw_stream_state, pw_stream_state state, const char* error) {
+        static_cast<PipeWireOutput*>(self)->stateChanged(state, error);
+    };
+    m_hooks->events.process = [](void* self) { static_cast<PipeWireOutput*>(self)->process(); };
+
+    pw_properties* props = pw_properties_new(
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
+        PW_KEY_APP_NAME, "Tonmira", PW_KEY_APP_ICON_NAME, "tonmira", PW_KEY_NODE_NAME, "tonmira",
+        PW_KEY_NODE_DESCRIPTION, "Built-in synthesizer", nullptr);
+    // A small quantum of our own, so that a note waits one short buffer.
+    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", m_quantum, m_rate);
+
+    pw_thread_loop_lock(m_loop);
+    m_stream = pw_stream_new_simple(pw_thread_loop_get_loop(m_loop), "Built-in synthesizer", props,
+                                    &m_hooks->events, this);
+    bool ok = m_stream != nullptr;
+    if (ok) {
+        uint8_t buffer[512];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = static_cast<uint32_t>(m_rate);
+        info.channels = 2;
+        info.position[0] = SPA_AUDIO_CHANNEL_FL;
+        info.position[1] = SPA_AUDIO_CHANNEL_FR;
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS
+                                                        | PW_STREAM_FLAG_RT_PROCESS);
+        ok = pw_stream_connect(m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
+    }
+    pw_thread_loop_unlock(m_loop);
+    if (!ok || pw_thread_loop_start(m_loop) != 0) {
+        why = "no PipeWire daemon";
+        stop();
+        return false;
+    }
+
+    // Until the stream is set up, or fails; a daemon that does not answer
+    // gives up after two seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!m_started && !m_failed && std::chrono::steady_clock::now() < deadline) {
+        struct timespec pause {0, 2'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    ok = m_started && !m_failed;
+    if (!ok) {
+        pw_thread_loop_lock(m_loop);
+        why = m_error.empty() ? "the PipeWire daemon did not answer" : m_error;
+        pw_thread_loop_unlock(m_loop);
+        stop();
+    }
+    return ok;
+}
+
+void PipeWireOutput::stop()
+{
+    if (m_loop)
+        pw_thread_loop_stop(m_loop);
+    if (m_stream) {
+        pw_stream_destroy(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_loop) {
+        pw_thread_loop_destroy(m_loop);
+        m_loop = nullptr;
+    }
+    delete m_hooks;
+    m_hooks = nullptr;
+}
+
+void PipeWireOutput::stateChanged(int state, const char* error)
+{
+    // On the loop's thread.
+    switch (static_cast<pw_stream_state>(state)) {
+    case PW_STREAM_STATE_PAUSED:
+    case PW_STREAM_STATE_STREAMING:
+        m_started = true;
+        break;
+    case PW_STREAM_STATE_ERROR:
+        m_error = error ? error : "the stream failed";
+        m_failed = true;
+        break;
+    case PW_STREAM_STATE_UNCONNECTED:
+        if (m_started)
+            m_failed = true; // the daemon went away
+        break;
+    default:
+        break;
+    }
+}
+
+void PipeWireOutput::process()
+{
+    // On PipeWire's data thread: one buffer, as large as the graph asks for.
+    pw_buffer* b = pw_stream_dequeue_buffer(m_stream);
+    if (!b)
+        return;
+    spa_data& data = b->buffer->datas[0];
+    auto* out = static_cast<float*>(data.data);
+    if (!out) {
+        pw_stream_queue_buffer(m_stream, b);
+        return;
+    }
+    const uint32_t stride = 2 * sizeof(float);
+    uint32_t frames = data.maxsize / stride;
+    if (b->requested)
+        frames = std::min<uint32_t>(frames, static_cast<uint32_t>(b->requested));
+    thread_local std::vector<float> left, right;
+    left.resize(frames);
+    right.resize(frames);
+    const bool idle = m_render(left.data(), right.data(), static_cast<int>(frames));
+    for (uint32_t i = 0; i < frames; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+    data.chunk->offset = 0;
+    data.chunk->stride = static_cast<int32_t>(stride);
+    data.chunk->size = frames * stride;
+    pw_stream_queue_buffer(m_stream, b);
+    // The stream may only be paused from the loop's own thread.
+    if (idle && !m_restAsked.exchange(true))
+        pw_loop_invoke(pw_thread_loop_get_loop(m_loop),
+                       [](spa_loop*, bool, uint32_t, const void*, size_t, void* self) {
+                           static_cast<PipeWireOutput*>(self)->rest();
+                           return 0;
+                       },
+                       0, nullptr, 0, false, this);
+}
+
+void PipeWireOutput::rest()
+{
+    // On the loop's thread, holding its lock. A message sent since the
+    // request (the gate woken) keeps the stream going.
+    m_restAsked = false;
+    if (m_resting || !m_stillRestful())
+        return;
+    m_resting = true;
+    pw_stream_set_active(m_stream, false);
+}
+
+void PipeWireOutput::wake()
+{
+    if (!m_loop)
+        return;
+    pw_thread_loop_lock(m_loop);
+    if (m_resting) {
+        m_resting = false;
+        pw_stream_set_active(m_stream, true);
+    }
+    pw_thread_loop_unlock(m_loop);
+}

@@ -1,0 +1,53 @@
+// The built-in synth's output to PipeWire, natively (pw_stream): the stream
+// asks the graph for a small quantum of its own, the synth renders straight
+// into each buffer PipeWire hands out, and the stream is made inactive while
+// nothing sounds. Nothing here blocks the caller on the daemon.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+struct pw_thread_loop;
+struct pw_stream;
+
+class PipeWireOutput {
+public:
+    /// Renders `frames` stereo frames; returns whether the output may rest.
+    /// Runs on PipeWire's data thread.
+    using Render = std::function<bool(float* left, float* right, int frames)>;
+    /// Whether the output may still rest (nothing was sent meanwhile).
+    using StillRestful = std::function<bool()>;
+
+    PipeWireOutput(int sampleRate, int quantumFrames, Render render, StillRestful stillRestful);
+    ~PipeWireOutput();
+
+    /// Connects to the PipeWire daemon and starts the stream; false with
+    /// `why` when there is no daemon or it does not answer in two seconds.
+    bool start(std::string& why);
+    /// Any thread: sound is coming; a resting stream plays again at once.
+    void wake();
+    /// Whether the daemon has gone or the stream failed.
+    bool failed() const { return m_failed; }
+
+    struct Hooks; // PipeWire's listener, kept out of this header
+
+private:
+    void stop();
+    void process();
+    void rest();
+    void stateChanged(int state, const char* error);
+
+    const int m_rate;
+    const int m_quantum;
+    Render m_render;
+    StillRestful m_stillRestful;
+    pw_thread_loop* m_loop = nullptr;
+    pw_stream* m_stream = nullptr;
+    Hooks* m_hooks = nullptr;
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_restAsked{false};
+    bool m_resting = false; // under the loop's lock
+    std::string m_error;
+};
