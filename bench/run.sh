@@ -76,7 +76,7 @@ rm -f /tmp/bench-tonmira-* /tmp/bench-blank-*
 echo
 echo "## The audio server's CPU while the window sits idle"
 echo
-echo "Over 10 s, of one core: the server with no client, and with Tonmira's window open and silent, 35 s after its start (its stream rests after 30 s without sound). PipeWire: pipewire and pipewire-pulse together."
+echo "Over 10 s, of one core: the server with no client, and with Tonmira's window open and silent, 35 s after its start (its stream rests after 10 s without sound). PipeWire: pipewire and pipewire-pulse together."
 echo
 echo "| audio server | server alone | with Tonmira idle |"
 echo "|---|---|---|"

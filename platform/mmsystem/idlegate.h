@@ -20,10 +20,10 @@ public:
     /// audio thread sleeps: long enough for the reverb's tail to die away.
     static constexpr long kSilentFramesBeforeSleep = 24000;
     /// Silence after which an output of our own lets its stream rest, so that
-    /// the audio server (and a real sound card) can rest too: 30 s at 48 kHz.
+    /// the audio server (and a real sound card) can rest too: 10 s at 48 kHz.
     /// Until then it plays silence without rendering, ready for the next note
     /// at its usual latency.
-    static constexpr long kSilentFramesBeforeRest = 30L * 48000;
+    static constexpr long kSilentFramesBeforeRest = 10L * 48000;
 
     /// Any thread: something is about to sound.
     void wake();

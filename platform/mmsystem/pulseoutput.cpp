@@ -64,13 +64,7 @@ void PulseOutput::stop()
 {
     if (m_loop)
         pa_threaded_mainloop_stop(m_loop);
-    if (m_stream) {
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    disconnectStream();
     if (m_context) {
         pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
@@ -87,30 +81,9 @@ void PulseOutput::contextState(pa_context* context, void* data)
 {
     auto* self = static_cast<PulseOutput*>(data);
     switch (pa_context_get_state(context)) {
-    case PA_CONTEXT_READY: {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(self->m_rate), 2};
-        self->m_stream = pa_stream_new(context, "Built-in synthesizer", &spec, nullptr);
-        if (!self->m_stream) {
-            self->m_failed = true;
-            return;
-        }
-        pa_stream_set_state_callback(self->m_stream, &PulseOutput::streamState, self);
-        pa_stream_set_write_callback(self->m_stream, &PulseOutput::writeRequest, self);
-        // Our own buffer: `periods` periods in the server, refilled a period
-        // at a time, and playback starts as soon as one period is there.
-        const uint32_t period = static_cast<uint32_t>(self->m_periodFrames) * 2 * sizeof(float);
-        pa_buffer_attr attr{};
-        attr.maxlength = period * static_cast<uint32_t>(self->m_periods) * 4;
-        attr.tlength = period * static_cast<uint32_t>(self->m_periods);
-        attr.prebuf = period;
-        attr.minreq = period;
-        attr.fragsize = static_cast<uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING
-                                                          | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_playback(self->m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
-            self->m_failed = true;
+    case PA_CONTEXT_READY:
+        self->connectStream();
         break;
-    }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         self->m_failed = true;
@@ -118,6 +91,41 @@ void PulseOutput::contextState(pa_context* context, void* data)
     default:
         break;
     }
+}
+
+void PulseOutput::connectStream()
+{
+    // On the loop's thread, holding its lock. Our own buffer: `periods`
+    // periods in the server, refilled a period at a time, and playback
+    // starts as soon as one period is there.
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_rate), 2};
+    m_stream = pa_stream_new(m_context, "Built-in synthesizer", &spec, nullptr);
+    if (!m_stream) {
+        m_failed = true;
+        return;
+    }
+    pa_stream_set_state_callback(m_stream, &PulseOutput::streamState, this);
+    pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequest, this);
+    const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
+    pa_buffer_attr attr{};
+    attr.tlength = period * static_cast<uint32_t>(m_periods);
+    attr.maxlength = attr.tlength * 4;
+    attr.prebuf = period;
+    attr.minreq = period;
+    attr.fragsize = static_cast<uint32_t>(-1);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+        m_failed = true;
+}
+
+void PulseOutput::disconnectStream()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
 }
 
 void PulseOutput::streamState(pa_stream* stream, void* data)
@@ -171,18 +179,16 @@ void PulseOutput::fill(std::size_t bytes)
 
 void PulseOutput::cork(bool on)
 {
-    // Called with the loop's lock held.
-    if (!m_stream || m_corked == on)
+    // Called with the loop's lock held. Resting lets go of the server
+    // altogether: it keeps its sink as quick as its quickest stream, corked
+    // or not, so only a stream that is gone lets it (and a sound card) rest.
+    if (m_corked == on)
         return;
     m_corked = on;
-    if (!on) {
-        // What was queued before the rest is silence: drop it, so the new
-        // sound is the next thing the server plays.
-        if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
-            pa_operation_unref(op);
-    }
-    if (pa_operation* op = pa_stream_cork(m_stream, on ? 1 : 0, nullptr, nullptr))
-        pa_operation_unref(op);
+    if (on)
+        disconnectStream();
+    else if (!m_stream && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        connectStream();
 }
 
 void PulseOutput::wake()

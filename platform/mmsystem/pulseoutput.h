@@ -1,8 +1,8 @@
 // The built-in synth's output to a PulseAudio server (also PipeWire's
 // pipewire-pulse), on the asynchronous libpulse API: the stream's buffer is
 // sized by us, the synth renders straight into what the server asks for, and
-// the stream is corked while nothing sounds so that the server (and a real
-// sound card) can rest. Nothing here ever blocks the caller on the server: a
+// the stream is let go of while nothing sounds so that the server (and a
+// real sound card) can rest. Nothing here ever blocks the caller on the server: a
 // server that stops answering leaves the window responsive.
 #pragma once
 
@@ -30,13 +30,15 @@ public:
     void wake();
     /// Whether the server has gone (quit, restarted, killed).
     bool failed() const { return m_failed; }
-    /// Whether the stream rests (corked) now.
+    /// Whether the stream rests (let go of) now.
     bool resting() const { return m_corked; }
 
 private:
     void stop();
     void fill(std::size_t bytes);
     void cork(bool on);
+    void connectStream();
+    void disconnectStream();
     static void contextState(pa_context* context, void* self);
     static void streamState(pa_stream* stream, void* self);
     static void writeRequest(pa_stream* stream, std::size_t bytes, void* self);
