@@ -259,11 +259,7 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
     synth->m_gate.waitWhileIdle();
-    synth->renderBlock(out[0], out[1], frames);
-    bool silent = fluid_synth_get_active_voice_count(synth->m_fluid->synth) == 0;
-    for (int i = 0; silent && i < frames; ++i)
-        silent = std::fabs(out[0][i]) < 1e-6f && std::fabs(out[1][i]) < 1e-6f;
-    synth->m_gate.blockRendered(silent, frames);
+    synth->renderForGate(out[0], out[1], frames);
     return FLUID_OK;
 }
 
@@ -276,12 +272,17 @@ bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
         m_gate.blockRendered(true, frames);
         return m_gate.restful();
     }
+    renderForGate(left, right, frames);
+    return m_gate.restful();
+}
+
+void BuiltinSynthDevice::renderForGate(float* left, float* right, int frames)
+{
     renderBlock(left, right, frames);
     bool silent = fluid_synth_get_active_voice_count(m_fluid->synth) == 0;
     for (int i = 0; silent && i < frames; ++i)
         silent = std::fabs(left[i]) < 1e-6f && std::fabs(right[i]) < 1e-6f;
     m_gate.blockRendered(silent, frames);
-    return m_gate.restful();
 }
 
 void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)

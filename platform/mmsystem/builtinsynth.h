@@ -62,6 +62,8 @@ private:
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
     void renderBlock(float* left, float* right, int frames);
     bool renderLive(float* left, float* right, int frames);
+    /// Renders a block and tells the gate whether it was silence.
+    void renderForGate(float* left, float* right, int frames);
 
     Options m_options;
     const bool m_offline = m_options.audioDrivers.empty();

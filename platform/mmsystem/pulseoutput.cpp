@@ -98,8 +98,8 @@ void PulseOutput::connectStream()
     // On the loop's thread, holding its lock. Our own buffer: `periods`
     // periods in the server, refilled a period at a time, and playback
     // starts as soon as one period is there.
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_rate), 2};
-    m_stream = pa_stream_new(m_context, "Built-in synthesizer", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_rate), 2};
+    m_stream = pa_stream_new(m_context, "Built-in synthesizer", &format, nullptr);
     if (!m_stream) {
         m_failed = true;
         return;
@@ -182,9 +182,9 @@ void PulseOutput::cork(bool on)
     // Called with the loop's lock held. Resting lets go of the server
     // altogether: it keeps its sink as quick as its quickest stream, corked
     // or not, so only a stream that is gone lets it (and a sound card) rest.
-    if (m_corked == on)
+    if (m_resting == on)
         return;
-    m_corked = on;
+    m_resting = on;
     if (on)
         disconnectStream();
     else if (!m_stream && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)

@@ -30,8 +30,6 @@ public:
     void wake();
     /// Whether the server has gone (quit, restarted, killed).
     bool failed() const { return m_failed; }
-    /// Whether the stream rests (let go of) now.
-    bool resting() const { return m_corked; }
 
 private:
     void stop();
@@ -51,6 +49,6 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::atomic<bool> m_failed{false};
-    std::atomic<bool> m_corked{false};
+    bool m_resting = false; // under the loop's lock
     bool m_ready = false;
 };

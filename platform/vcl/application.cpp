@@ -120,7 +120,7 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
     watchEndSignals();
     // The toolkit exits the process itself when its display connection
     // breaks; the window's destroy handler still runs then.
-    std::atexit(lastChance);
+    std::atexit(displayLost);
 }
 
 TApplication::~TApplication()
@@ -135,8 +135,8 @@ void TApplication::watchEndSignals()
 {
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_app);
-    QObject::connect(m_signalNotifier, &QSocketNotifier::activated, &m_app, [this] {
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &m_app, [this] {
         unsigned char byte;
         while (::read(g_signalPipe[0], &byte, 1) == 1) {
         }
@@ -158,11 +158,6 @@ void TApplication::endRequested()
 }
 
 void TApplication::displayLost()
-{
-    lastChance();
-}
-
-void TApplication::lastChance()
 {
     if (g_application && g_application->m_mainForm)
         g_application->m_mainForm->destroying();

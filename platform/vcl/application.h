@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-class QSocketNotifier;
 class TForm;
 
 /// Checks, before the toolkit starts, that there is a desktop to show a window
@@ -40,19 +39,18 @@ public:
     /// told to end; then destroys the window. Returns the exit status.
     int Run();
 
-    /// The display connection is gone and the toolkit is about to end the
-    /// process: runs the main window's destroy handler while it still can.
+    /// The process is about to end without the main window being destroyed
+    /// (the display connection is gone): runs the window's destroy handler
+    /// while it still can.
     static void displayLost();
 
 private:
     void watchEndSignals();
     void endRequested();
-    static void lastChance();
 
     TDesktopCheck m_desktopCheck; // before the toolkit: it aborts without a display
     QApplication m_app;
     std::unique_ptr<TForm> m_mainForm;
-    QSocketNotifier* m_signalNotifier = nullptr;
     bool m_ending = false;
 };
 

@@ -23,9 +23,10 @@ finish() {
 num_between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "none" && v >= lo && v <= hi) }'; }
 num_at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v != "none" && v >= lo) }'; }
 
-# Starts the program and waits for its window; sets TONMIRA_PID and WID.
+# start_tonmira NAME [PROGRAM]: starts the program (or PROGRAM, built like
+# it) and waits for its window; sets TONMIRA_PID and WID.
 start_tonmira() {
-    "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-$1.log" 2>&1 &
+    "${2:-$TONMIRA_BIN}" >"$ARTIFACTS/tonmira-$1.log" 2>&1 &
     TONMIRA_PID=$!
     started+=("$TONMIRA_PID")
     WID=$(wait_visible '^Velquor Tonmira$')

@@ -12,13 +12,8 @@
 start_host() {
     JOURNAL="$ARTIFACTS/ending-$1.journal"
     rm -f "$JOURNAL"
-    TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/ending-$1.log" 2>&1 &
-    HOST_PID=$!
-    started+=("$HOST_PID")
-    WID=$(wait_visible '^Velquor Tonmira$')
-    [ -n "$WID" ] || { echo "$1: the window did not appear"; return 1; }
-    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-    sleep 0.3
+    TONMIRA_JOURNAL="$JOURNAL" start_tonmira "ending-$1" "$ENDINGS_HOST" || return 1
+    HOST_PID=$TONMIRA_PID
     xdotool keydown i; sleep 0.3
 }
 
