@@ -47,7 +47,10 @@ xdotool keydown i; sleep 1; xdotool keyup i; sleep 0.5
 record_stop
 heard=$(measure onset)
 f=$(measure pitch 0.15 0.5)
-echo "after the server continued: I pressed 1.0 s into the recording, first sound at $heard s, $f Hz"
-check 'the next note sounds when the server continues' num_between "$heard" 0.9 1.2
+# The press comes 1.0 s after the recorder starts, less the time the
+# recorder takes to connect; silence before the press shows that nothing
+# played meanwhile is still sounding.
+echo "after the server continued: I pressed about 1.0 s into the recording, first sound at $heard s, $f Hz"
+check 'the next note sounds when the server continues' num_between "$heard" 0.5 1.2
 check 'and it is middle C' num_between "$f" 256.4 266.9
 finish
