@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 bool g_useServerLatency = true;
@@ -51,6 +54,37 @@ public:
         m_heard = false;
         m_armed = true;
     }
+    /// Keeps every sample read from now on (held notes), or stops keeping.
+    void keep(bool on)
+    {
+        std::lock_guard lock(m_keptMutex);
+        m_keeping = on;
+        if (on) m_kept.clear();
+    }
+    std::vector<std::int16_t> kept()
+    {
+        std::lock_guard lock(m_keptMutex);
+        return m_kept;
+    }
+    /// When the last sound heard was played by the monitor's own sample
+    /// clock: its frame, placed by the quickest read within 200 ms of it
+    /// (each read's time less the frames read until then is the time of
+    /// frame 0 plus that read's delay; the least delay is nearly constant).
+    /// Offset by a constant, but free of the jitter of any one read; a
+    /// monitor that loses or suspends data only moves frame 0 for later.
+    Clock::time_point heardByMonitorClock()
+    {
+        std::lock_guard lock(m_keptMutex);
+        const long frame = m_heardFrame;
+        Clock::time_point zero = Clock::time_point::max();
+        Clock::time_point near{};
+        for (const Read& r : m_reads)
+            if (r.endFrame > frame) { near = r.at; break; }
+        for (const Read& r : m_reads)
+            if (r.at > near - std::chrono::milliseconds(200) && r.at < near + std::chrono::milliseconds(200))
+                zero = std::min(zero, r.at - std::chrono::microseconds(r.endFrame * 1000000LL / kRate));
+        return zero + std::chrono::microseconds(frame * 1000000LL / kRate);
+    }
     bool waitHeard(Clock::time_point& when, std::chrono::milliseconds timeout)
     {
         const auto until = Clock::now() + timeout;
@@ -68,6 +102,14 @@ private:
             if (pa_simple_read(m_stream, buf, sizeof buf, &error) < 0) return;
             const Clock::time_point readAt = Clock::now();
             const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
+            const long first = m_frames;
+            m_frames += 64;
+            {
+                std::lock_guard lock(m_keptMutex);
+                if (m_keeping) m_kept.insert(m_kept.end(), buf, buf + 64);
+                m_reads.push_back({m_frames, readAt});
+                if (m_reads.size() > 1500) m_reads.pop_front();
+            }
             if (!m_armed) continue;
             for (int i = 0; i < 64; ++i) {
                 if (std::abs(buf[i]) > 33) { // -60 dBFS
@@ -75,6 +117,7 @@ private:
                     const auto ago = std::chrono::microseconds(g_useServerLatency ? latency : 0) +
                                      std::chrono::microseconds((63 - i) * 1000000LL / kRate);
                     m_heardAt = readAt - ago;
+                    m_heardFrame = first + i;
                     m_armed = false;
                     m_heard = true;
                     break;
@@ -86,16 +129,70 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false}, m_armed{false}, m_heard{false};
     Clock::time_point m_heardAt;
+    long m_frames = 0;
+    std::atomic<long> m_heardFrame{0};
+    std::mutex m_keptMutex;
+    bool m_keeping = false;
+    std::vector<std::int16_t> m_kept;
+    struct Read {
+        long endFrame;
+        Clock::time_point at;
+    };
+    std::deque<Read> m_reads;
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 } // namespace
 
+// Notes held 5 s on an organ (it keeps its level): any stretch of digital
+// silence inside one is a gap the listener hears as a click.
+int heldNotes(HMIDIOUT port, Listener& listener, int tries)
+{
+    midiOutShortMsg(port, 0x13C0); // Church Organ
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int withGaps = 0;
+    long longest = 0, gaps = 0;
+    for (int i = 0; i < tries; ++i) {
+        listener.keep(true);
+        midiOutShortMsg(port, 0x643C90);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        midiOutShortMsg(port, 0x403C80);
+        const std::vector<std::int16_t> s = listener.kept();
+        listener.keep(false);
+        std::size_t start = 0;
+        while (start < s.size() && std::abs(s[start]) <= 33) ++start;
+        // From 20 ms after the onset to 50 ms before the note-off: runs of
+        // samples at or next to zero longer than a waveform's crossing.
+        const std::size_t end = s.size() > std::size_t(kRate / 20) ? s.size() - kRate / 20 : 0;
+        long run = 0, here = 0, mostHere = 0;
+        for (std::size_t k = start + kRate / 50; k < end; ++k) {
+            if (std::abs(s[k]) <= 2) {
+                ++run;
+            } else {
+                if (run >= 16) { ++here; mostHere = std::max(mostHere, run); }
+                run = 0;
+            }
+        }
+        if (here) ++withGaps;
+        gaps += here;
+        longest = std::max(longest, mostHere);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    std::printf("| held 5 s organ notes | %d | with a gap of silence: %d | gaps: %ld | longest: %ld samples |\n",
+                tries, withGaps, gaps, longest);
+    return 0;
+}
 int main(int argc, char** argv)
 {
     // pipewire-pulse reports a recording latency that swings from 0 to 8 ms
     // between runs: there the time a sample was read is taken as is.
-    g_useServerLatency = !(argc > 1 && std::strcmp(argv[1], "--no-server-latency") == 0);
+    int gapTries = 0;
+    bool resting = true; // the presses after 35 s without sound
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-server-latency") == 0) g_useServerLatency = false;
+        else if (std::strcmp(argv[i], "--gaps") == 0 && i + 1 < argc) gapTries = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--no-resting") == 0) resting = false;
+    }
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
         std::fprintf(stderr, "run inside tests/system/session.sh\n");
@@ -127,14 +224,25 @@ int main(int argc, char** argv)
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (gapTries > 0) {
+        const int rc = heldNotes(port, listener, gapTries);
+        midiOutClose(port);
+        return rc;
+    }
 
     // Each press after `pause` of silence (the synth at rest), or, awake,
     // presses 300 ms apart as someone plays, the last note still fading. The
     // monitor is recorded only while nothing sounds before the press: awake,
     // a quiet note (velocity 1, below the threshold) keeps the synth busy
     // instead of a loud one.
+    // Besides the time by each read, each press's sound is placed by the
+    // monitor's own sample clock (see heardByMonitorClock): that figure is
+    // offset by a constant, so only its spread is shown.
+    struct Presses {
+        std::vector<double> ms, byMonitorClock;
+    };
     auto keyToSound = [&](int presses, std::chrono::milliseconds pause, bool awake) {
-        std::vector<double> out;
+        Presses out;
         for (int i = 0; i < presses; ++i) {
             if (awake) {
                 midiOutShortMsg(port, 0x013090); // note 48, velocity 1: inaudible, but sounding
@@ -146,8 +254,11 @@ int main(int argc, char** argv)
             const auto t0 = Clock::now();
             midiOutShortMsg(port, 0x7F3C90);
             Clock::time_point heard;
-            if (listener.waitHeard(heard, std::chrono::milliseconds(1000)))
-                out.push_back(ms(heard - t0));
+            if (listener.waitHeard(heard, std::chrono::milliseconds(1000))) {
+                out.ms.push_back(ms(heard - t0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // reads after it
+                out.byMonitorClock.push_back(ms(listener.heardByMonitorClock() - t0));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             midiOutShortMsg(port, 0x7F3C80);
             midiOutShortMsg(port, 0x7F3080);
@@ -163,9 +274,9 @@ int main(int argc, char** argv)
         }
         return out;
     };
-    const std::vector<double> idle = keyToSound(15, std::chrono::milliseconds(3000), false);
-    const std::vector<double> awake = keyToSound(15, {}, true);
-    const std::vector<double> longIdle = keyToSound(3, std::chrono::milliseconds(35000), false);
+    const Presses idle = keyToSound(15, std::chrono::milliseconds(3000), false);
+    const Presses awake = keyToSound(15, {}, true);
+    const Presses longIdle = resting ? keyToSound(3, std::chrono::milliseconds(35000), false) : Presses{};
 
     // A program change loads that instrument's samples, on the caller's thread.
     std::vector<double> programChanges;
@@ -184,14 +295,17 @@ int main(int argc, char** argv)
     }
     midiOutClose(port);
 
-    std::printf("| key to sound | presses | median | p10 | p90 | max |\n|---|---|---|---|---|---|\n");
-    auto row = [](const char* what, const std::vector<double>& v) {
-        std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", what, v.size(), median(v),
-                    percentile(v, 10), percentile(v, 90), percentile(v, 100));
+    std::printf("| key to sound | presses | median | p10 | p90 | max | p90 − p10 by the monitor's clock |\n"
+                "|---|---|---|---|---|---|---|\n");
+    auto row = [](const char* what, const Presses& p) {
+        const std::vector<double>& v = p.ms;
+        std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f ms |\n", what, v.size(), median(v),
+                    percentile(v, 10), percentile(v, 90), percentile(v, 100),
+                    percentile(p.byMonitorClock, 90) - percentile(p.byMonitorClock, 10));
     };
     row("3 s after the last sound (synth asleep)", idle);
     row("while a note sounds (synth awake)", awake);
-    row("after 35 s without sound (stream resting)", longIdle);
+    if (resting) row("after 35 s without sound (stream resting)", longIdle);
     std::printf("\n| built-in synthesizer | runs | median | spread |\n|---|---|---|---|\n");
     std::printf("| configured buffer (%d × %d frames at %d Hz) | – | %.1f ms | – |\n",
                 BuiltinSynthDevice::kPeriods, BuiltinSynthDevice::kPeriodSize,

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,8 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 
 bool BuiltinSynthDevice::startAudio(std::string& tried)
 {
+    // A new output has a clock of its own.
+    m_schedule.restart();
     // A JACK client must not start a JACK server just because we looked.
     setenv("JACK_NO_START_SERVER", "1", 0);
     for (const std::string& driver : m_options.audioDrivers) {
@@ -143,12 +146,17 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             // Our own stream, which rests while nothing sounds instead of
             // sleeping in the gate.
             m_gate.reset(false);
+            // PulseAudio keeps its buffer full and asks for a few frames at
+            // a time, at moments that say little of when they are heard: a
+            // message plays in the next of those small blocks.
+            m_schedule.restart(false);
             m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods,
                                                     [this](float* l, float* r, int n) { return renderLive(l, r, n); });
             std::string why;
             if (m_pulse->start(why))
                 return true;
             m_pulse.reset();
+            m_schedule.restart();
             continue;
         }
 #ifdef TONMIRA_HAVE_SDL2
@@ -214,26 +222,18 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     if (!m_fluid->synth)
         return MMSYSERR_INVALHANDLE;
     restartAudioIfLost();
-    const int status = message.bytes[0];
-    const int channel = status & 0x0F;
-    const int data1 = message.bytes[1];
-    const int data2 = message.bytes[2];
-    int rc = FLUID_OK;
-    switch (status & 0xF0) {
-    case 0x80: rc = fluid_synth_noteoff(m_fluid->synth, channel, data1); break;
-    case 0x90: rc = fluid_synth_noteon(m_fluid->synth, channel, data1, data2); break;
-    case 0xA0: rc = fluid_synth_key_pressure(m_fluid->synth, channel, data1, data2); break;
-    case 0xB0: rc = fluid_synth_cc(m_fluid->synth, channel, data1, data2); break;
-    case 0xC0: rc = fluid_synth_program_change(m_fluid->synth, channel, data1); break;
-    case 0xD0: rc = fluid_synth_channel_pressure(m_fluid->synth, channel, data1); break;
-    case 0xE0: rc = fluid_synth_pitch_bend(m_fluid->synth, channel, data1 | (data2 << 7)); break;
-    default:
-        if (status == 0xFF)
-            rc = fluid_synth_system_reset(m_fluid->synth);
-        break; // other system messages mean nothing to a synth
+    const int kind = message.bytes[0] & 0xF0;
+    // A program change loads its instrument's samples, which must not happen
+    // on the audio thread: it is played here, at once, after whatever was
+    // sent before it. So is a reset.
+    const bool now = kind == 0xC0 || message.bytes[0] == 0xFF;
+    if (now) {
+        MidiMessage earlier;
+        while (m_schedule.takeAny(earlier))
+            play(earlier);
     }
-    // A note-off for a note that does not sound is not a failure of the device.
-    (void)rc;
+    if (now || !m_schedule.push(message, m_options.clock()))
+        play(message);
     m_gate.wake();
     if (m_pipewire)
         m_pipewire->wake();
@@ -242,10 +242,36 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     return MMSYSERR_NOERROR;
 }
 
+void BuiltinSynthDevice::play(const MidiMessage& message)
+{
+    const int status = message.bytes[0];
+    const int channel = status & 0x0F;
+    const int data1 = message.bytes[1];
+    const int data2 = message.bytes[2];
+    fluid_synth_t* synth = m_fluid->synth;
+    // A note-off for a note that does not sound is not a failure of the
+    // device: what FluidSynth answers is not passed on.
+    switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;
+    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
+    default:
+        if (status == 0xFF)
+            fluid_synth_system_reset(synth);
+        break; // other system messages mean nothing to a synth
+    }
+}
+
 void BuiltinSynthDevice::render(float* left, float* right, int frames)
 {
-    if (m_fluid->synth && m_offline)
-        renderBlock(left, right, frames);
+    if (!m_fluid->synth || !m_offline)
+        return;
+    m_schedule.beginBlock(m_options.clock(), frames);
+    renderBlock(left, right, frames);
 }
 
 int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx[], int nout,
@@ -259,14 +285,16 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
     synth->m_gate.waitWhileIdle();
+    synth->m_schedule.beginBlock(synth->m_options.clock(), frames);
     synth->renderForGate(out[0], out[1], frames);
     return FLUID_OK;
 }
 
 bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
 {
+    m_schedule.beginBlock(m_options.clock(), frames);
     // Long silent with no message since: silence, without the synth's work.
-    if (m_gate.quiet()) {
+    if (m_gate.quiet() && !m_schedule.pending()) {
         std::memset(left, 0, sizeof(float) * std::size_t(frames));
         std::memset(right, 0, sizeof(float) * std::size_t(frames));
         m_gate.blockRendered(true, frames);
@@ -289,12 +317,31 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
 {
     std::memset(left, 0, sizeof(float) * std::size_t(frames));
     std::memset(right, 0, sizeof(float) * std::size_t(frames));
-    // Reverb and chorus are mixed into the same pair as the dry sound.
-    float* pair[2] = {left, right};
-    fluid_synth_process(m_fluid->synth, frames, 2, pair, 2, pair);
+    int done = 0;
+    auto renderTo = [&](int end) {
+        if (end <= done)
+            return;
+        // Reverb and chorus are mixed into the same pair as the dry sound.
+        float* pair[2] = {left + done, right + done};
+        fluid_synth_process(m_fluid->synth, end - done, 2, pair, 2, pair);
+        m_synthFrames += end - done;
+        done = end;
+    };
+    // FluidSynth starts what it is told at its next step. So each message is
+    // told just before the step nearest its frame: the synth renders up to
+    // there first (a message due in the next block but nearest a step in
+    // this one is taken now).
+    MidiMessage message;
+    long at = 0;
+    while (m_schedule.takeDue(frames + kSynthStep / 2, message, at)) {
+        const long long target = m_synthFrames + (at - done);
+        const long long step = (target + kSynthStep / 2) / kSynthStep * kSynthStep;
+        renderTo(done + int(std::clamp<long long>(step - m_synthFrames, 0, frames - done)));
+        play(message);
+    }
+    renderTo(frames);
     m_limiter.process(left, right, frames);
 }
-
 
 void BuiltinSynthDevice::close()
 {

@@ -2,11 +2,13 @@
 // MIDI SoundFont, playing through the desktop's audio server.
 #pragma once
 
+#include "eventschedule.h"
 #include "idlegate.h"
 #include "mididevice.h"
 #include "outputlimiter.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ public:
         /// Audio drivers tried in turn. Empty: no audio output at all, the
         /// synth is rendered by the caller with render() (tests, benches).
         std::vector<std::string> audioDrivers = defaultAudioDrivers();
+        /// The clock that stamps each message and times each block (tests
+        /// give their own).
+        std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     };
 
     static std::vector<std::string> defaultSoundFontPaths();
@@ -35,6 +40,14 @@ public:
     /// Output gain: a piano note at velocity 127 peaks near -14 dBFS, so it
     /// sounds full; louder chords are held under full scale by the limiter.
     static constexpr double kGain = 1.0;
+    /// FluidSynth starts what it is told only between steps of this many
+    /// frames (its internal block).
+    static constexpr int kSynthStep = 64;
+    /// From the port taking a message to the frame it sounds at, on top of
+    /// the output's own latency: the largest block the output asks for, half
+    /// a step (a message is placed on the synth's step nearest its frame),
+    /// and this to spare.
+    static constexpr std::chrono::microseconds kEventMargin{250};
 
     BuiltinSynthDevice();
     explicit BuiltinSynthDevice(Options options);
@@ -45,7 +58,8 @@ public:
     std::uint32_t send(const MidiMessage& message, std::uint32_t word) override;
     void close() override;
 
-    /// Renders `frames` stereo frames; only for a synth opened without audio.
+    /// Renders `frames` stereo frames, the next block of a stream whose
+    /// clock is the options' clock; only for a synth opened without audio.
     void render(float* left, float* right, int frames);
 
     /// Buffer latency in milliseconds: periods × period size ÷ rate.
@@ -60,7 +74,9 @@ private:
     void stopAudio();
     void restartAudioIfLost();
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+    /// Renders a block with each message due in it at its own frame.
     void renderBlock(float* left, float* right, int frames);
+    void play(const MidiMessage& message);
     bool renderLive(float* left, float* right, int frames);
     /// Renders a block and tells the gate whether it was silence.
     void renderForGate(float* left, float* right, int frames);
@@ -68,6 +84,8 @@ private:
     Options m_options;
     const bool m_offline = m_options.audioDrivers.empty();
     OutputLimiter m_limiter;
+    EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPeriodSize};
+    long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
     IdleGate m_gate;
     struct Fluid; // FluidSynth's settings, synth and driver, kept out of this header
     std::unique_ptr<Fluid> m_fluid;

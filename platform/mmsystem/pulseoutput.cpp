@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -161,7 +162,10 @@ void PulseOutput::fill(std::size_t bytes)
         const int frames = static_cast<int>(size / (2 * sizeof(float)));
         left.resize(static_cast<std::size_t>(frames));
         right.resize(static_cast<std::size_t>(frames));
-        const bool idle = m_render(left.data(), right.data(), frames);
+        // A period at a time, as the synth's schedule expects of a block.
+        bool idle = false;
+        for (int done = 0; done < frames; done += m_periodFrames)
+            idle = m_render(left.data() + done, right.data() + done, std::min(m_periodFrames, frames - done));
         auto* out = static_cast<float*>(buffer);
         for (int i = 0; i < frames; ++i) {
             out[2 * i] = left[static_cast<std::size_t>(i)];

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <random>
 #include <thread>
 
 namespace {
@@ -64,6 +65,8 @@ private slots:
     void loudWithoutClipping();
     void missingParts_data();
     void missingParts();
+    void stampedNotesSoundAtAFixedDelay_data();
+    void stampedNotesSoundAtAFixedDelay();
     void gateTellsALostOutputFromASleepingOne();
     void gateJustWokenIsNeverLost();
 };
@@ -229,6 +232,110 @@ void renderSilence(IdleGate& gate)
         gate.blockRendered(true, 192);
 }
 } // namespace
+
+void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay_data()
+{
+    QTest::addColumn<int>("block");      // frames the output asks for at a time
+    QTest::addColumn<int>("lateUpToUs"); // how late a callback may come
+    QTest::newRow("periods, on time") << BuiltinSynthDevice::kPeriodSize << 0;
+    QTest::newRow("periods, up to 1.5 ms late") << BuiltinSynthDevice::kPeriodSize << 1500;
+    QTest::newRow("a few frames at a time, as PulseAudio asks") << 12 << 100;
+}
+
+void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
+{
+    // An output calls back for a block at irregular times; notes are sent at
+    // any phase against the blocks. Each must sound the same time after it
+    // was sent, to within the synth's step, and a note sent when the output
+    // starts again after a long pause must not wait for the time that passed.
+    QFETCH(int, block);
+    QFETCH(int, lateUpToUs);
+    FakeClock clock;
+    auto setTime = [&clock](double seconds) {
+        clock.ticks = std::chrono::duration_cast<IdleGate::Clock::duration>(std::chrono::duration<double>(seconds)).count();
+    };
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    options.clock = [&clock] { return clock.now(); };
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+
+    std::vector<float> left, right;
+    auto renderAt = [&](double when) {
+        setTime(when);
+        left.resize(left.size() + block);
+        right.resize(right.size() + block);
+        synth.render(left.data() + left.size() - block, right.data() + right.size() - block, block);
+    };
+    auto sendAt = [&](double when, MidiMessage message) {
+        setTime(when);
+        synth.send(message, 0);
+    };
+
+    // Dry: no reverb or chorus tail either.
+    sendAt(0, MidiMessage{{0xB0, 91, 0}, 3});
+    sendAt(0, MidiMessage{{0xB0, 93, 0}, 3});
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> late(0, lateUpToUs * 1e-6);
+    std::vector<double> stamps;
+    for (int i = 0; i < 25; ++i)
+        stamps.push_back(0.05 + i * 0.2113); // every phase against the blocks
+    std::size_t next = 0; // index into the note-ons and note-offs, in time order
+    auto sendUntil = [&](double t) {
+        while (next < 2 * stamps.size()) {
+            const double when = stamps[next / 2] + (next % 2 ? 0.03 : 0.0);
+            if (when > t) break;
+            // Each note is cut off short ("all sound off"), so that no tail
+            // is left when the next begins.
+            sendAt(when, next % 2 ? MidiMessage{{0xB0, 120, 0}, 3} : MidiMessage{{0x90, 60, 127}, 3});
+            ++next;
+        }
+    };
+    const long blocks = long(5.6 * kRate) / block;
+    for (long k = 0; k < blocks; ++k) {
+        const double at = double(k * block) / kRate + late(random);
+        sendUntil(at);
+        renderAt(at);
+    }
+
+    // The output stops calling back for 3 s, as one that sleeps while
+    // silent; a note comes just before it runs again.
+    const double pause = double(blocks * block) / kRate + 3.0;
+    stamps.push_back(pause);
+    sendUntil(pause);
+    const long resumed = long(left.size());
+    for (long k = 0; k < 40 * BuiltinSynthDevice::kPeriodSize / block; ++k)
+        renderAt(pause + 0.001 + double(k * block) / kRate + late(random));
+    sendUntil(1e9);
+
+    auto onsetFrom = [&](long from, long length) {
+        for (long f = std::max(0L, from); f < std::min<long>(long(left.size()), from + length); ++f)
+            if (std::fabs(left[std::size_t(f)]) > 0.01f) return f;
+        return -1L;
+    };
+    std::vector<long> delays;
+    for (std::size_t i = 0; i + 1 < stamps.size(); ++i) {
+        const long sent = std::lround(stamps[i] * kRate);
+        const long onset = onsetFrom(sent, long(0.02 * kRate));
+        QVERIFY2(onset >= 0, qPrintable(QStringLiteral("note %1 not heard").arg(i)));
+        delays.push_back(onset - sent);
+    }
+    const auto [fewest, most] = std::minmax_element(delays.begin(), delays.end());
+    // The delay covers a block and half a step.
+    const long delayFrames = block + BuiltinSynthDevice::kSynthStep / 2
+                             + long(BuiltinSynthDevice::kEventMargin.count() * kRate / 1e6);
+    qInfo("delay from sending to sound: %ld to %ld frames (the fixed delay: %ld)", *fewest, *most, delayFrames);
+    QVERIFY2(*most - *fewest <= BuiltinSynthDevice::kSynthStep + 1,
+             qPrintable(QStringLiteral("delays spread over %1 frames").arg(*most - *fewest)));
+    QVERIFY(*fewest >= delayFrames - BuiltinSynthDevice::kSynthStep / 2 - 1);
+    QVERIFY(*most <= delayFrames + BuiltinSynthDevice::kSynthStep / 2 + long(0.004 * kRate)); // and the piano's attack
+
+    const long afterPause = onsetFrom(resumed, 40 * BuiltinSynthDevice::kPeriodSize);
+    QVERIFY2(afterPause >= 0, "the note after the pause was not heard");
+    QVERIFY2(afterPause - resumed <= delayFrames + BuiltinSynthDevice::kSynthStep + long(0.004 * kRate),
+             qPrintable(QStringLiteral("the note after the pause came %1 frames into the stream").arg(afterPause - resumed)));
+}
 
 void TestBuiltinSynth::gateTellsALostOutputFromASleepingOne()
 {

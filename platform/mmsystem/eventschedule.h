@@ -1,0 +1,96 @@
+// When each message sent to the built-in synth sounds: a fixed delay after
+// the port took it, at its own frame inside the block being rendered, however
+// late or early the audio thread happens to run.
+#pragma once
+
+#include "runningstatus.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+/// Messages with the time the port took them, and the audio side's clock.
+///
+/// The audio thread renders blocks of frames; a frame rendered at time T is
+/// heard a while later, but by the output's own sample clock, not by when the
+/// thread ran. So the earliest a block was ever rendered for its place in the
+/// stream (time − frames before it ÷ rate, the least over the last half
+/// second) marks where frame 0 lies on the steady clock, and a message taken
+/// at `stamp` goes to the frame that lies a fixed delay after it. The delay
+/// covers the largest block of the last half second and `extraFrames`: then
+/// a message is in time for its frame however the callbacks fall, and every
+/// note waits the same. An output that asks for a few frames at a time (as
+/// PulseAudio does, keeping its buffer full) so costs less delay than one
+/// that asks for whole periods.
+class EventSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// A block larger than `largestTimed` frames (a graph that runs at a
+    /// larger quantum than asked for) does not lengthen the delay: messages
+    /// that find their frame already rendered then play at once.
+    EventSchedule(int sampleRate, int extraFrames, Clock::duration margin, int largestTimed);
+
+    /// Any thread: a message the port took at `stamp`. Returns false when
+    /// the schedule is full (an output that stopped calling back long ago);
+    /// the caller then plays it at once.
+    bool push(const MidiMessage& message, Clock::time_point stamp);
+
+    /// Audio thread: a block of `frames` is about to be rendered, at `now`.
+    void beginBlock(Clock::time_point now, int frames);
+    /// Audio thread: takes the next message due before frame `limit` of the
+    /// current block (which may lie past its end) and its frame there; a
+    /// message already late is given frame 0. False when none is due.
+    bool takeDue(int limit, MidiMessage& message, long& frame);
+
+    /// Any thread: takes the oldest message whatever its time (a message
+    /// that must be played at once is preceded by all sent before it).
+    bool takeAny(MidiMessage& message);
+    /// Whether a message waits.
+    bool pending() const;
+    /// Audio thread: from a message's stamp to its frame, as of now.
+    Clock::duration delay() const;
+
+    /// The output starts again (new stream, or one that rested): the next
+    /// block sets the clock again. An output whose callbacks say nothing of
+    /// when their frames are heard is not timed: each message is due at the
+    /// start of the next block, in the order sent.
+    void restart(bool timed = true);
+
+    /// How many messages may wait.
+    static constexpr std::size_t kCapacity = 4096;
+    /// A pause in the callbacks longer than this means the stream stopped and
+    /// started again (an output that sleeps while silent).
+    static constexpr auto kStreamBreak = std::chrono::milliseconds(100);
+    /// How long an early block keeps marking frame 0.
+    static constexpr auto kWindow = std::chrono::milliseconds(250);
+
+private:
+    struct Event {
+        MidiMessage message;
+        Clock::time_point stamp;
+    };
+    Clock::duration framesToDuration(long frames) const;
+
+    const int m_rate;
+    const int m_extraFrames;
+    const int m_largestTimed;
+    const Clock::duration m_margin;
+
+    mutable std::mutex m_mutex;
+    std::vector<Event> m_ring = std::vector<Event>(kCapacity);
+    std::size_t m_head = 0, m_size = 0;
+    Clock::time_point m_lastStamp{};
+
+    std::atomic<bool> m_restart{true};
+    std::atomic<bool> m_timed{true};
+    // Audio thread only.
+    long m_frame = 0;          // first frame of the current block
+    int m_blockFrames = 0;
+    Clock::time_point m_lastBlock{};
+    Clock::time_point m_windowStart{};
+    Clock::time_point m_zeroNow{}, m_zeroPrevious{}; // frame 0, this window and the last
+    int m_largestNow = 0, m_largestPrevious = 0;      // the largest block, likewise
+};
