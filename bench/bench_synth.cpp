@@ -152,6 +152,7 @@ int heldNotes(HMIDIOUT port, Listener& listener, int tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int withGaps = 0;
     long longest = 0, gaps = 0;
+    std::string which;
     for (int i = 0; i < tries; ++i) {
         listener.keep(true);
         midiOutShortMsg(port, 0x643C90);
@@ -173,13 +174,19 @@ int heldNotes(HMIDIOUT port, Listener& listener, int tries)
                 run = 0;
             }
         }
-        if (here) ++withGaps;
+        if (here) {
+            ++withGaps;
+            which += (which.empty() ? "" : ", ") + std::to_string(i + 1);
+        }
         gaps += here;
         longest = std::max(longest, mostHere);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
-    std::printf("| held 5 s organ notes | %d | with a gap of silence: %d | gaps: %ld | longest: %ld samples |\n",
-                tries, withGaps, gaps, longest);
+    std::printf("| held 5 s organ notes | notes | with a gap of silence | which | gaps | longest |\n"
+                "|---|---|---|---|---|---|\n");
+    std::printf("| | %d | %d | %s | %ld | %ld samples |\n\n", tries, withGaps, which.empty() ? "–" : which.c_str(),
+                gaps, longest);
+    midiOutShortMsg(port, 0x00C0); // the piano again
     return 0;
 }
 int main(int argc, char** argv)
@@ -224,11 +231,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    if (gapTries > 0) {
-        const int rc = heldNotes(port, listener, gapTries);
-        midiOutClose(port);
-        return rc;
-    }
+    // Held notes first: an output that adapts its buffer to the machine
+    // has settled by the time the presses are timed.
+    if (gapTries > 0)
+        heldNotes(port, listener, gapTries);
 
     // Each press after `pause` of silence (the synth at rest), or, awake,
     // presses 300 ms apart as someone plays, the last note still fading. The

@@ -11,6 +11,8 @@
 #endif
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +133,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             tried += (tried.empty() ? "" : ", ") + driver;
             m_gate.reset(false);
             m_pipewire = std::make_unique<PipeWireOutput>(
-                kSampleRate, kPeriodSize, [this](float* l, float* r, int n) { return renderLive(l, r, n); },
+                kSampleRate, kPipeWireQuantum, [this](float* l, float* r, int n) { return renderLive(l, r, n); },
                 [this] { return m_gate.restful(); });
             std::string why;
             if (m_pipewire->start(why))
@@ -150,7 +152,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             // a time, at moments that say little of when they are heard: a
             // message plays in the next of those small blocks.
             m_schedule.restart(false);
-            m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods,
+            m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods,
                                                     [this](float* l, float* r, int n) { return renderLive(l, r, n); });
             std::string why;
             if (m_pulse->start(why))
@@ -290,8 +292,26 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     return FLUID_OK;
 }
 
+namespace {
+// The thread that feeds the audio server must run when the server asks, or
+// a held note gets gaps: it asks once for real-time scheduling, below the
+// servers' own threads. Where the system does not allow it (no RTKit, no
+// rtprio limit), the thread runs on as it is.
+void preferRealtime()
+{
+    thread_local bool asked = false;
+    if (asked)
+        return;
+    asked = true;
+    sched_param param{};
+    param.sched_priority = BuiltinSynthDevice::kRealtimePriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
+}
+} // namespace
+
 bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
 {
+    preferRealtime();
     m_schedule.beginBlock(m_options.clock(), frames);
     // Long silent with no message since: silence, without the synth's work.
     if (m_gate.quiet() && !m_schedule.pending()) {

@@ -37,6 +37,14 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kPeriodSize = 128;
     static constexpr int kPeriods = 2;
+    /// The most periods a PulseAudio stream grows to after running dry
+    /// (10.7 ms): a machine that stalls for longer than that gets a gap
+    /// rather than a keyboard that answers ever later.
+    static constexpr int kMaxPeriods = 4;
+    /// The quantum asked of PipeWire: two periods. At one period, held notes
+    /// on this project's test machine had a quantum of silence in 26 of 35
+    /// tries, at two in 11 of 35, for the same key-to-sound time.
+    static constexpr int kPipeWireQuantum = 2 * kPeriodSize;
     /// Output gain: a piano note at velocity 127 peaks near -14 dBFS, so it
     /// sounds full; louder chords are held under full scale by the limiter.
     static constexpr double kGain = 1.0;
@@ -48,6 +56,9 @@ public:
     /// a step (a message is placed on the synth's step nearest its frame),
     /// and this to spare.
     static constexpr std::chrono::microseconds kEventMargin{250};
+    /// Real-time priority asked for the thread that feeds our own outputs:
+    /// above ordinary threads, below the audio servers' own.
+    static constexpr int kRealtimePriority = 4;
 
     BuiltinSynthDevice();
     explicit BuiltinSynthDevice(Options options);
@@ -84,7 +95,7 @@ private:
     Options m_options;
     const bool m_offline = m_options.audioDrivers.empty();
     OutputLimiter m_limiter;
-    EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPeriodSize};
+    EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPipeWireQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
     IdleGate m_gate;
     struct Fluid; // FluidSynth's settings, synth and driver, kept out of this header

@@ -6,8 +6,9 @@
 #include <chrono>
 #include <vector>
 
-PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, Render render)
-    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods), m_render(std::move(render))
+PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render)
+    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods), m_maxPeriods(maxPeriods),
+      m_render(std::move(render))
 {
 }
 
@@ -107,15 +108,37 @@ void PulseOutput::connectStream()
     }
     pa_stream_set_state_callback(m_stream, &PulseOutput::streamState, this);
     pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequest, this);
-    const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
+    pa_stream_set_underflow_callback(m_stream, &PulseOutput::ranDry, this);
     pa_buffer_attr attr{};
+    bufferAttributes(attr);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+        m_failed = true;
+}
+
+void PulseOutput::bufferAttributes(pa_buffer_attr& attr) const
+{
+    const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
+    attr = pa_buffer_attr{};
     attr.tlength = period * static_cast<uint32_t>(m_periods);
-    attr.maxlength = attr.tlength * 4;
+    attr.maxlength = period * static_cast<uint32_t>(m_maxPeriods) * 2;
     attr.prebuf = period;
     attr.minreq = period;
     attr.fragsize = static_cast<uint32_t>(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
-        m_failed = true;
+}
+
+void PulseOutput::ranDry(pa_stream* stream, void* data)
+{
+    // On the loop's thread. The server played all we had: this machine
+    // needs a longer buffer (a busy or virtual machine can stall for several
+    // milliseconds). A period longer, for this stream and the next.
+    auto* self = static_cast<PulseOutput*>(data);
+    if (self->m_periods >= self->m_maxPeriods)
+        return;
+    ++self->m_periods;
+    pa_buffer_attr attr{};
+    self->bufferAttributes(attr);
+    if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+        pa_operation_unref(op);
 }
 
 void PulseOutput::disconnectStream()
@@ -124,6 +147,7 @@ void PulseOutput::disconnectStream()
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;

@@ -20,7 +20,10 @@ public:
     /// enough that the stream may rest. Runs on the output's own thread.
     using Render = std::function<bool(float* left, float* right, int frames)>;
 
-    PulseOutput(int sampleRate, int periodFrames, int periods, Render render);
+    /// The stream starts with `periods` periods in the server; each time it
+    /// runs dry (a gap the listener hears) it keeps one more, up to
+    /// `maxPeriods`, so that it settles at what this machine can hold.
+    PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render);
     ~PulseOutput();
 
     /// Connects to the server and starts the stream; false with `why` when no
@@ -30,6 +33,8 @@ public:
     void wake();
     /// Whether the server has gone (quit, restarted, killed).
     bool failed() const { return m_failed; }
+    /// Periods the stream keeps in the server now.
+    int periods() const { return m_periods; }
 
 private:
     void stop();
@@ -40,10 +45,13 @@ private:
     static void contextState(pa_context* context, void* self);
     static void streamState(pa_stream* stream, void* self);
     static void writeRequest(pa_stream* stream, std::size_t bytes, void* self);
+    static void ranDry(pa_stream* stream, void* self);
+    void bufferAttributes(struct pa_buffer_attr& attr) const;
 
     const int m_rate;
     const int m_periodFrames;
-    const int m_periods;
+    std::atomic<int> m_periods;
+    const int m_maxPeriods;
     Render m_render;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
