@@ -292,12 +292,15 @@ int main(int argc, char** argv)
         programChanges.push_back(ms(Clock::now() - t0));
     }
 
+    // As fast as anyone clicks and faster (every 5 ms): back to back, a
+    // thousand of them would only measure a schedule kept full.
     std::vector<double> stopAll;
     for (int i = 0; i < 1000; ++i) {
         const auto t0 = Clock::now();
         for (DWORD note = 0; note <= 96; ++note)
             midiOutShortMsg(port, note == 0 ? 0x7F0080 : (note | 0x7F00));
         stopAll.push_back(microseconds(Clock::now() - t0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     midiOutClose(port);
 

@@ -228,14 +228,18 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     // A program change loads its instrument's samples, which must not happen
     // on the audio thread: it is played here, at once, after whatever was
     // sent before it. So is a reset.
+    // A schedule that is full (an output that stopped calling back) plays
+    // likewise: a note-off must never overtake its note-on.
     const bool now = kind == 0xC0 || message.bytes[0] == 0xFF;
-    if (now) {
+    if (now || !m_schedule.push(message, m_options.clock())) {
+        // The audio thread takes no message meanwhile, so none it took can
+        // come after one played here.
+        std::lock_guard order(m_order);
         MidiMessage earlier;
         while (m_schedule.takeAny(earlier))
             play(earlier);
-    }
-    if (now || !m_schedule.push(message, m_options.clock()))
         play(message);
+    }
     m_gate.wake();
     if (m_pipewire)
         m_pipewire->wake();
@@ -351,14 +355,17 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     // told just before the step nearest its frame: the synth renders up to
     // there first (a message due in the next block but nearest a step in
     // this one is taken now).
+    // While the caller plays what waits itself, this block takes none of
+    // it: it never waits for the caller.
     MidiMessage message;
     long at = 0;
-    while (m_schedule.takeDue(frames + kSynthStep / 2, message, at)) {
-        const long long target = m_synthFrames + (at - done);
-        const long long step = (target + kSynthStep / 2) / kSynthStep * kSynthStep;
-        renderTo(done + int(std::clamp<long long>(step - m_synthFrames, 0, frames - done)));
-        play(message);
-    }
+    if (std::unique_lock order{m_order, std::try_to_lock})
+        while (m_schedule.takeDue(frames + kSynthStep / 2, message, at)) {
+            const long long target = m_synthFrames + (at - done);
+            const long long step = (target + kSynthStep / 2) / kSynthStep * kSynthStep;
+            renderTo(done + int(std::clamp<long long>(step - m_synthFrames, 0, frames - done)));
+            play(message);
+        }
     renderTo(frames);
     m_limiter.process(left, right, frames);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ private:
     OutputLimiter m_limiter;
     EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPipeWireQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
+    /// Held by whoever takes messages from the schedule and plays them.
+    std::mutex m_order;
     IdleGate m_gate;
     struct Fluid; // FluidSynth's settings, synth and driver, kept out of this header
     std::unique_ptr<Fluid> m_fluid;

@@ -67,6 +67,7 @@ private slots:
     void missingParts();
     void stampedNotesSoundAtAFixedDelay_data();
     void stampedNotesSoundAtAFixedDelay();
+    void messagesKeepTheirOrderWhenTheScheduleIsFull();
     void gateTellsALostOutputFromASleepingOne();
     void gateJustWokenIsNeverLost();
 };
@@ -335,6 +336,24 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
     QVERIFY2(afterPause >= 0, "the note after the pause was not heard");
     QVERIFY2(afterPause - resumed <= delayFrames + BuiltinSynthDevice::kSynthStep + long(0.004 * kRate),
              qPrintable(QStringLiteral("the note after the pause came %1 frames into the stream").arg(afterPause - resumed)));
+}
+
+void TestBuiltinSynth::messagesKeepTheirOrderWhenTheScheduleIsFull()
+{
+    // An output that stops calling back (a stopped audio server) while
+    // playing goes on: more messages wait than the schedule holds. The note-off
+    // that finds it full must not overtake its own note-on, or the note
+    // sounds for ever.
+    OfflineSynth synth;
+    std::vector<float> sound;
+    synth.send(0xC0, 19); // Church Organ: it sounds as long as it is held
+    synth.send(0x90, 60, 127);
+    for (std::size_t i = 0; i < EventSchedule::kCapacity; ++i)
+        synth.send(0xB0, 1, std::uint8_t(i % 2)); // the modulation wheel, back and forth
+    synth.send(0x80, 60, 127);
+    synth.render(2.0, sound);
+    const double level = audio::toDb(audio::rms(sound, sound.size() - 4800, sound.size()));
+    QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after its note-off").arg(level)));
 }
 
 void TestBuiltinSynth::gateTellsALostOutputFromASleepingOne()
