@@ -146,7 +146,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // Notes held 5 s on an organ (it keeps its level): any stretch of digital
 // silence inside one is a gap the listener hears as a click.
-int heldNotes(HMIDIOUT port, Listener& listener, int tries)
+void heldNotes(HMIDIOUT port, Listener& listener, int tries)
 {
     midiOutShortMsg(port, 0x13C0); // Church Organ
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -187,7 +187,6 @@ int heldNotes(HMIDIOUT port, Listener& listener, int tries)
     std::printf("| | %d | %d | %s | %ld | %ld samples |\n\n", tries, withGaps, which.empty() ? "–" : which.c_str(),
                 gaps, longest);
     midiOutShortMsg(port, 0x00C0); // the piano again
-    return 0;
 }
 int main(int argc, char** argv)
 {

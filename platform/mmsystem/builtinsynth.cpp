@@ -11,13 +11,14 @@
 #endif
 
 #include <algorithm>
-#include <pthread.h>
-#include <sched.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
+
+#include <pthread.h>
+#include <sched.h>
 
 struct BuiltinSynthDevice::Fluid {
     fluid_settings_t* settings = nullptr;
@@ -227,9 +228,9 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     const int kind = message.bytes[0] & 0xF0;
     // A program change loads its instrument's samples, which must not happen
     // on the audio thread: it is played here, at once, after whatever was
-    // sent before it. So is a reset.
-    // A schedule that is full (an output that stopped calling back) plays
-    // likewise: a note-off must never overtake its note-on.
+    // sent before it. So is a reset, and a message that finds the schedule
+    // full (an output that stopped calling back): a note-off must never
+    // overtake its note-on.
     const bool now = kind == 0xC0 || message.bytes[0] == 0xFF;
     if (now || !m_schedule.push(message, m_options.clock())) {
         // The audio thread takes no message meanwhile, so none it took can
@@ -354,9 +355,8 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     // FluidSynth starts what it is told at its next step. So each message is
     // told just before the step nearest its frame: the synth renders up to
     // there first (a message due in the next block but nearest a step in
-    // this one is taken now).
-    // While the caller plays what waits itself, this block takes none of
-    // it: it never waits for the caller.
+    // this one is taken now). While the caller plays what waits itself,
+    // this block takes none of it: it never waits for the caller.
     MidiMessage message;
     long at = 0;
     if (std::unique_lock order{m_order, std::try_to_lock})

@@ -109,21 +109,21 @@ void PulseOutput::connectStream()
     pa_stream_set_state_callback(m_stream, &PulseOutput::streamState, this);
     pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequest, this);
     pa_stream_set_underflow_callback(m_stream, &PulseOutput::ranDry, this);
-    pa_buffer_attr attr{};
-    bufferAttributes(attr);
+    const pa_buffer_attr attr = bufferAttributes();
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
         m_failed = true;
 }
 
-void PulseOutput::bufferAttributes(pa_buffer_attr& attr) const
+pa_buffer_attr PulseOutput::bufferAttributes() const
 {
     const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
-    attr = pa_buffer_attr{};
+    pa_buffer_attr attr{};
     attr.tlength = period * static_cast<uint32_t>(m_periods);
     attr.maxlength = period * static_cast<uint32_t>(m_maxPeriods) * 2;
     attr.prebuf = period;
     attr.minreq = period;
     attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
 }
 
 void PulseOutput::ranDry(pa_stream* stream, void* data)
@@ -135,8 +135,7 @@ void PulseOutput::ranDry(pa_stream* stream, void* data)
     if (self->m_periods >= self->m_maxPeriods)
         return;
     ++self->m_periods;
-    pa_buffer_attr attr{};
-    self->bufferAttributes(attr);
+    const pa_buffer_attr attr = self->bufferAttributes();
     if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
 }

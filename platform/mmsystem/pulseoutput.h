@@ -33,8 +33,6 @@ public:
     void wake();
     /// Whether the server has gone (quit, restarted, killed).
     bool failed() const { return m_failed; }
-    /// Periods the stream keeps in the server now.
-    int periods() const { return m_periods; }
 
 private:
     void stop();
@@ -46,11 +44,11 @@ private:
     static void streamState(pa_stream* stream, void* self);
     static void writeRequest(pa_stream* stream, std::size_t bytes, void* self);
     static void ranDry(pa_stream* stream, void* self);
-    void bufferAttributes(struct pa_buffer_attr& attr) const;
+    struct pa_buffer_attr bufferAttributes() const;
 
     const int m_rate;
     const int m_periodFrames;
-    std::atomic<int> m_periods;
+    int m_periods; // under the loop's lock
     const int m_maxPeriods;
     Render m_render;
     pa_threaded_mainloop* m_loop = nullptr;
