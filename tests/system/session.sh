@@ -44,6 +44,9 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 export HOME="$work/home"
 mkdir -p "$HOME"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+# Made before any server starts: a client that polls for the server creates
+# it too, and pipewire-pulse gives up when it loses that race.
+mkdir -p -m 700 "$PULSE_RUNTIME_PATH"
 export TONMIRA_SESSION_DIR="$work"
 if [ "$audio" = 1 ]; then
     export TONMIRA_PULSE_SERVER="$(cd "$(dirname "$0")" && pwd)/pulse.sh"
