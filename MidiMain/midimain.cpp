@@ -17,6 +17,7 @@ HMIDIOUT MidiOutHandle = nullptr;
 int OctaveOffset = 0;
 int LastKeyDown = 0;
 BYTE LastStatus = 0;
+UINT MidiOutDevice = 0;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -299,7 +300,7 @@ void TForm1::Image1Click(TObject*)
 
 void TForm1::OpenMidiOut(HMIDIOUT& Handle)
 {
-    ReportMidiError(static_cast<int>(midiOutOpen(&Handle, 0, 0, 0, CALLBACK_NULL)));
+    ReportMidiError(static_cast<int>(midiOutOpen(&Handle, MidiOutDevice, 0, 0, CALLBACK_NULL)));
 }
 
 void TForm1::ProgramChange(HMIDIOUT Handle, BYTE Channel, BYTE Program)
@@ -330,6 +331,10 @@ MMRESULT TForm1::sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity
     const MMRESULT result = midiOutShortMsg(Handle, word);
     // After a failed send the next note goes out whole.
     LastStatus = result == MMSYSERR_NOERROR ? status : 0;
+    // The one note failure worth a word: the synth went away. The port says
+    // it once and finds the synth again when it is back.
+    if (result == MIDIERR_DEVICELOST)
+        ReportMidiError(static_cast<int>(result));
     return result;
 }
 

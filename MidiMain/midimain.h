@@ -26,6 +26,7 @@ extern HMIDIOUT MidiOutHandle; ///< the open output port, null until opened
 extern int OctaveOffset;       ///< -12, 0 or +12 semitones
 extern int LastKeyDown;        ///< code of the last key pressed, 0 after any release
 extern BYTE LastStatus;        ///< status byte the port last took whole
+extern UINT MidiOutDevice;     ///< the output opened: device 0 unless the user chose one
 
 class TForm1 : public TForm {
 public:

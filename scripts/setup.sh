@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  librtmidi-dev libfluidsynth-dev libasound2-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev
+  libfluidsynth-dev libasound2-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev
   timgm6mb-soundfont
   fonts-liberation
   xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
@@ -13,6 +13,7 @@ packages=(
   xdg-utils xclip
   qt6-wayland openbox wmctrl sway wtype grim libwayland-dev python3
   debhelper dpkg-dev lintian desktop-file-utils appstream
+  qemu-system-x86 busybox-static file alsa-utils fluidsynth
 )
 missing=()
 for p in "${packages[@]}"; do

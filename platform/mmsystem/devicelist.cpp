@@ -5,6 +5,6 @@
 MidiDeviceList systemMidiDevices()
 {
     MidiDeviceList devices = sequencerDevices();
-    devices.push_back(std::make_unique<BuiltinSynthDevice>());
+    devices.push_back(withRecordablePort(std::make_unique<BuiltinSynthDevice>()));
     return devices;
 }

@@ -52,6 +52,8 @@ const char* baseText(MMRESULT result)
         return "A running-status MIDI message was sent before any status byte.";
     case MIDIERR_SENDFAILED: return "The MIDI output device did not accept the message.";
     case MIDIERR_OPENFAILED: return "The MIDI output device could not be opened.";
+    case MIDIERR_DEVICELOST:
+        return "The MIDI output device has gone away. Tonmira plays it again as soon as it is back.";
     default: return nullptr;
     }
 }
@@ -62,6 +64,52 @@ void setMidiDeviceListFactory(MidiDeviceListFactory factory)
 {
     std::lock_guard lock(g_mutex);
     g_factory = std::move(factory);
+}
+
+std::vector<std::string> midiOutDeviceNames()
+{
+    std::lock_guard lock(g_mutex);
+    std::vector<std::string> names;
+    try {
+        for (const std::unique_ptr<MidiDevice>& device : currentDevices())
+            names.push_back(device->name());
+    } catch (...) {
+        names.clear();
+    }
+    return names;
+}
+
+int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice)
+{
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (choice.empty())
+        return -1;
+    if (digits(choice)) {
+        const unsigned long n = std::stoul(std::string(choice));
+        return n < names.size() ? static_cast<int>(n) : -1;
+    }
+    const std::size_t colon = choice.find(':');
+    if (colon != std::string_view::npos && digits(choice.substr(0, colon)) && digits(choice.substr(colon + 1))) {
+        const std::string prefix = std::string(choice) + " ";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i].compare(0, prefix.size(), prefix) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    const std::string wanted = lower(choice);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (lower(names[i]).find(wanted) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
 }
 
 UINT midiOutGetNumDevs()

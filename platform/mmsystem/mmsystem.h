@@ -1,10 +1,13 @@
 // The MIDI-out calls the keyboard is written against: open a numbered output
 // device, send one short message, fetch the text of a result code, close.
-// Underneath sit the ALSA sequencer ports (through RtMidi) and the built-in
-// FluidSynth synthesizer, which is always the last device.
+// Underneath sit the ALSA sequencer ports and the built-in FluidSynth
+// synthesizer, which is always the last device.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 struct MidiOutPort;
 using HMIDIOUT = MidiOutPort*;
@@ -39,6 +42,7 @@ enum : MMRESULT {
     MIDIERR_NORUNNINGSTATUS = 515, ///< a running-status word with no status yet
     MIDIERR_SENDFAILED = 516,    ///< the device did not take the message
     MIDIERR_OPENFAILED = 517,    ///< the device could not be opened
+    MIDIERR_DEVICELOST = 518,    ///< the device went away; said once, then it is looked for
 };
 
 /// Number of output devices: the sequencer ports, then the built-in synth.
@@ -59,3 +63,13 @@ MMRESULT midiOutGetErrorTextA(MMRESULT result, LPSTR text, UINT size);
 
 /// Closes the port; the handle is invalid afterwards.
 MMRESULT midiOutClose(HMIDIOUT hmo);
+
+/// The output devices' names, in device order, as the user is shown them:
+/// sequencer ports as "128:0 FLUID Synth (1234): Synth input port (1234:0)",
+/// the built-in synthesizer last. Opens nothing.
+std::vector<std::string> midiOutDeviceNames();
+
+/// The number of the device in `names` that `choice` names: its number, its
+/// sequencer address ("128:0"), or a part of its name in any case (the first
+/// that has it). -1 when none does.
+int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice);

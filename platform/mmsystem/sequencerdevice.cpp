@@ -1,121 +1,165 @@
 #include "sequencerdevice.h"
 #include "mmsystem.h"
 
-#include <alsa/asoundlib.h>
-#include <rtmidi/RtMidi.h>
-
-#include <memory>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix)
+bool isProgramChange(const MidiMessage& message)
 {
-    return s.substr(0, prefix.size()) == prefix;
+    return (message.bytes[0] & 0xF0) == 0xC0;
 }
-
-// ALSA prints its own complaints to stderr unless told otherwise.
-void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-bool haveSequencer()
-{
-    snd_lib_error_set_handler(quietAlsa);
-    return access("/dev/snd/seq", R_OK | W_OK) == 0;
-}
-
-// Collects RtMidi's errors instead of letting it print or throw.
-struct ErrorSink {
-    bool failed = false;
-    std::string text;
-    static void callback(RtMidiError::Type type, const std::string& text, void* self)
-    {
-        auto* sink = static_cast<ErrorSink*>(self);
-        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
-            return;
-        sink->failed = true;
-        sink->text = text;
-    }
-};
 
 class SequencerDevice : public MidiDevice {
 public:
-    explicit SequencerDevice(std::string portName) : m_portName(std::move(portName)) {}
+    explicit SequencerDevice(SequencerPort target) : m_target(std::move(target)) {}
 
-    std::string name() const override { return m_portName; }
+    std::string name() const override { return m_target.displayName(); }
 
     std::uint32_t open(std::string& detail) override
     {
-        try {
-            m_out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, std::string(kSequencerClientName));
-            m_out->setErrorCallback(&ErrorSink::callback, &m_errors);
-            // Find the port again by name: ports may have come and gone.
-            const unsigned count = m_out->getPortCount();
-            for (unsigned i = 0; i < count; ++i) {
-                if (m_out->getPortName(i) != m_portName)
-                    continue;
-                m_out->openPort(i, "output");
-                if (m_errors.failed)
-                    break;
-                return MMSYSERR_NOERROR;
+        std::string error;
+        m_client = SequencerClient::open(error);
+        if (m_client) {
+            // Ports may have come and gone since the list was made.
+            if (const std::optional<SequencerPort> port = findTarget()) {
+                m_target = *port;
+                if (m_client->connect(m_target, error))
+                    return MMSYSERR_NOERROR;
+            } else {
+                error = "the port is no longer there";
             }
-        } catch (const RtMidiError& e) {
-            m_errors.text = e.getMessage();
         }
-        detail = "Port: " + m_portName + (m_errors.text.empty() ? "" : "\n" + m_errors.text);
-        m_out.reset();
+        detail = "Port: " + name() + (error.empty() ? "" : "\n" + error);
+        m_client.reset();
         return MIDIERR_OPENFAILED;
     }
 
     std::uint32_t send(const MidiMessage& message, std::uint32_t) override
     {
-        if (!m_out)
+        if (!m_client)
             return MMSYSERR_INVALHANDLE;
-        m_errors.failed = false;
-        m_out->sendMessage(message.bytes.data(), message.size);
-        return m_errors.failed ? MIDIERR_SENDFAILED : MMSYSERR_NOERROR;
+        if (isProgramChange(message))
+            m_program = message;
+        if (!m_lost && !m_client->connectedTo(m_target)) {
+            m_lost = true;
+            m_lostReported = false;
+        }
+        if (m_lost && !reconnect()) {
+            // Told once; meanwhile a program change is kept for the synth's
+            // return, and notes, which would be stale by then, are dropped.
+            if (!m_lostReported) {
+                m_lostReported = true;
+                return MIDIERR_DEVICELOST;
+            }
+            return isProgramChange(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
+        }
+        return m_client->send(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
     }
 
-    void close() override { m_out.reset(); }
+    void close() override
+    {
+        if (m_client && !m_lost)
+            m_client->disconnect(m_target);
+        m_client.reset();
+    }
 
 private:
-    std::string m_portName;
-    std::unique_ptr<RtMidiOut> m_out;
-    ErrorSink m_errors;
+    // The target by its names: a restarted synth comes back with a new
+    // client number more often than not.
+    std::optional<SequencerPort> findTarget() const
+    {
+        const std::vector<SequencerPort> ports = m_client->writablePorts();
+        const SequencerPort* sameClient = nullptr;
+        for (const SequencerPort& port : ports) {
+            if (port.clientName != m_target.clientName)
+                continue;
+            if (port.portName == m_target.portName)
+                return port;
+            if (!sameClient && port.port == m_target.port)
+                sameClient = &port;
+        }
+        if (sameClient)
+            return *sameClient;
+        return std::nullopt;
+    }
+
+    bool reconnect()
+    {
+        const std::optional<SequencerPort> port = findTarget();
+        std::string error;
+        if (!port || !m_client->connect(*port, error))
+            return false;
+        m_target = *port;
+        m_lost = false;
+        if (m_program)
+            m_client->send(*m_program);
+        return true;
+    }
+
+    SequencerPort m_target;
+    std::unique_ptr<SequencerClient> m_client;
+    std::optional<MidiMessage> m_program; // the instrument last chosen
+    bool m_lost = false;
+    bool m_lostReported = false;
+};
+
+class RecordablePortDevice : public MidiDevice {
+public:
+    explicit RecordablePortDevice(std::unique_ptr<MidiDevice> device) : m_device(std::move(device)) {}
+
+    std::string name() const override { return m_device->name(); }
+
+    std::uint32_t open(std::string& detail) override
+    {
+        const std::uint32_t result = m_device->open(detail);
+        if (result == MMSYSERR_NOERROR) {
+            std::string error;
+            m_client = SequencerClient::open(error); // none: nothing to record from
+        }
+        return result;
+    }
+
+    std::uint32_t send(const MidiMessage& message, std::uint32_t word) override
+    {
+        const std::uint32_t result = m_device->send(message, word);
+        if (result == MMSYSERR_NOERROR && m_client)
+            m_client->send(message);
+        return result;
+    }
+
+    void close() override
+    {
+        m_client.reset();
+        m_device->close();
+    }
+
+private:
+    std::unique_ptr<MidiDevice> m_device;
+    std::unique_ptr<SequencerClient> m_client;
 };
 
 } // namespace
 
-std::vector<std::size_t> usableSequencerPorts(const std::vector<std::string>& names,
-                                              std::string_view ownClient)
+std::unique_ptr<MidiDevice> makeSequencerDevice(SequencerPort target)
 {
-    const std::string own = std::string(ownClient) + ":";
-    std::vector<std::size_t> usable;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = names[i];
-        if (startsWith(name, "Midi Through:") || startsWith(name, own))
-            continue;
-        usable.push_back(i);
-    }
-    return usable;
+    return std::make_unique<SequencerDevice>(std::move(target));
+}
+
+std::unique_ptr<MidiDevice> withRecordablePort(std::unique_ptr<MidiDevice> device)
+{
+    return std::make_unique<RecordablePortDevice>(std::move(device));
 }
 
 MidiDeviceList sequencerDevices()
 {
     MidiDeviceList devices;
-    if (!haveSequencer())
+    std::string error;
+    const std::unique_ptr<SequencerClient> probe = SequencerClient::open(error);
+    if (!probe)
         return devices;
-    try {
-        ErrorSink errors;
-        RtMidiOut probe(RtMidi::LINUX_ALSA, std::string(kSequencerClientName));
-        probe.setErrorCallback(&ErrorSink::callback, &errors);
-        std::vector<std::string> names;
-        const unsigned count = probe.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            names.push_back(probe.getPortName(i));
-        for (std::size_t i : usableSequencerPorts(names))
-            devices.push_back(std::make_unique<SequencerDevice>(names[i]));
-    } catch (const RtMidiError&) {
-        devices.clear();
-    }
+    const std::vector<SequencerPort> ports = probe->writablePorts();
+    for (std::size_t i : usableSequencerPorts(ports))
+        devices.push_back(makeSequencerDevice(ports[i]));
     return devices;
 }

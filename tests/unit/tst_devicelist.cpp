@@ -1,6 +1,7 @@
 // Which devices are offered, in which order.
 #include <mmsystem/builtinsynth.h>
 #include <mmsystem/mididevice.h>
+#include <mmsystem/mmsystem.h>
 #include <mmsystem/sequencerdevice.h>
 
 #include <QtTest>
@@ -13,35 +14,79 @@ class TestDeviceList : public QObject {
 private slots:
     void filtering_data();
     void filtering();
+    void names();
+    void choosing_data();
+    void choosing();
     void builtinSynthIsLastAndQuiet();
 };
 
 void TestDeviceList::filtering_data()
 {
-    QTest::addColumn<QStringList>("names");
+    // Each port as "client:port:client name:port name".
+    QTest::addColumn<QStringList>("ports");
     QTest::addColumn<QList<int>>("kept");
-    QTest::newRow("through port only") << QStringList{"Midi Through:Midi Through Port-0 14:0"}
+    QTest::newRow("through port only") << QStringList{"14:0:Midi Through:Midi Through Port-0"}
                                        << QList<int>{};
     QTest::newRow("synths in order, own client left out")
-        << QStringList{"Midi Through:Midi Through Port-0 14:0", "Tonmira:output 128:0",
-                       "USB Keys:USB Keys MIDI 1 20:0", "FLUID Synth (1234):Synth input port 129:0"}
+        << QStringList{"14:0:Midi Through:Midi Through Port-0", "128:0:Tonmira:Tonmira",
+                       "20:0:USB Keys:USB Keys MIDI 1", "129:0:FLUID Synth (1234):Synth input port (1234:0)"}
         << QList<int>{2, 3};
     QTest::newRow("a client merely named like ours is not ours")
-        << QStringList{"TonmiraX:out 130:0", "Midi Throughput:port 131:0"} << QList<int>{0, 1};
+        << QStringList{"130:0:TonmiraX:out", "131:0:Tonmira 2:out"} << QList<int>{0, 1};
     QTest::newRow("empty") << QStringList{} << QList<int>{};
 }
 
 void TestDeviceList::filtering()
 {
-    QFETCH(QStringList, names);
+    QFETCH(QStringList, ports);
     QFETCH(QList<int>, kept);
-    std::vector<std::string> list;
-    for (const QString& n : names)
-        list.push_back(n.toStdString());
+    std::vector<SequencerPort> list;
+    for (const QString& p : ports) {
+        const QStringList f = p.split(':');
+        list.push_back({f[0].toInt(), f[1].toInt(), f[2].toStdString(), f.mid(3).join(':').toStdString()});
+    }
     const std::vector<std::size_t> usable = usableSequencerPorts(list);
     QCOMPARE(int(usable.size()), int(kept.size()));
     for (qsizetype i = 0; i < kept.size(); ++i)
         QCOMPARE(int(usable[i]), kept[i]);
+}
+
+void TestDeviceList::names()
+{
+    // As ALSA's tools write a port; a port name that repeats its client's
+    // is said once.
+    QCOMPARE(QString::fromStdString(SequencerPort{128, 0, "FLUID Synth (1234)", "Synth input port (1234:0)"}.displayName()),
+             QString("128:0 FLUID Synth (1234): Synth input port (1234:0)"));
+    QCOMPARE(QString::fromStdString(SequencerPort{129, 3, "aseqdump", "aseqdump"}.displayName()),
+             QString("129:3 aseqdump"));
+}
+
+void TestDeviceList::choosing_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("device");
+    QTest::newRow("by number") << "1" << 1;
+    QTest::newRow("the last by number") << "3" << 3;
+    QTest::newRow("a number past the end") << "4" << -1;
+    QTest::newRow("by address") << "129:0" << 1;
+    QTest::newRow("an address is not a part of another") << "28:0" << -1;
+    QTest::newRow("an address that is not there") << "131:0" << -1;
+    QTest::newRow("by a part of the name, any case") << "fluid" << 1;
+    QTest::newRow("the first that has it") << "synth" << 1;
+    QTest::newRow("the built-in synthesizer") << "built-in" << 3;
+    QTest::newRow("a port name") << "midi 1" << 0;
+    QTest::newRow("nothing matches") << "yamaha" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("a huge number") << "99999999999999999999" << -1;
+}
+
+void TestDeviceList::choosing()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, device);
+    const std::vector<std::string> names = {"28:1 USB Keys: USB Keys MIDI 1", "129:0 FLUID Synth (1234): Synth input port (1234:0)",
+                                            "130:0 aseqdump", "Built-in synthesizer"};
+    QCOMPARE(findMidiOutDevice(names, choice.toStdString()), device);
 }
 
 void TestDeviceList::builtinSynthIsLastAndQuiet()
@@ -63,7 +108,7 @@ void TestDeviceList::builtinSynthIsLastAndQuiet()
     unlink(path);
 
     QVERIFY(!devices.empty());
-    QVERIFY(dynamic_cast<BuiltinSynthDevice*>(devices.back().get()));
+    QCOMPARE(QString::fromStdString(devices.back()->name()), QString("Built-in synthesizer"));
     if (access("/dev/snd/seq", F_OK) != 0)
         QCOMPARE(devices.size(), std::size_t(1));
     QCOMPARE(printed, off_t(0));

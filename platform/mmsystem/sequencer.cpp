@@ -1,0 +1,168 @@
+#include "sequencer.h"
+
+#include <alsa/asoundlib.h>
+
+#include <unistd.h>
+
+namespace {
+
+// ALSA prints its own complaints to stderr unless told otherwise.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+
+} // namespace
+
+std::string SequencerPort::address() const
+{
+    return std::to_string(client) + ":" + std::to_string(port);
+}
+
+std::string SequencerPort::displayName() const
+{
+    std::string name = address() + " " + clientName;
+    if (!portName.empty() && portName != clientName)
+        name += ": " + portName;
+    return name;
+}
+
+bool haveSequencer()
+{
+    snd_lib_error_set_handler(quietAlsa);
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
+
+std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports,
+                                              std::string_view ownClient)
+{
+    std::vector<std::size_t> usable;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string& client = ports[i].clientName;
+        if (client == ownClient || startsWith(client, "Midi Through"))
+            continue;
+        usable.push_back(i);
+    }
+    return usable;
+}
+
+struct SequencerClient::Handle {
+    snd_seq_t* seq = nullptr;
+    int client = -1;
+    int port = -1;
+    snd_midi_event_t* encoder = nullptr;
+
+    ~Handle()
+    {
+        if (encoder)
+            snd_midi_event_free(encoder);
+        if (seq)
+            snd_seq_close(seq);
+    }
+};
+
+SequencerClient::SequencerClient(std::unique_ptr<Handle> handle) : m_handle(std::move(handle)) {}
+SequencerClient::~SequencerClient() = default;
+
+std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
+{
+    if (!haveSequencer()) {
+        error = "this machine has no ALSA sequencer (/dev/snd/seq)";
+        return nullptr;
+    }
+    auto h = std::make_unique<Handle>();
+    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
+    if (rc < 0) {
+        h->seq = nullptr;
+        error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
+        return nullptr;
+    }
+    const std::string name(kSequencerClientName);
+    snd_seq_set_client_name(h->seq, name.c_str());
+    h->client = snd_seq_client_id(h->seq);
+    // Readable, so that others may connect to it and hear what is played;
+    // not writable by others, so it is never taken for a synthesizer.
+    h->port = snd_seq_create_simple_port(h->seq, name.c_str(),
+                                         SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SOFTWARE |
+                                             SND_SEQ_PORT_TYPE_APPLICATION);
+    if (h->port < 0 || h->client < 0) {
+        error = std::string("the ALSA sequencer refused a port: ") + snd_strerror(h->port < 0 ? h->port : h->client);
+        return nullptr;
+    }
+    if (snd_midi_event_new(16, &h->encoder) < 0) {
+        h->encoder = nullptr;
+        error = "out of memory";
+        return nullptr;
+    }
+    snd_midi_event_no_status(h->encoder, 1); // every event carries its whole message
+    return std::unique_ptr<SequencerClient>(new SequencerClient(std::move(h)));
+}
+
+std::vector<SequencerPort> SequencerClient::writablePorts() const
+{
+    std::vector<SequencerPort> ports;
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(m_handle->seq, client) >= 0) {
+        const int id = snd_seq_client_info_get_client(client);
+        snd_seq_port_info_set_client(port, id);
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(m_handle->seq, port) >= 0) {
+            if ((snd_seq_port_info_get_capability(port) & kWritable) != kWritable)
+                continue;
+            if (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT)
+                continue;
+            ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
+                             snd_seq_port_info_get_name(port)});
+        }
+    }
+    return ports;
+}
+
+bool SequencerClient::connect(const SequencerPort& target, std::string& error)
+{
+    const int rc = snd_seq_connect_to(m_handle->seq, m_handle->port, target.client, target.port);
+    if (rc < 0 && rc != -EBUSY) { // EBUSY: connected already
+        error = "the ALSA sequencer would not connect to " + target.address() + ": " + snd_strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+bool SequencerClient::connectedTo(const SequencerPort& target) const
+{
+    snd_seq_port_subscribe_t* subscription;
+    snd_seq_port_subscribe_alloca(&subscription);
+    snd_seq_addr_t sender{static_cast<unsigned char>(m_handle->client), static_cast<unsigned char>(m_handle->port)};
+    snd_seq_addr_t dest{static_cast<unsigned char>(target.client), static_cast<unsigned char>(target.port)};
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &dest);
+    return snd_seq_get_port_subscription(m_handle->seq, subscription) == 0;
+}
+
+void SequencerClient::disconnect(const SequencerPort& target)
+{
+    snd_seq_disconnect_to(m_handle->seq, m_handle->port, target.client, target.port);
+}
+
+bool SequencerClient::send(const MidiMessage& message)
+{
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_midi_event_reset_encode(m_handle->encoder);
+    if (snd_midi_event_encode(m_handle->encoder, message.bytes.data(), message.size, &event) != message.size ||
+        event.type == SND_SEQ_EVENT_NONE)
+        return false;
+    snd_seq_ev_set_source(&event, m_handle->port);
+    snd_seq_ev_set_subs(&event);
+    snd_seq_ev_set_direct(&event);
+    return snd_seq_event_output_direct(m_handle->seq, &event) >= 0;
+}

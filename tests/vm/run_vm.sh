@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Boots Debian's own kernel under qemu (KVM where there is /dev/kvm, else
+# software emulation) with a small initramfs of busybox and the modules of a
+# kernel ALSA sequencer, shares this machine's root file system read-only,
+# and runs SCRIPT inside the guest with the environment variables named in
+# TONMIRA_VM_PASS. The guest's serial console is this script's output; the
+# script's exit status comes back through a writable share.
+#   tests/vm/run_vm.sh SCRIPT
+set -euo pipefail
+script=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+: "${TONMIRA_VM_CACHE:=${ARTIFACTS:-/tmp}/vm-cache}"
+mkdir -p "$TONMIRA_VM_CACHE"
+
+# The kernel: the package that linux-image-amd64 currently depends on,
+# unpacked (not installed: that would rebuild initramfs images on the host).
+kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p' | head -n 1; }
+pkg=$(kernel_package)
+if [ -z "$pkg" ]; then apt-get update -qq >/dev/null 2>&1 || true; pkg=$(kernel_package); fi
+[ -n "$pkg" ] || { echo "vm: no kernel package is known to apt (apt-cache depends linux-image-amd64)"; exit 1; }
+version=${pkg#linux-image-}
+kdir="$TONMIRA_VM_CACHE/$pkg"
+if [ ! -e "$kdir/boot/vmlinuz-$version" ]; then
+    rm -rf "$kdir" "$TONMIRA_VM_CACHE"/*.deb
+    (cd "$TONMIRA_VM_CACHE" && { apt-get download "$pkg" >/dev/null 2>&1 ||
+        { apt-get update -qq >/dev/null 2>&1; apt-get download "$pkg" >/dev/null; }; })
+    dpkg-deb -x "$TONMIRA_VM_CACHE/${pkg}"_*.deb "$kdir"
+    rm -f "$TONMIRA_VM_CACHE"/*.deb
+fi
+moddir="$kdir/lib/modules/$version"
+
+# The modules and everything they need, each after what it depends on.
+declare -A seen=()
+order=()
+add_module() {
+    local name=${1//_/-} file dep
+    [ -n "${seen[$name]:-}" ] && return 0
+    seen[$name]=1
+    file=$(find "$moddir/kernel" -name "$name.ko" -o -name "${name//-/_}.ko" | head -n 1)
+    if [ -z "$file" ]; then
+        grep -q "/${name//-/[-_]}.ko\$" "$moddir/modules.builtin" 2>/dev/null && return 0
+        echo "vm: module $name not found in $pkg"; exit 1
+    fi
+    for dep in $(/sbin/modinfo -F depends "$file" | tr ',' ' '); do add_module "$dep"; done
+    order+=("$name:$file")
+}
+for m in virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi; do add_module "$m"; done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-vm.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+initrd="$work/initrd"
+mkdir -p "$initrd"/{bin,modules,proc,sys,dev,host,rw,root}
+cp /bin/busybox "$initrd/bin/busybox"
+file /bin/busybox | grep -q 'statically linked' || { echo "vm: /bin/busybox is not the static one (busybox-static)"; exit 1; }
+cp "$here/guest_init.sh" "$initrd/init"
+chmod +x "$initrd/init"
+for entry in "${order[@]}"; do
+    cp "${entry#*:}" "$initrd/modules/${entry%%:*}.ko"
+    echo "${entry%%:*}" >>"$initrd/modules.list"
+done
+(cd "$initrd" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz"
+
+# Results come back here; the environment goes in.
+out="$work/out"
+mkdir -p "$out"
+for name in ${TONMIRA_VM_PASS:-}; do printf 'export %s=%q\n' "$name" "${!name}"; done >"$out/env"
+
+accel=tcg
+[ -w /dev/kvm ] && accel=kvm
+echo "vm: booting $pkg ($accel), 2 CPUs"
+start=$(date +%s.%N)
+status=0
+timeout "${TONMIRA_VM_TIMEOUT:-900}" qemu-system-x86_64 -accel "$accel" -m 2048 -smp 2 \
+    -display none -monitor none -serial stdio -no-reboot \
+    -kernel "$kdir/boot/vmlinuz-$version" -initrd "$work/initrd.gz" \
+    -append "console=ttyS0 panic=-1 loglevel=4 tonmira.script=$script tonmira.out=$out" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \
+    </dev/null || status=$?
+end=$(date +%s.%N)
+echo "vm: qemu ended with status $status after $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
+[ -s "$out/status" ] || { echo "vm: the guest left no status (it hung or could not start the script)"; exit 1; }
+exit "$(cat "$out/status")"
