@@ -3,7 +3,8 @@
 # window tests, system tests against a private X server and audio server;
 # then all of them again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (all but the package test, which builds,
-# installs and purges the Debian package once).
+# installs and purges the Debian package once, and the test in a virtual
+# machine with a kernel sequencer, which runs the first build's program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,4 +20,4 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure --timeout 600 -LE package)
+    ctest --output-on-failure --timeout 600 -LE "package|vm")

@@ -65,22 +65,29 @@ public:
     }
 
 private:
-    // The target by its names: a restarted synth comes back with a new
-    // client number more often than not.
+    // The target where it was, else by its names: a restarted synth comes
+    // back with a new client number more often than not, and two clients
+    // may carry the same name.
     std::optional<SequencerPort> findTarget() const
     {
         const std::vector<SequencerPort> ports = m_client->writablePorts();
-        const SequencerPort* sameClient = nullptr;
+        const SequencerPort* byNames = nullptr;
+        const SequencerPort* byClientName = nullptr;
         for (const SequencerPort& port : ports) {
             if (port.clientName != m_target.clientName)
                 continue;
-            if (port.portName == m_target.portName)
+            const bool samePort = port.portName == m_target.portName;
+            if (samePort && port.client == m_target.client && port.port == m_target.port)
                 return port;
-            if (!sameClient && port.port == m_target.port)
-                sameClient = &port;
+            if (samePort && !byNames)
+                byNames = &port;
+            if (!byClientName && port.port == m_target.port)
+                byClientName = &port;
         }
-        if (sameClient)
-            return *sameClient;
+        if (byNames)
+            return *byNames;
+        if (byClientName)
+            return *byClientName;
         return std::nullopt;
     }
 

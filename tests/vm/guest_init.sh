@@ -1,8 +1,8 @@
 #!/bin/busybox sh
 # The guest's first process (busybox): loads the sound and 9p modules, lays a
 # writable overlay on tmpfs over the host's root (shared read-only), mounts
-# the writable share for results, runs the test script inside the overlay
-# and powers off. The script's exit status goes to the share.
+# the writable share for results, runs the command the host wrote there
+# inside the overlay and powers off. Its exit status goes to the share.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -15,7 +15,6 @@ for name in $(cat /modules.list); do
     esac
 done
 arg() { sed -n "s/.*\btonmira\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
-script=$(arg script)
 out=$(arg out)
 mkdir -p /host /rw /root
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /host
@@ -30,9 +29,9 @@ mkdir -p /root/dev/pts /root/dev/shm
 mount -t devpts devpts /root/dev/pts
 mount -t tmpfs tmpfs /root/dev/shm
 mount -t tmpfs tmpfs /root/run
-echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s, running $script"
+echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s"
 chroot /root /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb \
-    TONMIRA_VM_OUT="$out" /bin/bash "$script"
+    TONMIRA_VM_OUT="$out" /bin/bash -c '. "$TONMIRA_VM_OUT/env" && eval "$TONMIRA_VM_COMMAND"' </dev/null
 echo $? >"/root$out/status"
 echo "guest: done after $(cut -d' ' -f1 /proc/uptime) s"
 sync

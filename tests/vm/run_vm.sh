@@ -2,12 +2,12 @@
 # Boots Debian's own kernel under qemu (KVM where there is /dev/kvm, else
 # software emulation) with a small initramfs of busybox and the modules of a
 # kernel ALSA sequencer, shares this machine's root file system read-only,
-# and runs SCRIPT inside the guest with the environment variables named in
-# TONMIRA_VM_PASS. The guest's serial console is this script's output; the
-# script's exit status comes back through a writable share.
-#   tests/vm/run_vm.sh SCRIPT
+# and runs COMMAND inside the guest, in this directory, with the environment
+# variables named in TONMIRA_VM_PASS; ARTIFACTS there is a folder that comes
+# back to $ARTIFACTS/vm. The guest's serial console is this script's output;
+# the command's exit status comes back through a writable share.
+#   tests/vm/run_vm.sh COMMAND [ARGS...]
 set -euo pipefail
-script=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 : "${TONMIRA_VM_CACHE:=${ARTIFACTS:-/tmp}/vm-cache}"
 mkdir -p "$TONMIRA_VM_CACHE"
@@ -63,7 +63,13 @@ done
 # Results come back here; the environment goes in.
 out="$work/out"
 mkdir -p "$out"
-for name in ${TONMIRA_VM_PASS:-}; do printf 'export %s=%q\n' "$name" "${!name}"; done >"$out/env"
+mkdir -p "$out/artifacts"
+{
+    for name in ${TONMIRA_VM_PASS:-}; do printf 'export %s=%q\n' "$name" "${!name}"; done
+    printf 'export ARTIFACTS=%q\n' "$out/artifacts"
+    printf 'cd %q\n' "$PWD"
+    printf 'TONMIRA_VM_COMMAND=%q\n' "$(printf '%q ' "$@")"
+} >"$out/env"
 
 accel=tcg
 [ -w /dev/kvm ] && accel=kvm
@@ -73,11 +79,12 @@ status=0
 timeout "${TONMIRA_VM_TIMEOUT:-900}" qemu-system-x86_64 -accel "$accel" -m 2048 -smp 2 \
     -display none -monitor none -serial stdio -no-reboot \
     -kernel "$kdir/boot/vmlinuz-$version" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 panic=-1 loglevel=4 tonmira.script=$script tonmira.out=$out" \
+    -append "console=ttyS0 panic=-1 loglevel=4 tonmira.out=$out" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \
     </dev/null || status=$?
 end=$(date +%s.%N)
 echo "vm: qemu ended with status $status after $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
+if [ -n "${ARTIFACTS:-}" ]; then mkdir -p "$ARTIFACTS/vm" && cp -r "$out/artifacts/." "$ARTIFACTS/vm/"; fi
 [ -s "$out/status" ] || { echo "vm: the guest left no status (it hung or could not start the script)"; exit 1; }
 exit "$(cat "$out/status")"

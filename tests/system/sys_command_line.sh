@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The command line without a display: the list of outputs, an output that is
+# not there, help, version and a wrong option, each with its exit status.
+# (Choosing an output that is there is tested on a kernel sequencer, in
+# tests/vm.)
+set -u
+: "${TONMIRA_BIN:?}"
+failures=0
+check() { # check DESCRIPTION CONDITION...
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+# run ARGS...: runs the program with no display; sets OUT, ERR and STATUS.
+run() {
+    local dir
+    dir=$(mktemp -d)
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$TONMIRA_BIN" "$@" >"$dir/out" 2>"$dir/err"
+    STATUS=$?
+    OUT=$(cat "$dir/out") ERR=$(cat "$dir/err")
+    rm -rf "$dir"
+    echo "tonmira $*: status $STATUS, stdout \"$OUT\", stderr \"$ERR\""
+}
+
+run --list-outputs
+if [ -e /dev/snd/seq ]; then
+    check '--list-outputs: the built-in synthesizer last, exit 0' \
+        test "$STATUS $(tail -n 1 <<<"$OUT" | sed 's/^[0-9]*  //')" = "0 Built-in synthesizer"
+else
+    check '--list-outputs without a sequencer: only the built-in synthesizer, exit 0, nothing on stderr' \
+        test "$STATUS|$OUT|$ERR" = "0|0  Built-in synthesizer|"
+fi
+run -l
+check '-l is --list-outputs' test "$STATUS $(tail -n 1 <<<"$OUT")" = "0 $(wc -l <<<"$OUT" | awk '{ print $1 - 1 }')  Built-in synthesizer"
+
+for choice in yamaha 7 999:0 ''; do
+    run --output "$choice"
+    check "--output '$choice': one line on stderr naming it, exit 2, nothing on stdout" \
+        test "$STATUS|$OUT|$(wc -l <<<"$ERR")|$(grep -c "'$choice'" <<<"$ERR")" = "2||1|1"
+done
+run --output=nosuch
+check '--output=NAME is read too' test "$STATUS $(grep -c "'nosuch'" <<<"$ERR")" = "2 1"
+run --output
+check '--output without a value: said, with the hint to --help, exit 2' \
+    test "$STATUS $(grep -c "requires an argument" <<<"$ERR") $(grep -c -- "--help" <<<"$ERR")" = "2 1 1"
+run --frobnicate
+check 'an unknown option: said, with the hint to --help, exit 2' \
+    test "$STATUS $(grep -c "unrecognized option '--frobnicate'" <<<"$ERR") $(grep -c -- "--help" <<<"$ERR")" = "2 1 1"
+run --help
+check '--help: usage on stdout naming every option, exit 0' \
+    test "$STATUS $(grep -c '^Usage: tonmira' <<<"$OUT") $(grep -cE -- '^ +(-[a-z], )?--(output|list-outputs|help|version)' <<<"$OUT")" = "0 1 4"
+run --version
+check '--version: "tonmira" and the version on the first line, exit 0' grep -qE '^tonmira [0-9]+\.[0-9]+' <<<"$OUT"
+check '--version exits 0' test "$STATUS" = 0
+run
+check 'with no option and no display it still says it needs a desktop, exit 1' \
+    test "$STATUS $(grep -c 'needs a graphical desktop' <<<"$ERR")" = "1 1"
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# The external-synth path on a real kernel sequencer (run inside the VM, in a
+# test session: Xvfb and PulseAudio). Sequencer clients of ALSA's own tools
+# receive what the program sends while it is played as a user plays it:
+# XTest clicks and keys on the real window.
+. "$(dirname "$0")/../system/lib.sh"
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
+# (a condition with $(...) in it goes through eval, to be read anew each time).
+wait_until() {
+    local tries=$(($1 * 10)); shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    "$@"
+}
+
+# start_recorder NAME [aseqdump's options]: a sequencer client that writes
+# each event it gets as it comes; sets REC_PID, REC_LOG and, for a client
+# with its own port, REC_PORT.
+start_recorder() {
+    local name=$1; shift
+    REC_LOG="$ARTIFACTS/$name.events"
+    stdbuf -oL aseqdump "$@" >"$REC_LOG" 2>&1 &
+    REC_PID=$!
+    started+=("$REC_PID")
+    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "recorder $name did not start"; return 1; }
+    REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
+}
+# events LOG: the events recorded, one a line: "on 60 127", "off 60 127", "program 1".
+events() {
+    awk -F'[ ,]+' '
+        /Note on/ { for (i = 1; i <= NF; i++) { if ($i == "note") n = $(i + 1); if ($i == "velocity") v = $(i + 1) } print "on " n " " v }
+        /Note off/ { for (i = 1; i <= NF; i++) { if ($i == "note") n = $(i + 1); if ($i == "velocity") v = $(i + 1) } print "off " n " " v }
+        /Program change/ { for (i = 1; i <= NF; i++) if ($i == "program") print "program " $(i + 1) }' "$1"
+}
+count() { events "$1" | grep -c "^$2\$"; }
+has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
+# The program's client and what its port is connected to, from the kernel.
+tonmira_connections() {
+    awk '/^Client/ { inside = /"Tonmira"/ } inside && /Connecting To:/ { sub(/.*Connecting To: /, ""); gsub(/, /, "\n"); print }' \
+        /proc/asound/seq/clients
+}
+connected_to() { tonmira_connections | grep -qx "$1"; }
+tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
+press_key_panel() { # press_key_panel N: mouse down and up on panel N
+    read -r x y <<<"$(key_centre "$1")"
+    move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
+}
+# wait_program: waits up to 10 s for the program to end, then kills it;
+# sets STATUS ("running" if it had to be killed).
+wait_program() {
+    for _ in $(seq 100); do kill -0 "$TONMIRA_PID" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$TONMIRA_PID" 2>/dev/null; then
+        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
+    else
+        wait "$TONMIRA_PID"; STATUS=$?
+    fi
+}
+stop_program() { kill -TERM "$TONMIRA_PID"; wait_program; }
+stop_recorders() { pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'; }
+
+echo "sequencer: $(grep -c '^Client' /proc/asound/seq/clients) clients at the start"
+
+# --- Which ports are outputs, in which order, and the first gets the notes.
+# Two virtual raw MIDI ports (clients 16, 17) and a recorder after them.
+start_recorder order || exit 1
+"$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list.txt" 2>&1; list_status=$?
+cat "$ARTIFACTS/list.txt"
+expected="0  16:0 Virtual Raw MIDI 0-0: VirMIDI 0-0
+1  17:0 Virtual Raw MIDI 0-1: VirMIDI 0-1
+2  $REC_PORT aseqdump
+3  Built-in synthesizer"
+check '--list-outputs lists every port that takes MIDI in client and port order, no Midi Through, the built-in synthesizer last' \
+    test "$list_status $(cat "$ARTIFACTS/list.txt")" = "0 $expected"
+
+# What reaches the first port comes out of its raw MIDI device (amidi writes
+# each message's bytes in hex, a line each).
+stdbuf -o0 amidi -p hw:0,0 -d >"$ARTIFACTS/virmidi.txt" 2>&1 &
+amidi_pid=$!
+started+=("$amidi_pid")
+start_tonmira first-port || exit 1
+check 'the program connects to the first port, 16:0' test "$(tonmira_connections)" = "16:0"
+# With the program running, its own client is still no output.
+"$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-running.txt" 2>&1
+check 'its own port is never listed as an output' test "$(cat "$ARTIFACTS/list-running.txt")" = "$expected"
+press_key_panel 13
+wait_until 10 grep -q '^903C7F' "$ARTIFACTS/virmidi.txt"
+check 'a click on p13 reaches the first port as note-on 60, velocity 127' grep -q '^903C7F' "$ARTIFACTS/virmidi.txt"
+check 'and its release as note-off 60' wait_until 5 grep -q '^803C7F' "$ARTIFACTS/virmidi.txt"
+stop_program
+kill "$amidi_pid" 2>/dev/null; wait "$amidi_pid" 2>/dev/null
+stop_recorders
+rmmod snd_virmidi snd_seq_virmidi 2>&1 || echo "the virtual raw MIDI ports stay"
+
+# --- A recorder as the first output: notes, running status, instruments,
+# Stop All, a second client by aconnect, and every ending.
+start_recorder synth || exit 1
+synth_log=$REC_LOG synth_port=$REC_PORT
+start_tonmira recorder || exit 1
+check "the recorder, now the first port ($synth_port), gets the connection" test "$(tonmira_connections)" = "$synth_port"
+
+# Two keys held together: note-on, note-on, note-off, note-off, the second of
+# each pair sent with running status by the window.
+xdotool keydown q; sleep 0.3; xdotool keydown w; sleep 0.3; xdotool keyup q; sleep 0.3; xdotool keyup w
+wait_until 10 has_count "$synth_log" 'off 50 127' 1
+check 'keys Q and W held together arrive as four whole messages in order' \
+    test "$(events "$synth_log" | tr '\n' ' ')" = "on 48 127 on 50 127 off 48 127 off 50 127 "
+
+# aconnect shows the program's client and port, and a second client that is
+# connected to it gets the same notes.
+aconnect -l >"$ARTIFACTS/aconnect.txt"
+check 'aconnect -l shows the client "Tonmira" with its port 0 "Tonmira"' \
+    awk '/^client [0-9]+: .Tonmira./ { c = 1; next } c && /^ +0 .Tonmira/ { found = 1 } /^client/ { c = 0 } END { exit !found }' \
+    "$ARTIFACTS/aconnect.txt"
+start_recorder second || exit 1
+second_log=$REC_LOG
+aconnect Tonmira:0 "$REC_PORT"
+check "aconnect Tonmira:0 $REC_PORT connects it" wait_until 5 connected_to "$REC_PORT"
+press_key_panel 14
+wait_until 10 has_count "$second_log" 'off 61 127' 1
+check 'the second client gets the same note-on and note-off' \
+    test "$(events "$second_log" | tr '\n' ' ')" = "on 61 127 off 61 127 "
+check 'and so does the synth' test "$(events "$synth_log" | tail -n 2 | tr '\n' ' ')" = "on 61 127 off 61 127 "
+
+# Choosing "Bright Acoustic Piano": Stop All's 97 note-offs, then the program change.
+before=$(events "$synth_log" | wc -l)
+click_at 440 25
+wait_until 10 has_count "$synth_log" 'program 1' 1
+after=$(events "$synth_log" | tail -n +"$((before + 1))")
+check 'an instrument change arrives as program change 1 after the 97 note-offs' \
+    test "$(grep -c '^off' <<<"$after") $(tail -n 1 <<<"$after")" = "97 program 1"
+before=$(events "$synth_log" | wc -l)
+click_at 232 21
+wait_until 10 eval 'test "$(events "$synth_log" | wc -l)" -ge $((before + 97))' 
+after=$(events "$synth_log" | tail -n +"$((before + 1))")
+check '"Stop All Notes" sends the 97 note-offs, notes 0 to 96' \
+    test "$(grep -c '^off' <<<"$after") $(awk '{ print $2 }' <<<"$after" | sort -n | uniq | wc -l) $(wc -l <<<"$after")" = "97 97 97"
+
+# end_with NAME ACTION: holds I (middle C) down, ends the program by ACTION,
+# and checks that the 97 note-offs came after the note-on and before the
+# port closed (the program's client is gone from the sequencer).
+all_off=$(seq 0 96 | sed 's/.*/off & 127/')
+end_with() {
+    local name=$1 action=$2 before after
+    before=$(events "$synth_log" | wc -l)
+    xdotool keydown i
+    wait_until 10 eval 'test "$(events "$synth_log" | tail -n +"$((before + 1))" | grep -c "^on 60")" -ge 1' 
+    eval "$action"
+    wait_until 15 tonmira_client_gone
+    xdotool keyup i 2>/dev/null
+    wait_program
+    after=$(events "$synth_log" | tail -n +"$((before + 1))")
+    echo "$name: $(wc -l <<<"$after") events after the key, exit status $STATUS"
+    check "$name: the note sounded, then the 97 note-offs went out, then the port closed" \
+        test "$(head -n 1 <<<"$after")|$(tail -n 97 <<<"$after")|$(tonmira_client_gone && echo closed)" = "on 60 127|$all_off|closed"
+}
+close_box() { wmctrl -c 'Velquor Tonmira'; }
+window_managed() { wmctrl -l 2>/dev/null | grep -q 'Velquor Tonmira'; }
+openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
+started+=($!)
+wait_until 10 window_managed
+xdotool windowfocus "$WID"
+end_with 'the close box' close_box
+check 'the close box: exit status 0' test "$STATUS" = 0
+start_tonmira sigterm || exit 1
+end_with SIGTERM 'kill -TERM $TONMIRA_PID'
+check 'SIGTERM: exit status 0' test "$STATUS" = 0
+
+# An X server of its own, killed under the program.
+xdisplay=
+for n in $(seq 151 200); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then xdisplay=$n; break; fi
+done
+Xvfb ":$xdisplay" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/xvfb-lost.log" 2>&1 &
+xpid=$!
+started+=("$xpid")
+wait_until 10 test -e "/tmp/.X11-unix/X$xdisplay"
+if DISPLAY=":$xdisplay" start_tonmira x-lost; then
+    DISPLAY=":$xdisplay" end_with 'X server gone' 'kill -9 $xpid'
+    check 'X server gone: exit status 1' test "$STATUS" = 1
+fi
+
+# --- The synth goes away and comes back under the same name.
+stop_recorders
+start_recorder synth || exit 1
+synth_log=$REC_LOG
+start_tonmira lost || exit 1
+press_key_panel 13
+stop_recorders
+wait_until 10 eval 'test -z "$(tonmira_connections)"' 
+press_key_panel 15
+box=$(wait_visible '^Error$')
+check 'the first key after the synth went away shows the port'\''s message' test -n "$box"
+if [ -n "$box" ]; then
+    xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key ctrl+c; sleep 0.3
+    echo "box text: $(timeout 5 xclip -o -selection clipboard 2>/dev/null)"
+    xdotool key Return
+    wait_until 10 eval 'test -z "$(visible_now "^Error\$")"' 
+fi
+xdotool windowfocus "$WID" 2>/dev/null
+press_key_panel 16
+click_at 440 12                      # "Acoustic Grand Piano": program 0, kept
+xdotool windowfocus "$WID" 2>/dev/null
+xdotool key q w e; sleep 0.5
+check 'meanwhile no more boxes' test -z "$(visible_now '^Error$')"
+check 'and the program runs on' kill -0 "$TONMIRA_PID"
+start_recorder synth-again || exit 1
+again_log=$REC_LOG
+press_key_panel 17
+wait_until 10 has_count "$again_log" 'off 64 127' 1
+echo "the synth back at $REC_PORT got: $(events "$again_log" | tr '\n' ' ')"
+check 'the synth back under the same name is found again, nothing stale: the chosen instrument, then the new note' \
+    test "$(events "$again_log" | tr '\n' ' ')" = "program 0 on 64 127 off 64 127 "
+check 'and connected again' test "$(tonmira_connections)" = "$REC_PORT"
+stop_program
+stop_recorders
+
+# --- Chosen outputs.
+start_recorder chosen || exit 1
+start_recorder other || exit 1
+other_port=$REC_PORT
+for choice in "1" "$other_port"; do
+    "$TONMIRA_BIN" --output "$choice" >"$ARTIFACTS/tonmira-output.log" 2>&1 &
+    TONMIRA_PID=$!; started+=("$TONMIRA_PID")
+    wait_until 20 connected_to "$other_port"
+    check "--output $choice plays $other_port" test "$(tonmira_connections)" = "$other_port"
+    stop_program
+done
+"$TONMIRA_BIN" --output=NOSUCH >"$ARTIFACTS/no-such.txt" 2>&1; status=$?
+check 'an unknown output: one line, exit status 2' test "$status $(wc -l <"$ARTIFACTS/no-such.txt")" = "2 1"
+stop_recorders
+
+# --- The built-in synthesizer, chosen by name, offers what it plays on the
+# readable port for recording.
+printf '#!/bin/sh\nexec "%s" --output built-in\n' "$TONMIRA_BIN" >"$TONMIRA_SESSION_DIR/built-in"
+chmod +x "$TONMIRA_SESSION_DIR/built-in"
+start_tonmira built-in "$TONMIRA_SESSION_DIR/built-in" || exit 1
+check 'the built-in synthesizer connects to no port' test -z "$(tonmira_connections)"
+start_recorder daw -p Tonmira:0 || exit 1
+daw_log=$REC_LOG
+read -r x y <<<"$(key_centre 13)"
+move_to "$x" "$y"
+record_start "$ARTIFACTS/built-in.raw"
+xdotool mousedown 1; sleep 1.2; xdotool mouseup 1; sleep 0.3
+record_stop
+wait_until 10 has_count "$daw_log" 'off 60 127' 1
+check 'a client recording from Tonmira:0 gets the note that sounds' \
+    test "$(events "$daw_log" | tr '\n' ' ')" = "on 60 127 off 60 127 "
+pitch=$(measure pitch 0.15 0.5)
+echo "built-in synthesizer: pitch $pitch Hz"
+check 'and it sounds as middle C' num_between "$pitch" 255 268
+stop_program
+stop_recorders
+
+# --- A real FluidSynth on the sequencer, playing into the session's sink.
+# (-s: with neither a shell nor a server it would end at once; no reverb or
+# chorus and a deeper buffer, so that it keeps up under emulation)
+fluidsynth -a pulseaudio -m alsa_seq -i -s -q -g 1.0 -r 48000 -R 0 -C 0 -z 512 -c 8 \
+    -o audio.pulseaudio.adjust-latency=0 -o midi.alsa_seq.id=vm /usr/share/sounds/sf2/default-GM.sf2 >"$ARTIFACTS/fluidsynth.log" 2>&1 &
+started+=($!)
+fluid_pid=$!
+wait_until 60 grep -q '"FLUID Synth (vm)"' /proc/asound/seq/clients ||
+    { echo "FluidSynth did not come up (running: $(kill -0 $fluid_pid 2>/dev/null && echo yes || echo no))"; cat /proc/asound/seq/clients; }
+"$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-fluid.txt" 2>&1
+check 'FluidSynth is the first output' grep -q '^0  [0-9]*:0 FLUID Synth (vm): Synth input port (vm:0)$' "$ARTIFACTS/list-fluid.txt"
+start_tonmira fluidsynth || exit 1
+fluid_port=$(sed -n 's/^0  \([0-9]*:0\) FLUID Synth (vm).*/\1/p' "$ARTIFACTS/list-fluid.txt")
+check "the program plays FluidSynth ($fluid_port)" test -n "$fluid_port" -a "$(tonmira_connections)" = "$fluid_port"
+read -r x y <<<"$(key_centre 13)"
+move_to "$x" "$y"
+record_start "$ARTIFACTS/fluidsynth.raw"
+xdotool mousedown 1; sleep 1.2; xdotool mouseup 1; sleep 0.3
+record_stop
+pitch=$(measure pitch 0.15 0.5)
+echo "FluidSynth on the sequencer: pitch $pitch Hz"
+check 'FluidSynth sounds p13 as middle C' num_between "$pitch" 255 268
+stop_program
+finish
