@@ -5,7 +5,7 @@
 // tests/system/session.sh, which provides the server and the null sink.
 #include "stats.h"
 
-#include <mmsystem/builtinsynth.h>
+#include <synth/builtinsynth.h>
 #include <mmsystem/mmsystem.h>
 
 #include <pulse/simple.h>

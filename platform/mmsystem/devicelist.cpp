@@ -1,4 +1,4 @@
-#include "builtinsynth.h"
+#include <synth/builtinsynth.h>
 #include "mididevice.h"
 #include "sequencerdevice.h"
 

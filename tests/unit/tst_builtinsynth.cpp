@@ -2,7 +2,7 @@
 // loudness, and what happens when its parts are missing.
 #include "../common/audioanalysis.h"
 
-#include <mmsystem/builtinsynth.h>
+#include <synth/builtinsynth.h>
 #include <mmsystem/mmsystem.h>
 
 #include <QTemporaryDir>

@@ -1,5 +1,4 @@
 // Which devices are offered, in which order.
-#include <mmsystem/builtinsynth.h>
 #include <mmsystem/mididevice.h>
 #include <mmsystem/mmsystem.h>
 #include <mmsystem/sequencerdevice.h>

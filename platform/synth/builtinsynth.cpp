@@ -1,6 +1,6 @@
 #include "builtinsynth.h"
 #include "fluidlog.h"
-#include "mmsystem.h"
+#include <mmsystem/mmsystem.h>
 #include "pipewireoutput.h"
 #include "pulseoutput.h"
 #include "soundfontcheck.h"

@@ -4,7 +4,7 @@
 
 #include "eventschedule.h"
 #include "idlegate.h"
-#include "mididevice.h"
+#include <mmsystem/mididevice.h>
 #include "outputlimiter.h"
 
 #include <chrono>
