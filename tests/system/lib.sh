@@ -35,6 +35,20 @@ start_tonmira() {
     sleep 0.3
 }
 
+# start_x_server NAME: an X server of its own, to be killed under the
+# program; sets XDISPLAY (":N") and XSERVER_PID.
+start_x_server() {
+    local n display=
+    for n in $(seq 151 200); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+    done
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/$1-xvfb.log" 2>&1 &
+    XSERVER_PID=$!
+    started+=("$XSERVER_PID")
+    for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+    XDISPLAY=":$display"
+}
+
 # A point of the client area, in screen coordinates, by client coordinates.
 move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
 click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }

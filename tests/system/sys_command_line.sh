@@ -3,13 +3,7 @@
 # not there, help, version and a wrong option, each with its exit status.
 # (Choosing an output that is there is tested on a kernel sequencer, in
 # tests/vm.)
-set -u
-: "${TONMIRA_BIN:?}"
-failures=0
-check() { # check DESCRIPTION CONDITION...
-    local what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/lib.sh"
 # run ARGS...: runs the program with no display; sets OUT, ERR and STATUS.
 run() {
     local dir
@@ -54,4 +48,4 @@ check '--version exits 0' test "$STATUS" = 0
 run
 check 'with no option and no display it still says it needs a desktop, exit 1' \
     test "$STATUS $(grep -c 'needs a graphical desktop' <<<"$ERR")" = "1 1"
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+finish

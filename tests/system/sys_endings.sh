@@ -48,16 +48,9 @@ for signal in TERM INT HUP; do
 done
 
 # An X server of its own, killed under the program.
-display=
-for n in $(seq 151 200); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/ending-xvfb.log" 2>&1 &
-xpid=$!
-started+=("$xpid")
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-if DISPLAY=":$display" start_host x-server-gone; then
-    kill -9 "$xpid"
+start_x_server ending
+if DISPLAY=$XDISPLAY start_host x-server-gone; then
+    kill -9 "$XSERVER_PID"
     wait_end
     check_journal "X server gone"
     check "X server gone: the program ended" test "$STATUS" != running

@@ -166,16 +166,9 @@ end_with SIGTERM 'kill -TERM $TONMIRA_PID'
 check 'SIGTERM: exit status 0' test "$STATUS" = 0
 
 # An X server of its own, killed under the program.
-xdisplay=
-for n in $(seq 151 200); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then xdisplay=$n; break; fi
-done
-Xvfb ":$xdisplay" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/xvfb-lost.log" 2>&1 &
-xpid=$!
-started+=("$xpid")
-wait_until 10 test -e "/tmp/.X11-unix/X$xdisplay"
-if DISPLAY=":$xdisplay" start_tonmira x-lost; then
-    DISPLAY=":$xdisplay" end_with 'X server gone' 'kill -9 $xpid'
+start_x_server x-lost
+if DISPLAY=$XDISPLAY start_tonmira x-lost; then
+    DISPLAY=$XDISPLAY end_with 'X server gone' 'kill -9 $XSERVER_PID'
     check 'X server gone: exit status 1' test "$STATUS" = 1
 fi
 
