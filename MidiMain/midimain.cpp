@@ -293,7 +293,11 @@ void TForm1::ListBox1Click(TObject*)
 
 void TForm1::Image1Click(TObject*)
 {
-    HlinkNavigateString(nullptr, kHomePage);
+    if (HlinkNavigateString(nullptr, kHomePage) != S_OK)
+        MessageDlg("The maker's web page could not be opened: no web browser took the address. "
+                   "Set a default browser (xdg-settings set default-web-browser NAME.desktop) "
+                   "or open " TONMIRA_HOME_PAGE " yourself.",
+                   mtError, mbOK);
 }
 
 // --- MIDI output -----------------------------------------------------------

@@ -3,8 +3,13 @@
 
 #include <QSocketNotifier>
 
+#ifdef TONMIRA_HAVE_WAYLAND
+#include <wayland-client.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,13 +75,62 @@ std::string displayNames()
     return names;
 }
 
+// Whether what the toolkit said while it started shows that the display
+// itself could not be reached (rather than, say, a platform plugin missing).
+bool displayWasTheCause(const QString& fatal)
+{
+    static const char* const signs[] = {
+        "could not connect to display",   // X11
+        "Failed to create wl_display",    // Wayland
+        "XDG_RUNTIME_DIR is invalid",     // libwayland: no socket to look for
+    };
+    const auto said = [&](const QString& text) {
+        for (const char* sign : signs)
+            if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    if (said(fatal))
+        return true;
+    for (const StartMessage& m : *g_startMessages)
+        if (said(m.text))
+            return true;
+    return false;
+}
+
 void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtFatalMsg)
-        noDesktop("the display " + displayNames() + " cannot be reached");
+    if (type == QtFatalMsg) {
+        if (displayWasTheCause(text))
+            noDesktop("the display " + displayNames() + " cannot be reached");
+        // Something else stopped the toolkit: say what it said, in one line.
+        QString said;
+        for (const StartMessage& m : *g_startMessages)
+            said += m.text + QLatin1Char(' ');
+        said += text;
+        said = said.simplified();
+        std::fprintf(stderr, "Tonmira could not start: %s\n", qPrintable(said));
+        std::fflush(stderr);
+        std::exit(1);
+    }
     g_startMessages->push_back(
         {type, context.file, context.line, context.function, context.category, text});
 }
+
+#ifdef TONMIRA_HAVE_WAYLAND
+// libwayland writes its complaints straight to stderr; while the toolkit
+// starts they are held with its own, and said only if it starts.
+void holdWaylandMessage(const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    QString message = QString::fromLocal8Bit(text).trimmed();
+    if (g_startMessages)
+        g_startMessages->push_back({QtWarningMsg, nullptr, 0, nullptr, "wayland", message});
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+#endif
 
 // Qt's Wayland platform ends the process itself (without exit handlers) when
 // its compositor goes away, after saying so; that message is the last moment
@@ -105,6 +159,9 @@ TDesktopCheck::TDesktopCheck()
         noDesktop("no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     g_startMessages = new std::vector<StartMessage>;
     g_previousHandler = qInstallMessageHandler(holdStartMessage);
+#ifdef TONMIRA_HAVE_WAYLAND
+    wl_log_set_handler_client(holdWaylandMessage);
+#endif
 }
 
 TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)

@@ -21,4 +21,17 @@ check 'none: it says no display was found' grep -q 'no display was found' "$LAST
 try unreachable -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:249
 check 'unreachable: it names the display' grep -q '":249" cannot be reached' "$LAST_ERR"
 try unreachable-wayland -u DISPLAY WAYLAND_DISPLAY=no-such-wayland QT_QPA_PLATFORM=wayland
+# libwayland's own complaint about the missing runtime folder is held with
+# the toolkit's, so that the one line stays one.
+try wayland-without-runtime-dir -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland
+
+# When something else stops the toolkit, its own words are passed on, in one
+# line, and the display is not blamed.
+err="$ARTIFACTS/no-display-plugin.err"
+timeout 20 env -u WAYLAND_DISPLAY DISPLAY=:249 QT_QPA_PLATFORM=no-such-platform "$TONMIRA_BIN" >/dev/null 2>"$err"
+status=$?
+echo "missing platform plugin: exit status $status, stderr: $(cat "$err")"
+check 'a missing platform plugin: exit status 1, one line on stderr' test "$status $(wc -l <"$err")" = "1 1"
+check "it passes the toolkit's words on" grep -q 'platform plugin "no-such-platform"' "$err"
+check 'and does not blame the display' test "$(grep -c 'cannot be reached' "$err")" = 0
 finish

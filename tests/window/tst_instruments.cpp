@@ -50,6 +50,8 @@ private slots:
     void refusedProgramChangeShowsTheBoxEachTime();
     void logoOpensTheMakersPage();
     void logoDoubleClickOpensOnce();
+    void logoThatOpensNothingSaysSo();
+    void synthGoneIsSaidOnce();
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
 };
@@ -240,6 +242,38 @@ void TestInstruments::logoDoubleClickOpensOnce()
     QTest::mouseDClick(f.window(), Qt::LeftButton, {}, f.centreOf(f.form->Image1));
     setUrlOpener({});
     QCOMPARE(opened, 1);
+}
+
+void TestInstruments::logoThatOpensNothingSaysSo()
+{
+    FormFixture f;
+    setUrlOpener([](const QUrl&) { return false; }); // no browser took it
+    f.click(f.form->Image1);
+    setUrlOpener({});
+    QCOMPARE(f.boxes.size(), std::size_t(1));
+    QCOMPARE(f.boxes[0].title, QStringLiteral("Error"));
+    QVERIFY(f.boxes[0].text.contains(QStringLiteral(TONMIRA_HOME_PAGE)));
+    QCOMPARE(f.sent(), std::size_t(0));
+}
+
+void TestInstruments::synthGoneIsSaidOnce()
+{
+    // The port says once that its synth went away, on whichever message
+    // finds it gone, a note too; then notes fail quietly as before.
+    FormFixture f;
+    f.recorder->failSends(1, MIDIERR_DEVICELOST);
+    f.press(f.form->p13);
+    f.release(f.form->p13);
+    QCOMPARE(f.boxes.size(), std::size_t(1));
+    QVERIFY(f.boxes[0].text.contains(QStringLiteral("gone away")));
+    f.recorder->failSends(-1, MIDIERR_SENDFAILED);
+    f.press(f.form->p14);
+    f.release(f.form->p14);
+    QCOMPARE(f.boxes.size(), std::size_t(1));
+    // Back again: the next note goes out whole.
+    f.recorder->failSends(0);
+    f.press(f.form->p13);
+    QCOMPARE(f.recorder->words(), (std::vector<std::uint32_t>{0x7F3C80, 0x7F3C90}));
 }
 
 void TestInstruments::onlyWebAddressesAreOpened_data()
