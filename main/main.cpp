@@ -4,8 +4,14 @@
 
 #include <vcl/application.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // A JACK client must not start a JACK server just because the built-in
+    // synthesizer looked for one. Set before any thread runs: setenv races
+    // getenv on other threads.
+    setenv("JACK_NO_START_SERVER", "1", 0);
     if (const int status = readCommandLine(argc, argv, MidiOutDevice); status >= 0)
         return status;
     TApplication Application(argc, argv);

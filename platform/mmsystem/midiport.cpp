@@ -47,7 +47,7 @@ const char* baseText(MMRESULT result)
                "reinstall timgm6mb-soundfont or fluid-soundfont-gm.";
     case MIDIERR_NOAUDIO:
         return "The built-in synthesizer found no audio output: start PulseAudio or PipeWire "
-               "(pipewire-pulse), or make an ALSA, JACK or SDL audio device available.";
+               "(pipewire-pulse), or make an ALSA or JACK audio device available.";
     case MIDIERR_NORUNNINGSTATUS:
         return "A running-status MIDI message was sent before any status byte.";
     case MIDIERR_SENDFAILED: return "The MIDI output device did not accept the message.";

@@ -6,9 +6,6 @@
 #include "soundfontcheck.h"
 
 #include <fluidsynth.h>
-#ifdef TONMIRA_HAVE_SDL2
-#include <SDL.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +40,9 @@ std::vector<std::string> BuiltinSynthDevice::defaultSoundFontPaths()
 
 std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
 {
-    return {"pipewire", "pulseaudio", "alsa", "jack", "sdl2"};
+    // Not SDL: FluidSynth's SDL driver has no callback mode, which the
+    // schedule and the gate need.
+    return {"pipewire", "pulseaudio", "alsa", "jack"};
 }
 
 BuiltinSynthDevice::BuiltinSynthDevice() : BuiltinSynthDevice(Options{}) {}
@@ -127,8 +126,6 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
 {
     // A new output has a clock of its own.
     m_schedule.restart();
-    // A JACK client must not start a JACK server just because we looked.
-    setenv("JACK_NO_START_SERVER", "1", 0);
     for (const std::string& driver : m_options.audioDrivers) {
         if (driver == "pipewire") {
             tried += (tried.empty() ? "" : ", ") + driver;
@@ -162,15 +159,8 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             m_schedule.restart();
             continue;
         }
-#ifdef TONMIRA_HAVE_SDL2
-        if (driver == "sdl2" && !SDL_WasInit(SDL_INIT_AUDIO)) {
-            QuietStderr quiet;
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-                continue;
-        }
-#endif
         // ALSA's thread is a loop of its driver's own that may wait in the
-        // gate; JACK and SDL call back from threads that must not block.
+        // gate; JACK calls back from a thread that must not block.
         m_gate.reset(driver == "alsa");
         {
             std::unique_ptr<QuietStderr> quiet;

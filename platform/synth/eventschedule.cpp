@@ -8,7 +8,7 @@ EventSchedule::EventSchedule(int sampleRate, int extraFrames, Clock::duration ma
 {
 }
 
-EventSchedule::Clock::duration EventSchedule::framesToDuration(long frames) const
+EventSchedule::Clock::duration EventSchedule::framesToDuration(std::int64_t frames) const
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / m_rate));
 }
@@ -57,16 +57,16 @@ bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
     if (m_size == 0)
         return false;
     const Event& event = m_ring[m_head];
-    long offset = 0;
+    std::int64_t offset = 0;
     if (m_timed) {
         const Clock::time_point zero = std::min(m_zeroNow, m_zeroPrevious);
         const double at = std::chrono::duration<double>(event.stamp + delay() - zero).count() * m_rate;
-        offset = std::lround(at) - m_frame;
+        offset = std::llround(at) - m_frame;
         if (offset >= limit)
             return false;
     }
     message = event.message;
-    frame = std::max(0L, offset);
+    frame = static_cast<long>(std::max<std::int64_t>(0, offset)); // below limit: inside the block
     m_head = (m_head + 1) % kCapacity;
     --m_size;
     return true;

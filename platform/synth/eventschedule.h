@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -72,7 +73,7 @@ private:
         MidiMessage message;
         Clock::time_point stamp;
     };
-    Clock::duration framesToDuration(long frames) const;
+    Clock::duration framesToDuration(std::int64_t frames) const;
 
     const int m_rate;
     const int m_extraFrames;
@@ -87,7 +88,7 @@ private:
     std::atomic<bool> m_restart{true};
     std::atomic<bool> m_timed{true};
     // Audio thread only.
-    long m_frame = 0;          // first frame of the current block
+    std::int64_t m_frame = 0;  // first frame of the current block (64 bits: hours of frames)
     int m_blockFrames = 0;
     Clock::time_point m_lastBlock{};
     Clock::time_point m_windowStart{};

@@ -9,7 +9,7 @@ void quietFluidLog();
 /// The last error FluidSynth logged since the previous call, if any.
 std::string takeFluidError();
 
-/// While it lives, stderr goes nowhere: JACK and SDL report a missing server
+/// While it lives, stderr goes nowhere: JACK reports a missing server
 /// there, and we report it ourselves.
 class QuietStderr {
 public:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -18,19 +19,19 @@ public:
 
     /// Silence that must pass (no voice, output below -120 dBFS) before the
     /// audio thread sleeps: long enough for the reverb's tail to die away.
-    static constexpr long kSilentFramesBeforeSleep = 24000;
+    static constexpr std::int64_t kSilentFramesBeforeSleep = 24000;
     /// Silence after which an output of our own lets its stream rest, so that
     /// the audio server (and a real sound card) can rest too: 10 s at 48 kHz.
     /// Until then it plays silence without rendering, ready for the next note
     /// at its usual latency.
-    static constexpr long kSilentFramesBeforeRest = 10L * 48000;
+    static constexpr std::int64_t kSilentFramesBeforeRest = 10 * 48000;
 
     /// Any thread: something is about to sound.
     void wake();
     /// Any thread: let the audio thread go for good (before it is joined).
     void stop();
     /// Re-arms the gate for a new audio thread. A gate that may not sleep
-    /// never holds the thread (JACK and SDL call back from threads of their
+    /// never holds the thread (JACK calls back from a thread of its
     /// own, which must not block).
     void reset(bool maySleep = true);
     /// Audio thread, before a block: returns at once, or after sleeping
@@ -61,5 +62,5 @@ private:
     bool m_stopped = false;
     bool m_sleeping = false;
     bool m_maySleep = true;
-    long m_silentFrames = 0;
+    std::int64_t m_silentFrames = 0;
 };

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
-#include <vector>
 
 struct PipeWireOutput::Hooks {
     spa_hook listener{};
@@ -141,29 +140,30 @@ void PipeWireOutput::process()
         return;
     }
     const uint32_t stride = 2 * sizeof(float);
-    uint32_t frames = data.maxsize / stride;
-    if (b->requested)
-        frames = std::min<uint32_t>(frames, static_cast<uint32_t>(b->requested));
-    thread_local std::vector<float> left, right;
-    left.resize(frames);
-    right.resize(frames);
-    const bool idle = m_render(left.data(), right.data(), static_cast<int>(frames));
+    // As many frames as the graph asks for; a server that does not say
+    // gets our quantum, not the whole buffer (which may be far larger).
+    const uint32_t asked = b->requested ? static_cast<uint32_t>(b->requested) : static_cast<uint32_t>(m_quantum);
+    const uint32_t frames = std::min({asked, data.maxsize / stride, static_cast<uint32_t>(kMaxBlock)});
+    const bool idle = m_render(m_left.data(), m_right.data(), static_cast<int>(frames));
     for (uint32_t i = 0; i < frames; ++i) {
-        out[2 * i] = left[i];
-        out[2 * i + 1] = right[i];
+        out[2 * i] = m_left[i];
+        out[2 * i + 1] = m_right[i];
     }
     data.chunk->offset = 0;
     data.chunk->stride = static_cast<int32_t>(stride);
     data.chunk->size = frames * stride;
     pw_stream_queue_buffer(m_stream, b);
-    // The stream may only be paused from the loop's own thread.
-    if (idle && !m_restAsked.exchange(true))
-        pw_loop_invoke(pw_thread_loop_get_loop(m_loop),
-                       [](spa_loop*, bool, uint32_t, const void*, size_t, void* self) {
-                           static_cast<PipeWireOutput*>(self)->rest();
-                           return 0;
-                       },
-                       0, nullptr, 0, false, this);
+    // The stream may only be paused from the loop's own thread. A request
+    // that did not get there is asked again at the next idle block.
+    if (idle && !m_restAsked.exchange(true)
+        && pw_loop_invoke(pw_thread_loop_get_loop(m_loop),
+                          [](spa_loop*, bool, uint32_t, const void*, size_t, void* self) {
+                              static_cast<PipeWireOutput*>(self)->rest();
+                              return 0;
+                          },
+                          0, nullptr, 0, false, this)
+               < 0)
+        m_restAsked = false;
 }
 
 void PipeWireOutput::rest()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct pw_thread_loop;
 struct pw_stream;
@@ -38,8 +39,14 @@ private:
     void rest();
     void stateChanged(int state, const char* error);
 
+    /// The most frames rendered into one buffer; the data thread allocates
+    /// nothing, so its blocks are made ready here.
+    static constexpr int kMaxBlock = 8192;
+
     const int m_rate;
     const int m_quantum;
+    std::vector<float> m_left = std::vector<float>(kMaxBlock);
+    std::vector<float> m_right = std::vector<float>(kMaxBlock);
     Render m_render;
     StillRestful m_stillRestful;
     pw_thread_loop* m_loop = nullptr;

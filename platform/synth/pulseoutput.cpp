@@ -176,23 +176,22 @@ void PulseOutput::writeRequest(pa_stream*, std::size_t bytes, void* data)
 void PulseOutput::fill(std::size_t bytes)
 {
     // On the loop's thread, which holds the loop's lock.
-    thread_local std::vector<float> left, right;
     while (bytes >= 2 * sizeof(float)) {
         void* buffer = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer)
             return;
         const int frames = static_cast<int>(size / (2 * sizeof(float)));
-        left.resize(static_cast<std::size_t>(frames));
-        right.resize(static_cast<std::size_t>(frames));
         // A period at a time, as the synth's schedule expects of a block.
         bool idle = false;
-        for (int done = 0; done < frames; done += m_periodFrames)
-            idle = m_render(left.data() + done, right.data() + done, std::min(m_periodFrames, frames - done));
         auto* out = static_cast<float*>(buffer);
-        for (int i = 0; i < frames; ++i) {
-            out[2 * i] = left[static_cast<std::size_t>(i)];
-            out[2 * i + 1] = right[static_cast<std::size_t>(i)];
+        for (int done = 0; done < frames; done += m_periodFrames) {
+            const int n = std::min(m_periodFrames, frames - done);
+            idle = m_render(m_left.data(), m_right.data(), n);
+            for (int i = 0; i < n; ++i) {
+                out[2 * (done + i)] = m_left[static_cast<std::size_t>(i)];
+                out[2 * (done + i) + 1] = m_right[static_cast<std::size_t>(i)];
+            }
         }
         pa_stream_write(m_stream, buffer, static_cast<std::size_t>(frames) * 2 * sizeof(float), nullptr, 0,
                         PA_SEEK_RELATIVE);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -48,6 +49,10 @@ private:
 
     const int m_rate;
     const int m_periodFrames;
+    // One period, rendered and copied out at a time: the loop's thread
+    // allocates nothing.
+    std::vector<float> m_left = std::vector<float>(static_cast<std::size_t>(m_periodFrames));
+    std::vector<float> m_right = std::vector<float>(static_cast<std::size_t>(m_periodFrames));
     int m_periods; // under the loop's lock
     const int m_maxPeriods;
     Render m_render;

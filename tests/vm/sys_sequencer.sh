@@ -209,13 +209,16 @@ stop_recorders
 
 # --- Chosen outputs.
 start_recorder chosen || exit 1
+chosen_port=$REC_PORT
 start_recorder other || exit 1
 other_port=$REC_PORT
-for choice in "1" "$other_port"; do
-    "$TONMIRA_BIN" --output "$choice" >"$ARTIFACTS/tonmira-output.log" 2>&1 &
+# By number, by address, by a part of the name in another case (both are
+# "aseqdump": the first that has it).
+for choice in "1=$other_port" "$other_port=$other_port" "ASEQ=$chosen_port"; do
+    "$TONMIRA_BIN" --output "${choice%%=*}" >"$ARTIFACTS/tonmira-output.log" 2>&1 &
     TONMIRA_PID=$!; started+=("$TONMIRA_PID")
-    wait_until 20 connected_to "$other_port"
-    check "--output $choice plays $other_port" test "$(tonmira_connections)" = "$other_port"
+    wait_until 20 connected_to "${choice#*=}"
+    check "--output ${choice%%=*} plays ${choice#*=}" test "$(tonmira_connections)" = "${choice#*=}"
     stop_program
 done
 "$TONMIRA_BIN" --output=NOSUCH >"$ARTIFACTS/no-such.txt" 2>&1; status=$?
