@@ -13,11 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-failures=0
-check() {
-    local what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$root/tests/common/checks.sh"
 
 bash "$root/scripts/package.sh" >"$ARTIFACTS/package.log" 2>&1
 check 'the package builds and lintian reports no error' test $? -eq 0
@@ -54,4 +50,4 @@ while IFS= read -r f; do
     [ -n "$f" ] && [ ! -d "$f" ] && [ -e "$f" ] && { echo "left behind: $f"; left=$((left + 1)); }
 done <<<"$files"
 check "none of its $(grep -c . <<<"$files") paths remain" test "$left" -eq 0
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+checks_done

@@ -11,17 +11,11 @@ stop_started() {
 }
 trap stop_started EXIT
 
-failures=0
-check() { # check DESCRIPTION CONDITION...
-    local what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 finish() {
     stop_started
-    [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+    checks_done
 }
-num_between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "none" && v >= lo && v <= hi) }'; }
-num_at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v != "none" && v >= lo) }'; }
 
 # start_tonmira NAME [PROGRAM]: starts the program (or PROGRAM, built like
 # it) and waits for its window; sets TONMIRA_PID and WID.

@@ -2,7 +2,7 @@
 # However the program is ended while a note sounds, it turns every note off
 # and closes its MIDI port first: SIGTERM, SIGINT and SIGHUP end it as the
 # close box does (status 0); when its X server dies under it, the toolkit
-# exits, and the notes are still turned off. The program plays into the
+# exits (status 1), and the notes are still turned off. The program plays into the
 # recording device, which writes what it gets to a journal file as it comes.
 . "$(dirname "$0")/lib.sh"
 : "${ENDINGS_HOST:?}"
@@ -53,7 +53,7 @@ if DISPLAY=$XDISPLAY start_host x-server-gone; then
     kill -9 "$XSERVER_PID"
     wait_end
     check_journal "X server gone"
-    check "X server gone: the program ended" test "$STATUS" != running
+    check "X server gone: the program ended with exit status 1" test "$STATUS" = 1
 else
     failures=$((failures + 1))
 fi

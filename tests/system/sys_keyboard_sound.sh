@@ -9,9 +9,10 @@ record_start "$ARTIFACTS/held-i.raw"
 xdotool keydown i; sleep 3; xdotool keyup i; sleep 1
 record_stop
 attacks=$(measure attacks)
-held=$(measure level 2.5 0.2)
-echo "holding i for 3 s: $attacks attack(s), level after 2.5 s $held dBFS"
+held_i=$(measure level 2.5 0.2)
+echo "holding i for 3 s: $attacks attack(s), level after 2.5 s $held_i dBFS"
 check 'a held key sounds once, not once per repeat' test "$attacks" = 1
+check 'and sounds on while held' num_at_least "$held_i" -60
 
 record_start "$ARTIFACTS/space-hold.raw"
 xdotool keydown space; sleep 0.2

@@ -25,17 +25,13 @@ printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/confi
 cp "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$work/bin/"
 chown -R "$uid:$gid" "$work"
 pids=()
-failures=0
+. "$(dirname "$0")/../common/checks.sh"
 cleanup() {
     exec {keys_in}>&- {ptr_in}>&- 2>/dev/null
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
-check() {
-    local what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 # Runs a command as the user, in the session's environment; an array, not a
 # function, so that a command started in the background is its own pid.
 as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
@@ -163,4 +159,5 @@ wait "$typist" 2>/dev/null
 echo "compositor gone: $(count 'on 60') on, $(grep -c '^off' "$journal") note-offs, last line \"$(tail -n 1 "$journal")\", program ended: $(kill -0 "$host" 2>/dev/null && echo no || echo yes)"
 check 'the compositor going away ends the program after the note-offs and the close' \
     test "$(count 'on 60') $(grep -c '^off' "$journal") $(tail -n 1 "$journal")" = "1 97 close"
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+check 'the program ended' test -n "$(kill -0 "$host" 2>/dev/null || echo ended)"
+checks_done
