@@ -41,18 +41,15 @@ public:
             return MMSYSERR_INVALHANDLE;
         if (isProgramChange(message))
             m_program = message;
-        if (!m_lost && !m_client->connectedTo(m_target)) {
+        if (m_lost || !m_client->connectedTo(m_target)) {
+            const bool justLost = !m_lost;
             m_lost = true;
-            m_lostReported = false;
-        }
-        if (m_lost && !reconnect()) {
-            // Told once; meanwhile a program change is kept for the synth's
-            // return, and notes, which would be stale by then, are dropped.
-            if (!m_lostReported) {
-                m_lostReported = true;
-                return MIDIERR_DEVICELOST;
-            }
-            return isProgramChange(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
+            // Told once, when found gone; meanwhile a program change is kept
+            // for the synth's return, and notes, which would be stale by
+            // then, are dropped.
+            if (!reconnect())
+                return justLost ? MIDIERR_DEVICELOST
+                                : isProgramChange(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
         }
         return m_client->send(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
     }
@@ -108,7 +105,6 @@ private:
     std::unique_ptr<SequencerClient> m_client;
     std::optional<MidiMessage> m_program; // the instrument last chosen
     bool m_lost = false;
-    bool m_lostReported = false;
 };
 
 class RecordablePortDevice : public MidiDevice {

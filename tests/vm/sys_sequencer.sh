@@ -41,9 +41,9 @@ tonmira_connections() {
 }
 connected_to() { tonmira_connections | grep -qx "$1"; }
 tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
-press_key_panel() { # press_key_panel N: mouse down and up on panel N
+press_key_panel() { # press_key_panel N: mouse down, a short hold, mouse up on panel N
     read -r x y <<<"$(key_centre "$1")"
-    move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
+    move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
 }
 # wait_program: waits up to 10 s for the program to end, then kills it;
 # sets STATUS ("running" if it had to be killed).
@@ -56,6 +56,7 @@ wait_program() {
     fi
 }
 stop_program() { kill -TERM "$TONMIRA_PID"; wait_program; }
+no_box_within() { ! wait_until "$1" eval 'test -n "$(visible_now "^Error\$")"'; }
 stop_recorders() { pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'; }
 
 echo "sequencer: $(grep -c '^Client' /proc/asound/seq/clients) clients at the start"
@@ -100,8 +101,10 @@ check "the recorder, now the first port ($synth_port), gets the connection" test
 
 # Two keys held together: note-on, note-on, note-off, note-off, the second of
 # each pair sent with running status by the window.
-xdotool keydown q; sleep 0.3; xdotool keydown w; sleep 0.3; xdotool keyup q; sleep 0.3; xdotool keyup w
-wait_until 10 has_count "$synth_log" 'off 50 127' 1
+xdotool keydown q; wait_until 10 has_count "$synth_log" 'on 48 127' 1
+xdotool keydown w; wait_until 10 has_count "$synth_log" 'on 50 127' 1
+xdotool keyup q; wait_until 10 has_count "$synth_log" 'off 48 127' 1
+xdotool keyup w; wait_until 10 has_count "$synth_log" 'off 50 127' 1
 check 'keys Q and W held together arrive as four whole messages in order' \
     test "$(events "$synth_log" | tr '\n' ' ')" = "on 48 127 on 50 127 off 48 127 off 50 127 "
 
@@ -178,13 +181,15 @@ start_recorder synth || exit 1
 synth_log=$REC_LOG
 start_tonmira lost || exit 1
 press_key_panel 13
+wait_until 10 has_count "$synth_log" 'off 60 127' 1
 stop_recorders
 wait_until 10 eval 'test -z "$(tonmira_connections)"' 
 press_key_panel 15
 box=$(wait_visible '^Error$')
 check 'the first key after the synth went away shows the port'\''s message' test -n "$box"
 if [ -n "$box" ]; then
-    xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key ctrl+c; sleep 0.3
+    xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key ctrl+c
+    wait_until 5 eval 'test -n "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)"'
     echo "box text: $(timeout 5 xclip -o -selection clipboard 2>/dev/null)"
     xdotool key Return
     wait_until 10 eval 'test -z "$(visible_now "^Error\$")"' 
@@ -193,8 +198,8 @@ xdotool windowfocus "$WID" 2>/dev/null
 press_key_panel 16
 click_at 440 12                      # "Acoustic Grand Piano": program 0, kept
 xdotool windowfocus "$WID" 2>/dev/null
-xdotool key q w e; sleep 0.5
-check 'meanwhile no more boxes' test -z "$(visible_now '^Error$')"
+xdotool key q w e
+check 'meanwhile no more boxes' no_box_within 2
 check 'and the program runs on' kill -0 "$TONMIRA_PID"
 start_recorder synth-again || exit 1
 again_log=$REC_LOG
@@ -236,7 +241,7 @@ daw_log=$REC_LOG
 read -r x y <<<"$(key_centre 13)"
 move_to "$x" "$y"
 record_start "$ARTIFACTS/built-in.raw"
-xdotool mousedown 1; sleep 1.2; xdotool mouseup 1; sleep 0.3
+xdotool mousedown 1; sleep 1.2; xdotool mouseup 1
 record_stop
 wait_until 10 has_count "$daw_log" 'off 60 127' 1
 check 'a client recording from Tonmira:0 gets the note that sounds' \
@@ -264,7 +269,7 @@ check "the program plays FluidSynth ($fluid_port)" test -n "$fluid_port" -a "$(t
 read -r x y <<<"$(key_centre 13)"
 move_to "$x" "$y"
 record_start "$ARTIFACTS/fluidsynth.raw"
-xdotool mousedown 1; sleep 1.2; xdotool mouseup 1; sleep 0.3
+xdotool mousedown 1; sleep 1.2; xdotool mouseup 1
 record_stop
 pitch=$(measure pitch 0.15 0.5)
 echo "FluidSynth on the sequencer: pitch $pitch Hz"
