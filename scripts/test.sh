@@ -4,7 +4,9 @@
 # then all of them again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (all but the package test, which builds,
 # installs and purges the Debian package once, and the test in a virtual
-# machine with a kernel sequencer, which runs the first build's program).
+# machine with a kernel sequencer, which runs the first build's program);
+# and the built-in synth's unit tests built with ThreadSanitizer, an audio
+# thread rendering while messages are sent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,3 +23,8 @@ cmake --build build-asan -j"$jobs"
     LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --timeout 600 -LE "package|vm")
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_SANITIZE_THREAD=ON
+cmake --build build-tsan -j"$jobs" --target tst_builtinsynth
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure --timeout 600 -R '^tst_builtinsynth$')

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,6 +63,40 @@ std::string BuiltinSynthDevice::name() const
     return "Built-in synthesizer";
 }
 
+namespace {
+// SoundFont reads that a test can hold: FluidSynth's own file calls, with the
+// options' hook before each read.
+std::atomic<const std::function<void()>*> g_beforeRead{nullptr};
+
+void* openSoundFont(const char* path)
+{
+    return std::fopen(path, "rb");
+}
+
+int readSoundFont(void* buffer, fluid_long_long_t count, void* file)
+{
+    if (const std::function<void()>* hook = g_beforeRead.load())
+        (*hook)();
+    return std::fread(buffer, static_cast<std::size_t>(count), 1, static_cast<FILE*>(file)) == 1 ? FLUID_OK
+                                                                                                 : FLUID_FAILED;
+}
+
+int seekSoundFont(void* file, fluid_long_long_t offset, int origin)
+{
+    return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+fluid_long_long_t tellSoundFont(void* file)
+{
+    return ftello(static_cast<FILE*>(file));
+}
+
+int closeSoundFont(void* file)
+{
+    return std::fclose(static_cast<FILE*>(file)) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+} // namespace
+
 std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 {
     quietFluidLog();
@@ -84,6 +119,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         return MMSYSERR_NOMEM;
     fluid_settings_setnum(m_fluid->settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(m_fluid->settings, "synth.gain", kGain);
+    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", 2 * kChannels);
     // Only the samples of the instruments in use are kept in memory.
     fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(m_fluid->settings, "audio.period-size", kPeriodSize);
@@ -98,6 +134,14 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         close();
         return MMSYSERR_NOMEM;
     }
+    if (m_options.beforeSoundFontRead) {
+        g_beforeRead = &m_options.beforeSoundFontRead;
+        if (fluid_sfloader_t* loader = new_fluid_defsfloader(m_fluid->settings)) {
+            fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
+                                         closeSoundFont);
+            fluid_synth_add_sfloader(m_fluid->synth, loader);
+        }
+    }
     takeFluidError();
     if (const std::string problem = soundFontProblem(m_soundFontPath); !problem.empty()) {
         detail = "SoundFont: " + m_soundFontPath + " " + problem + ".";
@@ -110,16 +154,24 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         close();
         return MIDIERR_BADSOUNDFONT;
     }
+    // The channels that keep instruments for their samples' sake hold none
+    // yet.
+    for (int channel = kChannels; channel < 2 * kChannels; ++channel)
+        fluid_synth_unset_program(m_fluid->synth, channel);
+    m_keeping.fill(false);
+    m_anyKept = false;
 
-    if (m_offline)
-        return MMSYSERR_NOERROR;
-
-    std::string tried;
-    if (startAudio(tried))
-        return MMSYSERR_NOERROR;
-    detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
-    close();
-    return MIDIERR_NOAUDIO;
+    if (!m_offline) {
+        std::string tried;
+        if (!startAudio(tried)) {
+            detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
+            close();
+            return MIDIERR_NOAUDIO;
+        }
+    }
+    m_houseStop = false;
+    m_housekeeper = std::thread([this] { housekeep(); });
+    return MMSYSERR_NOERROR;
 }
 
 bool BuiltinSynthDevice::startAudio(std::string& tried)
@@ -151,7 +203,8 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             // message plays in the next of those small blocks.
             m_schedule.restart(false);
             m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods,
-                                                    [this](float* l, float* r, int n) { return renderLive(l, r, n); });
+                                                    [this](float* l, float* r, int n) { return renderLive(l, r, n); },
+                                                    [this] { return m_gate.restful(); });
             std::string why;
             if (m_pulse->start(why))
                 return true;
@@ -188,33 +241,135 @@ void BuiltinSynthDevice::stopAudio()
     }
 }
 
-void BuiltinSynthDevice::restartAudioIfLost()
+bool BuiltinSynthDevice::audioLost() const
 {
-    // The audio thread ends when its output goes away (the audio server quit
-    // or restarted). It runs a callback every few milliseconds unless asleep
-    // in the gate; a longer silence means it is gone. Try a new output then,
-    // at most every two seconds, so that sound comes back once a server runs.
-    if (m_offline)
+    // Our own outputs say when their server has gone, and when they stopped
+    // calling back while not resting (a server stopped, a node unlinked);
+    // FluidSynth's drivers only stop calling back.
+    if (m_pipewire)
+        return m_pipewire->failed() || m_pipewire->stalled(kAudioLostAfter);
+    if (m_pulse)
+        return m_pulse->failed() || m_pulse->stalled(kAudioLostAfter);
+    if (m_fluid->driver)
+        return m_gate.silentFor(kAudioLostAfter);
+    return true;
+}
+
+void BuiltinSynthDevice::poke()
+{
+    {
+        std::lock_guard lock(m_houseMutex);
+        m_poked = true;
+    }
+    m_houseWake.notify_one();
+}
+
+void BuiltinSynthDevice::housekeep()
+{
+    // While an output plays, or none is there and keys are pressed, it is
+    // looked at every tenth of a second; a resting output is left alone
+    // until the next message.
+    constexpr auto kLook = std::chrono::milliseconds(100);
+    // Without a key pressed for this long, a lost output is tried no more
+    // until the next.
+    constexpr auto kTryAfterLastKey = std::chrono::seconds(10);
+    Clock::time_point lastTry{};
+    Clock::time_point lastPoke = Clock::now();
+    std::unique_lock lock(m_houseMutex);
+    while (!m_houseStop) {
+        const Clock::time_point now = Clock::now();
+        const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse ? m_pulse->resting() : false;
+        const bool watch = m_anyKept || (!m_offline && !resting
+                                         && (m_pipewire || m_pulse || m_fluid->driver || now - lastPoke < kTryAfterLastKey));
+        if (watch)
+            m_houseWake.wait_for(lock, kLook, [this] { return m_houseStop || m_poked; });
+        else
+            m_houseWake.wait(lock, [this] { return m_houseStop || m_poked; });
+        if (m_houseStop)
+            break;
+        if (std::exchange(m_poked, false))
+            lastPoke = Clock::now();
+        lock.unlock();
+
+        if (m_anyKept) {
+            std::lock_guard use(m_synthLock);
+            releaseKeptSamples(false);
+        }
+        // A new output, at most every two seconds from the end of the last
+        // try: a server that takes the connection and never answers costs
+        // this thread two seconds a try, and the caller nothing.
+        if (!m_offline && Clock::now() - lastTry >= kRestartEvery && Clock::now() - lastPoke < kTryAfterLastKey
+            && audioLost()) {
+            std::lock_guard outputs(m_outputLock);
+            stopAudio();
+            std::string tried;
+            startAudio(tried);
+            lastTry = Clock::now();
+        }
+        lock.lock();
+    }
+}
+
+void BuiltinSynthDevice::keepSamples(int channel)
+{
+    // Under m_synthLock, before `channel` changes instrument. The notes of
+    // the old instrument still sound a while (their release); when the last
+    // one ends, on whatever thread sees it, FluidSynth frees the samples of
+    // an instrument no channel holds. A spare channel holds it until all is
+    // quiet, so that they are freed by the housekeeping thread instead, never
+    // on the audio thread.
+    fluid_synth_t* synth = m_fluid->synth;
+    if (channel >= kChannels || !fluid_synth_get_channel_preset(synth, channel))
         return;
-    const Clock::time_point now = Clock::now();
-    // Our own PulseAudio stream says when its server has gone; FluidSynth's
-    // drivers only stop calling back.
-    const bool lost = m_pipewire ? m_pipewire->failed()
-                      : m_pulse  ? m_pulse->failed()
-                                 : (!m_fluid->driver || m_gate.silentFor(kAudioLostAfter));
-    if (!lost || now - m_lastRestart < kRestartEvery)
+    int font = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK)
         return;
-    m_lastRestart = now;
-    stopAudio();
-    std::string tried;
-    startAudio(tried);
+    auto spare = std::find(m_keeping.begin(), m_keeping.end(), false);
+    if (spare == m_keeping.end()) {
+        releaseKeptSamples(false);
+        spare = std::find(m_keeping.begin(), m_keeping.end(), false);
+    }
+    // Sixteen instruments changed while one note sounds on: the oldest kept
+    // is no longer held (its samples may then be freed where its last note
+    // ends).
+    if (spare == m_keeping.end())
+        spare = m_keeping.begin();
+    const int keeper = kChannels + int(spare - m_keeping.begin());
+    fluid_synth_program_select(synth, keeper, font, unsigned(bank), unsigned(program));
+    *spare = true;
+    m_anyKept = true;
+}
+
+void BuiltinSynthDevice::releaseKeptSamples(bool evenIfSounding)
+{
+    // Under m_synthLock. Nothing sounds, so no note holds a sample: what a
+    // spare channel lets go of is freed here and now.
+    if (!m_anyKept || (!evenIfSounding && fluid_synth_get_active_voice_count(m_fluid->synth) > 0))
+        return;
+    for (std::size_t i = 0; i < m_keeping.size(); ++i)
+        if (std::exchange(m_keeping[i], false))
+            fluid_synth_unset_program(m_fluid->synth, kChannels + int(i));
+    m_anyKept = false;
+}
+
+void BuiltinSynthDevice::wakeOutput()
+{
+    // An output being replaced is not waited for: the new one starts
+    // playing.
+    std::unique_lock outputs(m_outputLock, std::try_to_lock);
+    if (!outputs)
+        return;
+    if (m_pipewire)
+        m_pipewire->wake();
+    if (m_pulse)
+        m_pulse->wake();
 }
 
 std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
 {
     if (!m_fluid->synth)
         return MMSYSERR_INVALHANDLE;
-    restartAudioIfLost();
+    const Clock::time_point stamp = m_options.clock();
     const int kind = message.bytes[0] & 0xF0;
     // A program change loads its instrument's samples, which must not happen
     // on the audio thread: it is played here, at once, after whatever was
@@ -222,20 +377,26 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     // full (an output that stopped calling back): a note-off must never
     // overtake its note-on.
     const bool now = kind == 0xC0 || message.bytes[0] == 0xFF;
-    if (now || !m_schedule.push(message, m_options.clock())) {
+    if (now || !m_schedule.push(message, stamp)) {
         // The audio thread takes no message meanwhile, so none it took can
         // come after one played here.
-        std::lock_guard order(m_order);
+        std::lock_guard use(m_synthLock);
         MidiMessage earlier;
-        while (m_schedule.takeAny(earlier))
+        while (m_schedule.takeAny(earlier, stamp))
             play(earlier);
+        if (kind == 0xC0)
+            keepSamples(message.bytes[0] & 0x0F);
         play(message);
+        if (message.bytes[0] == 0xFF) {
+            // Every channel, the spare ones too, holds its first instrument
+            // again.
+            m_keeping.fill(true);
+            m_anyKept = true;
+        }
     }
     m_gate.wake();
-    if (m_pipewire)
-        m_pipewire->wake();
-    if (m_pulse)
-        m_pulse->wake();
+    wakeOutput();
+    poke();
     return MMSYSERR_NOERROR;
 }
 
@@ -263,12 +424,14 @@ void BuiltinSynthDevice::play(const MidiMessage& message)
     }
 }
 
-void BuiltinSynthDevice::render(float* left, float* right, int frames)
+bool BuiltinSynthDevice::render(float* left, float* right, int frames)
 {
-    if (!m_fluid->synth || !m_offline)
-        return;
-    m_schedule.beginBlock(m_options.clock(), frames);
-    renderBlock(left, right, frames);
+    if (!m_fluid->synth || !m_offline) {
+        std::memset(left, 0, sizeof(float) * std::size_t(frames));
+        std::memset(right, 0, sizeof(float) * std::size_t(frames));
+        return false;
+    }
+    return renderNext(left, right, frames);
 }
 
 int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx[], int nout,
@@ -281,6 +444,7 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     for (int i = 2; i < nout; ++i)
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
+    markAudioThread();
     synth->m_gate.waitWhileIdle();
     synth->m_schedule.beginBlock(synth->m_options.clock(), frames);
     synth->renderForGate(out[0], out[1], frames);
@@ -307,6 +471,12 @@ void preferRealtime()
 bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
 {
     preferRealtime();
+    markAudioThread();
+    return renderNext(left, right, frames);
+}
+
+bool BuiltinSynthDevice::renderNext(float* left, float* right, int frames)
+{
     m_schedule.beginBlock(m_options.clock(), frames);
     // Long silent with no message since: silence, without the synth's work.
     if (m_gate.quiet() && !m_schedule.pending()) {
@@ -321,14 +491,13 @@ bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
 
 void BuiltinSynthDevice::renderForGate(float* left, float* right, int frames)
 {
-    renderBlock(left, right, frames);
-    bool silent = fluid_synth_get_active_voice_count(m_fluid->synth) == 0;
+    bool silent = renderBlock(left, right, frames);
     for (int i = 0; silent && i < frames; ++i)
         silent = std::fabs(left[i]) < 1e-6f && std::fabs(right[i]) < 1e-6f;
     m_gate.blockRendered(silent, frames);
 }
 
-void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
+bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
 {
     std::memset(left, 0, sizeof(float) * std::size_t(frames));
     std::memset(right, 0, sizeof(float) * std::size_t(frames));
@@ -337,6 +506,7 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
         if (end <= done)
             return;
         // Reverb and chorus are mixed into the same pair as the dry sound.
+        // Rendering takes no lock of FluidSynth's.
         float* pair[2] = {left + done, right + done};
         fluid_synth_process(m_fluid->synth, end - done, 2, pair, 2, pair);
         m_synthFrames += end - done;
@@ -345,11 +515,13 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     // FluidSynth starts what it is told at its next step. So each message is
     // told just before the step nearest its frame: the synth renders up to
     // there first (a message due in the next block but nearest a step in
-    // this one is taken now). While the caller plays what waits itself,
-    // this block takes none of it: it never waits for the caller.
+    // this one is taken now). While another thread calls FluidSynth (a
+    // program change loading its samples), this block takes no message and
+    // asks nothing: it never waits.
     MidiMessage message;
     long at = 0;
-    if (std::unique_lock order{m_order, std::try_to_lock})
+    std::unique_lock use{m_synthLock, std::try_to_lock};
+    if (use)
         while (m_schedule.takeDue(frames + kSynthStep / 2, message, at)) {
             const long long target = m_synthFrames + (at - done);
             const long long step = (target + kSynthStep / 2) / kSynthStep * kSynthStep;
@@ -358,11 +530,20 @@ void BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
         }
     renderTo(frames);
     m_limiter.process(left, right, frames);
+    return use && fluid_synth_get_active_voice_count(m_fluid->synth) == 0;
 }
 
 void BuiltinSynthDevice::close()
 {
     // Tear-down in the reverse order of creation.
+    if (m_housekeeper.joinable()) {
+        {
+            std::lock_guard lock(m_houseMutex);
+            m_houseStop = true;
+        }
+        m_houseWake.notify_one();
+        m_housekeeper.join();
+    }
     stopAudio();
     if (m_fluid->synth) {
         delete_fluid_synth(m_fluid->synth);
@@ -372,4 +553,6 @@ void BuiltinSynthDevice::close()
         delete_fluid_settings(m_fluid->settings);
         m_fluid->settings = nullptr;
     }
+    if (g_beforeRead == &m_options.beforeSoundFontRead)
+        g_beforeRead = nullptr;
 }

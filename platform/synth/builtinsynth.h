@@ -7,11 +7,15 @@
 #include <mmsystem/mididevice.h>
 #include "outputlimiter.h"
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PipeWireOutput;
@@ -29,6 +33,9 @@ public:
         /// The clock that stamps each message and times each block (tests
         /// give their own).
         std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+        /// Called before each read from the SoundFont file, on the reading
+        /// thread (tests hold a read there).
+        std::function<void()> beforeSoundFontRead;
     };
 
     static std::vector<std::string> defaultSoundFontPaths();
@@ -70,26 +77,46 @@ public:
     std::uint32_t send(const MidiMessage& message, std::uint32_t word) override;
     void close() override;
 
-    /// Renders `frames` stereo frames, the next block of a stream whose
-    /// clock is the options' clock; only for a synth opened without audio.
-    void render(float* left, float* right, int frames);
+    /// Renders `frames` stereo frames as an output of our own would have
+    /// them rendered (schedule, gate, its quiet path), the next block of a
+    /// stream whose clock is the options' clock; returns whether the stream
+    /// may rest. Only for a synth opened without audio.
+    bool render(float* left, float* right, int frames);
 
     /// Buffer latency in milliseconds: periods × period size ÷ rate.
     static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
 
+    /// How long an output of ours may go without calling back, while not
+    /// resting, before it counts as lost and is replaced.
+    static constexpr auto kAudioLostAfter = std::chrono::milliseconds(300);
+    /// The pause between one failed attempt to start an output and the next.
+    static constexpr auto kRestartEvery = std::chrono::seconds(2);
+
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kAudioLostAfter = std::chrono::milliseconds(300);
-    static constexpr auto kRestartEvery = std::chrono::seconds(2);
+    /// MIDI channels played; as many more hold an instrument that still
+    /// sounds after its channel changed to another (see keepSamples()).
+    static constexpr int kChannels = 16;
 
     bool startAudio(std::string& tried);
     void stopAudio();
-    void restartAudioIfLost();
+    bool audioLost() const;
+    /// The housekeeping thread: replaces a lost output, and lets go of the
+    /// samples of instruments no longer used, both off the audio thread and
+    /// off the caller's.
+    void housekeep();
+    void poke();
+    void keepSamples(int channel);
+    void releaseKeptSamples(bool evenIfSounding);
+    void wakeOutput();
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
-    /// Renders a block with each message due in it at its own frame.
-    void renderBlock(float* left, float* right, int frames);
+    /// Renders a block with each message due in it at its own frame; returns
+    /// whether the synth is known to have no voice left.
+    bool renderBlock(float* left, float* right, int frames);
     void play(const MidiMessage& message);
     bool renderLive(float* left, float* right, int frames);
+    /// The next block of a stream: the schedule's clock, the quiet path.
+    bool renderNext(float* left, float* right, int frames);
     /// Renders a block and tells the gate whether it was silence.
     void renderForGate(float* left, float* right, int frames);
 
@@ -98,14 +125,27 @@ private:
     OutputLimiter m_limiter;
     EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPipeWireQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
-    /// Held by whoever takes messages from the schedule and plays them.
-    std::mutex m_order;
+    /// Held by whoever calls FluidSynth, other than to render: the caller and
+    /// the housekeeping thread wait for it, the audio thread only tries it
+    /// (and, when it is held, renders with no message taken). So FluidSynth's
+    /// own lock is never waited for on the audio thread.
+    std::mutex m_synthLock;
+    /// Channels kChannels and up: which hold an instrument for its samples'
+    /// sake (under m_synthLock).
+    std::array<bool, kChannels> m_keeping{};
+    std::atomic<bool> m_anyKept{false};
     IdleGate m_gate;
     struct Fluid; // FluidSynth's settings, synth and driver, kept out of this header
     std::unique_ptr<Fluid> m_fluid;
+    /// Held while an output is made or replaced; the caller only tries it.
+    std::mutex m_outputLock;
     // Our own outputs: PipeWire natively, else a PulseAudio server.
     std::unique_ptr<PipeWireOutput> m_pipewire;
     std::unique_ptr<PulseOutput> m_pulse;
-    Clock::time_point m_lastRestart{};
+    std::thread m_housekeeper;
+    std::mutex m_houseMutex;
+    std::condition_variable m_houseWake;
+    bool m_houseStop = false; // under m_houseMutex
+    bool m_poked = false;     // likewise
     std::string m_soundFontPath;
 };

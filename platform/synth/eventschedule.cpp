@@ -15,15 +15,34 @@ EventSchedule::Clock::duration EventSchedule::framesToDuration(std::int64_t fram
 
 bool EventSchedule::push(const MidiMessage& message, Clock::time_point stamp)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_size == kCapacity)
+    const std::size_t written = m_written.load(std::memory_order_relaxed);
+    if (written - m_taken.load(std::memory_order_acquire) == kCapacity)
         return false;
     // Played in the order sent, even if two threads' clocks were read the
     // other way round.
     m_lastStamp = std::max(m_lastStamp, stamp);
-    m_ring[(m_head + m_size) % kCapacity] = {message, m_lastStamp};
-    ++m_size;
+    m_ring[written % kCapacity] = {message, m_lastStamp};
+    m_written.store(written + 1, std::memory_order_release);
     return true;
+}
+
+const EventSchedule::Event* EventSchedule::oldest() const
+{
+    const std::size_t taken = m_taken.load(std::memory_order_relaxed);
+    if (taken == m_written.load(std::memory_order_acquire))
+        return nullptr;
+    return &m_ring[taken % kCapacity];
+}
+
+void EventSchedule::dropOldest()
+{
+    m_taken.store(m_taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+bool EventSchedule::isStaleNoteOn(const Event& event, Clock::time_point now)
+{
+    const bool noteOn = (event.message.bytes[0] & 0xF0) == 0x90 && event.message.bytes[2] != 0;
+    return noteOn && now - event.stamp > kStaleNoteOn;
 }
 
 void EventSchedule::beginBlock(Clock::time_point now, int frames)
@@ -33,9 +52,22 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
         m_windowStart = now;
         m_zeroNow = m_zeroPrevious = now;
         m_largestNow = m_largestPrevious = frames;
+        m_lateBlocks = 0;
     } else {
         m_frame += m_blockFrames;
         const Clock::time_point zero = now - framesToDuration(m_frame);
+        // Late once is a late callback; late block after block, the stream
+        // stalled and what is heard now lies later than it did.
+        if (zero - std::min(m_zeroNow, m_zeroPrevious) > kStallShift) {
+            m_lateZero = m_lateBlocks == 0 ? zero : std::min(m_lateZero, zero);
+            if (++m_lateBlocks >= kStallBlocks) {
+                m_zeroNow = m_zeroPrevious = m_lateZero;
+                m_windowStart = now;
+                m_lateBlocks = 0;
+            }
+        } else {
+            m_lateBlocks = 0;
+        }
         if (now - m_windowStart > kWindow) {
             m_zeroPrevious = m_zeroNow;
             m_zeroNow = zero;
@@ -53,40 +85,42 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
 
 bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_size == 0)
+    const Event* event = oldest();
+    while (event && isStaleNoteOn(*event, m_lastBlock)) {
+        dropOldest();
+        event = oldest();
+    }
+    if (!event)
         return false;
-    const Event& event = m_ring[m_head];
     std::int64_t offset = 0;
     if (m_timed) {
         const Clock::time_point zero = std::min(m_zeroNow, m_zeroPrevious);
-        const double at = std::chrono::duration<double>(event.stamp + delay() - zero).count() * m_rate;
+        const double at = std::chrono::duration<double>(event->stamp + delay() - zero).count() * m_rate;
         offset = std::llround(at) - m_frame;
         if (offset >= limit)
             return false;
     }
-    message = event.message;
+    message = event->message;
     frame = static_cast<long>(std::max<std::int64_t>(0, offset)); // below limit: inside the block
-    m_head = (m_head + 1) % kCapacity;
-    --m_size;
+    dropOldest();
     return true;
 }
 
-bool EventSchedule::takeAny(MidiMessage& message)
+bool EventSchedule::takeAny(MidiMessage& message, Clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_size == 0)
-        return false;
-    message = m_ring[m_head].message;
-    m_head = (m_head + 1) % kCapacity;
-    --m_size;
-    return true;
+    for (const Event* event = oldest(); event; event = oldest()) {
+        const bool stale = isStaleNoteOn(*event, now);
+        message = event->message;
+        dropOldest();
+        if (!stale)
+            return true;
+    }
+    return false;
 }
 
 bool EventSchedule::pending() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_size > 0;
+    return m_taken.load(std::memory_order_acquire) != m_written.load(std::memory_order_acquire);
 }
 
 EventSchedule::Clock::duration EventSchedule::delay() const

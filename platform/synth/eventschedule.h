@@ -9,8 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+#include <array>
 
 /// Messages with the time the port took them, and the audio side's clock.
 ///
@@ -34,9 +33,9 @@ public:
     /// that find their frame already rendered then play at once.
     EventSchedule(int sampleRate, int extraFrames, Clock::duration margin, int largestTimed);
 
-    /// Any thread: a message the port took at `stamp`. Returns false when
-    /// the schedule is full (an output that stopped calling back long ago);
-    /// the caller then plays it at once.
+    /// The sending thread: a message the port took at `stamp`. Returns false
+    /// when the schedule is full (an output that stopped calling back long
+    /// ago); the caller then plays it at once.
     bool push(const MidiMessage& message, Clock::time_point stamp);
 
     /// Audio thread: a block of `frames` is about to be rendered, at `now`.
@@ -46,9 +45,10 @@ public:
     /// message already late is given frame 0. False when none is due.
     bool takeDue(int limit, MidiMessage& message, long& frame);
 
-    /// Any thread: takes the oldest message whatever its time (a message
-    /// that must be played at once is preceded by all sent before it).
-    bool takeAny(MidiMessage& message);
+    /// The taking thread: takes the oldest message whatever its time (a
+    /// message that must be played at once is preceded by all sent before
+    /// it); note-ons sent longer than `kStaleNoteOn` before `now` are dropped.
+    bool takeAny(MidiMessage& message, Clock::time_point now);
     /// Whether a message waits.
     bool pending() const;
     /// Audio thread: from a message's stamp to its frame, as of now.
@@ -67,6 +67,13 @@ public:
     static constexpr auto kStreamBreak = std::chrono::milliseconds(100);
     /// How long an early block keeps marking frame 0.
     static constexpr auto kWindow = std::chrono::milliseconds(250);
+    /// A note-on older than this when its turn comes is dropped: notes played
+    /// while the output was gone must not all sound at once when it is back.
+    static constexpr auto kStaleNoteOn = std::chrono::milliseconds(100);
+    /// Blocks that each come more than `kStallShift` after frame 0 would have
+    /// them, `kStallBlocks` in a row, mean the stream itself moved.
+    static constexpr auto kStallShift = std::chrono::milliseconds(3);
+    static constexpr int kStallBlocks = 4;
 
 private:
     struct Event {
@@ -74,16 +81,20 @@ private:
         Clock::time_point stamp;
     };
     Clock::duration framesToDuration(std::int64_t frames) const;
+    /// The oldest waiting message, if any (the taking thread).
+    const Event* oldest() const;
+    void dropOldest();
+    static bool isStaleNoteOn(const Event& event, Clock::time_point now);
 
     const int m_rate;
     const int m_extraFrames;
     const int m_largestTimed;
     const Clock::duration m_margin;
 
-    mutable std::mutex m_mutex;
-    std::vector<Event> m_ring = std::vector<Event>(kCapacity);
-    std::size_t m_head = 0, m_size = 0;
-    Clock::time_point m_lastStamp{};
+    std::array<Event, kCapacity> m_ring{};
+    // Counts of messages ever written and ever taken; each side writes its own.
+    std::atomic<std::size_t> m_written{0}, m_taken{0};
+    Clock::time_point m_lastStamp{}; // the sending thread
 
     std::atomic<bool> m_restart{true};
     std::atomic<bool> m_timed{true};
@@ -91,6 +102,8 @@ private:
     std::int64_t m_frame = 0;  // first frame of the current block (64 bits: hours of frames)
     int m_blockFrames = 0;
     Clock::time_point m_lastBlock{};
+    int m_lateBlocks = 0;           // blocks in a row that came after frame 0 would have them
+    Clock::time_point m_lateZero{}; // frame 0 as those blocks put it
     Clock::time_point m_windowStart{};
     Clock::time_point m_zeroNow{}, m_zeroPrevious{}; // frame 0, this window and the last
     int m_largestNow = 0, m_largestPrevious = 0;      // the largest block, likewise

@@ -11,10 +11,11 @@
 namespace {
 std::mutex g_logMutex;
 std::string g_lastFluidError;
+thread_local bool t_audioThread = false;
 
 void collectFluidLog(int level, const char* message, void*)
 {
-    if (level <= FLUID_ERR && message) {
+    if (level <= FLUID_ERR && message && !t_audioThread) {
         std::lock_guard lock(g_logMutex);
         g_lastFluidError = message;
     }
@@ -26,8 +27,13 @@ void quietFluidLog()
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-            fluid_set_log_function(level, collectFluidLog, nullptr);
+            fluid_set_log_function(level, level <= FLUID_ERR ? collectFluidLog : nullptr, nullptr);
     });
+}
+
+void markAudioThread()
+{
+    t_audioThread = true;
 }
 
 std::string takeFluidError()

@@ -4,8 +4,12 @@
 
 #include <string>
 
-/// Sends FluidSynth's log to us from now on (once per process).
+/// Sends FluidSynth's errors to us from now on (once per process); its
+/// warnings and lesser messages are not even formatted.
 void quietFluidLog();
+/// The calling thread is an audio thread: what FluidSynth says on it is
+/// dropped, with no lock taken and nothing kept.
+void markAudioThread();
 /// The last error FluidSynth logged since the previous call, if any.
 std::string takeFluidError();
 

@@ -2,6 +2,7 @@
 // the next message; and whether its output still calls back.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
@@ -12,6 +13,10 @@
 /// waiting for the next key costs no CPU; a MIDI message wakes it at once.
 /// It also knows when the audio thread last ran, so that an output that has
 /// stopped calling back can be told from one that sleeps here.
+///
+/// Its state is atomic: the audio thread never waits for a lock here. Only a
+/// gate that may sleep (an audio thread of a driver's own, not a server's)
+/// takes a lock, to sleep and to be woken.
 class IdleGate {
 public:
     using Clock = std::chrono::steady_clock;
@@ -54,13 +59,15 @@ public:
     bool silentFor(Clock::duration limit) const;
 
 private:
+    void seen() { m_lastSeen = m_now().time_since_epoch().count(); }
+
     std::function<Clock::time_point()> m_now;
-    Clock::time_point m_lastSeen = m_now();
-    mutable std::mutex m_mutex;
+    std::atomic<Clock::rep> m_lastSeen{m_now().time_since_epoch().count()};
+    std::mutex m_sleepMutex; // only to sleep and to be woken
     std::condition_variable m_wakeUp;
-    bool m_woken = false;
-    bool m_stopped = false;
-    bool m_sleeping = false;
-    bool m_maySleep = true;
-    std::int64_t m_silentFrames = 0;
+    std::atomic<bool> m_woken{false};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_sleeping{false};
+    std::atomic<bool> m_maySleep{true};
+    std::atomic<std::int64_t> m_silentFrames{0};
 };

@@ -8,6 +8,13 @@
 #include <ctime>
 #include <mutex>
 
+namespace {
+std::int64_t ticksNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+} // namespace
+
 struct PipeWireOutput::Hooks {
     spa_hook listener{};
     pw_stream_events events{};
@@ -73,6 +80,7 @@ bool PipeWireOutput::start(std::string& why)
         return false;
     }
 
+    m_lastWake = ticksNow();
     // Until the stream is set up, or fails; a daemon that does not answer
     // gives up after two seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -127,8 +135,17 @@ void PipeWireOutput::stateChanged(int state, const char* error)
     }
 }
 
+bool PipeWireOutput::stalled(std::chrono::steady_clock::duration limit) const
+{
+    if (m_resting)
+        return false;
+    const std::int64_t last = std::max(m_lastProcess.load(), m_lastWake.load());
+    return ticksNow() - last > limit.count();
+}
+
 void PipeWireOutput::process()
 {
+    m_lastProcess = ticksNow();
     // On PipeWire's data thread: one buffer, as large as the graph asks for.
     pw_buffer* b = pw_stream_dequeue_buffer(m_stream);
     if (!b)
@@ -168,21 +185,28 @@ void PipeWireOutput::process()
 
 void PipeWireOutput::rest()
 {
-    // On the loop's thread, holding its lock. A message sent since the
-    // request (the gate woken) keeps the stream going.
+    // On the loop's thread, holding its lock. Resting is set before the
+    // gate is asked again, and a sender wakes the gate before it looks
+    // whether the stream rests: so either the gate is seen woken here, or
+    // the rest is seen by the sender, who ends it.
     m_restAsked = false;
-    if (m_resting || !m_stillRestful())
+    if (m_resting)
         return;
     m_resting = true;
+    if (!m_stillRestful()) {
+        m_resting = false;
+        return;
+    }
     pw_stream_set_active(m_stream, false);
 }
 
 void PipeWireOutput::wake()
 {
-    if (!m_loop)
+    if (!m_loop || !m_resting)
         return;
     pw_thread_loop_lock(m_loop);
     if (m_resting) {
+        m_lastWake = ticksNow();
         m_resting = false;
         pw_stream_set_active(m_stream, true);
     }

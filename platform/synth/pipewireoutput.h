@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,11 @@ public:
     void wake();
     /// Whether the daemon has gone or the stream failed.
     bool failed() const { return m_failed; }
+    /// Whether the stream rests (made inactive while nothing sounds).
+    bool resting() const { return m_resting; }
+    /// Whether the stream, not resting, has not asked for a buffer for
+    /// longer than `limit` (the daemon stopped, the node unlinked).
+    bool stalled(std::chrono::steady_clock::duration limit) const;
 
     struct Hooks; // PipeWire's listener, kept out of this header
 
@@ -55,6 +62,11 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_restAsked{false};
-    bool m_resting = false; // under the loop's lock
+    /// Set on the loop's thread under its lock; read anywhere, so that a
+    /// wake takes the lock only when there is a rest to end.
+    std::atomic<bool> m_resting{false};
+    /// When the data thread last ran, and when the stream was last started
+    /// or woken (steady clock ticks).
+    std::atomic<std::int64_t> m_lastProcess{0}, m_lastWake{0};
     std::string m_error;
 };

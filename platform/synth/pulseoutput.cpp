@@ -6,10 +6,26 @@
 #include <chrono>
 #include <vector>
 
-PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render)
-    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods), m_maxPeriods(maxPeriods),
-      m_render(std::move(render))
+PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render,
+                         StillRestful stillRestful)
+    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods, maxPeriods), m_periodsNow(periods),
+      m_render(std::move(render)), m_stillRestful(std::move(stillRestful))
 {
+}
+
+namespace {
+std::int64_t ticksNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+} // namespace
+
+bool PulseOutput::stalled(std::chrono::steady_clock::duration limit) const
+{
+    if (m_resting)
+        return false;
+    const std::int64_t last = std::max(m_lastRequest.load(), m_lastWake.load());
+    return ticksNow() - last > limit.count();
 }
 
 PulseOutput::~PulseOutput()
@@ -42,6 +58,7 @@ bool PulseOutput::start(std::string& why)
         return false;
     }
 
+    m_lastWake = ticksNow();
     // Wait for the stream to play, or for a failure; a server that does not
     // answer at all (stopped) gives up after two seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -118,25 +135,32 @@ pa_buffer_attr PulseOutput::bufferAttributes() const
 {
     const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
     pa_buffer_attr attr{};
-    attr.tlength = period * static_cast<uint32_t>(m_periods);
-    attr.maxlength = period * static_cast<uint32_t>(m_maxPeriods) * 2;
+    attr.tlength = period * static_cast<uint32_t>(m_periods.periods());
+    attr.maxlength = period * static_cast<uint32_t>(m_periods.most()) * 2;
     attr.prebuf = period;
     attr.minreq = period;
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
 }
 
-void PulseOutput::ranDry(pa_stream* stream, void* data)
+void PulseOutput::ranDry(pa_stream*, void* data)
 {
     // On the loop's thread. The server played all we had: this machine
     // needs a longer buffer (a busy or virtual machine can stall for several
-    // milliseconds). A period longer, for this stream and the next.
+    // milliseconds). A period longer, for this stream and the next, until
+    // the stream has gone a while without running dry.
     auto* self = static_cast<PulseOutput*>(data);
-    if (self->m_periods >= self->m_maxPeriods)
+    if (self->m_periods.ranDry(std::chrono::steady_clock::now()))
+        self->setBufferAttributes();
+}
+
+void PulseOutput::setBufferAttributes()
+{
+    m_periodsNow = m_periods.periods();
+    if (!m_stream)
         return;
-    ++self->m_periods;
-    const pa_buffer_attr attr = self->bufferAttributes();
-    if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+    const pa_buffer_attr attr = bufferAttributes();
+    if (pa_operation* op = pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
 }
 
@@ -176,6 +200,9 @@ void PulseOutput::writeRequest(pa_stream*, std::size_t bytes, void* data)
 void PulseOutput::fill(std::size_t bytes)
 {
     // On the loop's thread, which holds the loop's lock.
+    m_lastRequest = ticksNow();
+    if (m_periods.filling(std::chrono::steady_clock::now()))
+        setBufferAttributes();
     while (bytes >= 2 * sizeof(float)) {
         void* buffer = nullptr;
         std::size_t size = bytes;
@@ -211,20 +238,30 @@ void PulseOutput::cork(bool on)
     if (m_resting == on)
         return;
     m_resting = on;
-    if (on)
+    if (on) {
+        // Resting is set before the gate is asked again, and a sender wakes
+        // the gate before it looks whether the stream rests: so either the
+        // gate is seen woken here, or the rest is seen by the sender, who
+        // ends it.
+        if (!m_stillRestful()) {
+            m_resting = false;
+            return;
+        }
         disconnectStream();
-    else if (!m_stream && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
-        connectStream();
+    } else {
+        m_lastWake = ticksNow();
+        if (!m_stream && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+            connectStream();
+    }
 }
 
 void PulseOutput::wake()
 {
-    if (!m_loop)
+    // The lock only to end a rest. The loop's own thread holds it only while
+    // it renders a request, whatever the server does: requests to the server
+    // are queued, never waited for.
+    if (!m_loop || !m_resting)
         return;
-    // Always under the lock: a stream about to rest in fill() is seen resting
-    // here, not a moment before. The loop's own thread holds the lock only
-    // while it renders a request, whatever the server does: requests to the
-    // server are queued, never waited for.
     pa_threaded_mainloop_lock(m_loop);
     cork(false);
     pa_threaded_mainloop_unlock(m_loop);

@@ -6,7 +6,11 @@
 // server that stops answering leaves the window responsive.
 #pragma once
 
+#include "periodcount.h"
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,11 +24,14 @@ public:
     /// Renders `frames` stereo frames; returns whether they were silence long
     /// enough that the stream may rest. Runs on the output's own thread.
     using Render = std::function<bool(float* left, float* right, int frames)>;
+    /// Whether the output may still rest (nothing was sent meanwhile).
+    using StillRestful = std::function<bool()>;
 
-    /// The stream starts with `periods` periods in the server; each time it
-    /// runs dry (a gap the listener hears) it keeps one more, up to
-    /// `maxPeriods`, so that it settles at what this machine can hold.
-    PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render);
+    /// The stream starts with `periods` periods in the server and keeps as
+    /// many as a PeriodCount says, up to `maxPeriods`: it settles at what
+    /// this machine can hold.
+    PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render,
+                StillRestful stillRestful);
     ~PulseOutput();
 
     /// Connects to the server and starts the stream; false with `why` when no
@@ -34,6 +41,13 @@ public:
     void wake();
     /// Whether the server has gone (quit, restarted, killed).
     bool failed() const { return m_failed; }
+    /// Whether the stream rests (let go of while nothing sounds).
+    bool resting() const { return m_resting; }
+    /// Whether the stream, not resting, has not been asked for sound for
+    /// longer than `limit` (the server stopped).
+    bool stalled(std::chrono::steady_clock::duration limit) const;
+    /// Periods the stream keeps in the server now.
+    int periods() const { return m_periodsNow; }
 
 private:
     void stop();
@@ -46,6 +60,7 @@ private:
     static void writeRequest(pa_stream* stream, std::size_t bytes, void* self);
     static void ranDry(pa_stream* stream, void* self);
     struct pa_buffer_attr bufferAttributes() const;
+    void setBufferAttributes();
 
     const int m_rate;
     const int m_periodFrames;
@@ -53,13 +68,19 @@ private:
     // allocates nothing.
     std::vector<float> m_left = std::vector<float>(static_cast<std::size_t>(m_periodFrames));
     std::vector<float> m_right = std::vector<float>(static_cast<std::size_t>(m_periodFrames));
-    int m_periods; // under the loop's lock
-    const int m_maxPeriods;
+    PeriodCount m_periods; // under the loop's lock
+    std::atomic<int> m_periodsNow;
     Render m_render;
+    StillRestful m_stillRestful;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::atomic<bool> m_failed{false};
-    bool m_resting = false; // under the loop's lock
+    /// Set under the loop's lock; read anywhere, so that a wake takes the
+    /// lock only when there is a rest to end.
+    std::atomic<bool> m_resting{false};
+    /// When the server last asked for sound, and when the stream was last
+    /// started or woken (steady clock ticks).
+    std::atomic<std::int64_t> m_lastRequest{0}, m_lastWake{0};
     bool m_ready = false;
 };

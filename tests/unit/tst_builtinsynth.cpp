@@ -3,13 +3,16 @@
 #include "../common/audioanalysis.h"
 
 #include <synth/builtinsynth.h>
+#include <synth/periodcount.h>
 #include <mmsystem/mmsystem.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -70,6 +73,12 @@ private slots:
     void messagesKeepTheirOrderWhenTheScheduleIsFull();
     void gateTellsALostOutputFromASleepingOne();
     void gateJustWokenIsNeverLost();
+    void instrumentChangeNeverHoldsUpRendering();
+    void notesPlayedWhileTheOutputWasGoneStaySilent();
+    void streamRestsAndWakesForTheNextNote();
+    void scheduleFollowsAStalledStream();
+    void pulseBufferGrowsAndGivesBack();
+    void renderingAlongsideSends();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -222,7 +231,7 @@ namespace {
 struct FakeClock {
     std::atomic<IdleGate::Clock::rep> ticks{0};
     IdleGate::Clock::time_point now() const { return IdleGate::Clock::time_point(IdleGate::Clock::duration(ticks.load())); }
-    void advance(std::chrono::milliseconds d) { ticks += std::chrono::duration_cast<IdleGate::Clock::duration>(d).count(); }
+    template <typename D> void advance(D d) { ticks += std::chrono::duration_cast<IdleGate::Clock::duration>(d).count(); }
 };
 constexpr auto kLimit = std::chrono::milliseconds(300);
 
@@ -240,7 +249,8 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay_data()
     QTest::addColumn<int>("lateUpToUs"); // how late a callback may come
     QTest::newRow("periods, on time") << BuiltinSynthDevice::kPeriodSize << 0;
     QTest::newRow("periods, up to 1.5 ms late") << BuiltinSynthDevice::kPeriodSize << 1500;
-    QTest::newRow("a few frames at a time, as PulseAudio asks") << 12 << 100;
+    QTest::newRow("a whole quantum, as PipeWire asks, up to 3 ms late")
+        << BuiltinSynthDevice::kPipeWireQuantum << 3000;
 }
 
 void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
@@ -420,6 +430,309 @@ void TestBuiltinSynth::gateJustWokenIsNeverLost()
         gate.blockRendered(false, 192);
     }
     QCOMPARE(lostSeen, 0);
+}
+
+namespace {
+// Waits for `done`, at most ten seconds; whether it came.
+template <typename Done> bool waitFor(Done done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+BuiltinSynthDevice::Options offlineAt(FakeClock& clock)
+{
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    options.clock = [&clock] { return clock.now(); };
+    return options;
+}
+
+// Renders `seconds` in blocks of `block` frames, the clock moving with the
+// stream; appends the left channel to `out`.
+void renderFor(BuiltinSynthDevice& synth, FakeClock& clock, double seconds, std::vector<float>& out,
+               int block = BuiltinSynthDevice::kPipeWireQuantum)
+{
+    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
+    for (long done = 0; done < long(seconds * kRate); done += block) {
+        synth.render(left.data(), right.data(), block);
+        out.insert(out.end(), left.begin(), left.end());
+        clock.advance(std::chrono::microseconds(long(1e6 * block / kRate)));
+    }
+}
+
+MidiMessage message(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
+{
+    return MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
+}
+} // namespace
+
+void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
+{
+    // A new instrument's samples are read from the SoundFont when it is
+    // chosen, on the sender's thread. However long that read takes (a cold
+    // disk, a large file), blocks must go on being rendered meanwhile, with
+    // the note that sounds in them.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holdReads = false, reading = false, letGo = false;
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    options.beforeSoundFontRead = [&] {
+        std::unique_lock lock(mutex);
+        if (!holdReads)
+            return;
+        reading = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+    };
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::vector<float> left(256), right(256);
+    synth.send(message(0x90, 60, 127), 0);
+    for (int i = 0; i < 20; ++i)
+        synth.render(left.data(), right.data(), 256);
+
+    {
+        std::lock_guard lock(mutex);
+        holdReads = true;
+    }
+    std::thread chooser([&] { synth.send(message(0xC0, 40), 0); }); // Violin: not loaded yet
+    {
+        std::unique_lock lock(mutex);
+        QVERIFY(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reading; }));
+    }
+    std::atomic<int> blocks{0};
+    std::atomic<float> loudest{0};
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        for (int i = 0; i < 100; ++i) {
+            synth.render(l.data(), r.data(), 256);
+            for (float v : l)
+                loudest = std::max(loudest.load(), std::fabs(v));
+            ++blocks;
+        }
+    });
+    const bool rendered = waitFor([&] { return blocks == 100; });
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    chooser.join();
+    audio.join();
+    QVERIFY2(rendered, qPrintable(QStringLiteral("%1 of 100 blocks rendered while the instrument's samples were read")
+                                      .arg(blocks.load())));
+    QVERIFY2(loudest > 0.01f, "the held note was not in the blocks rendered meanwhile");
+}
+
+void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
+{
+    // The output stops calling back for 3 s (its server stopped or
+    // restarting); thirty short notes are played meanwhile. When it calls back
+    // again, none of them may sound: only the next note pressed.
+    FakeClock clock;
+    BuiltinSynthDevice synth(offlineAt(clock));
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::vector<float> sound;
+    synth.send(message(0xB0, 91, 0), 0); // dry: no reverb tail
+    renderFor(synth, clock, 0.2, sound);
+    for (int i = 0; i < 30; ++i) {
+        synth.send(message(0x90, std::uint8_t(60 + i % 12), 127), 0);
+        clock.advance(std::chrono::milliseconds(50));
+        synth.send(message(0x80, std::uint8_t(60 + i % 12), 64), 0);
+        clock.advance(std::chrono::milliseconds(50));
+    }
+    clock.advance(std::chrono::milliseconds(200)); // the last one is no news either
+    std::vector<float> after;
+    renderFor(synth, clock, 1.0, after);
+    QVERIFY2(audio::toDb(audio::peak(after)) < -70,
+             qPrintable(QStringLiteral("%1 dBFS after the output came back").arg(audio::toDb(audio::peak(after)))));
+
+    std::vector<float> next;
+    synth.send(message(0x90, 69, 127), 0);
+    renderFor(synth, clock, 0.6, next);
+    const double hz = audio::fundamentalHz(next, std::size_t(0.1 * kRate), std::size_t(0.4 * kRate), kRate, 300, 600);
+    QVERIFY2(std::abs(hz - 440) < 9, qPrintable(QStringLiteral("the next note sounds at %1 Hz").arg(hz)));
+}
+
+void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
+{
+    // The live path of an output of ours: a note dies away, the blocks turn
+    // to silence without the synth's work, and after the rest time the
+    // stream may rest. A note ends the rest at once and sounds a fixed
+    // delay after it was sent, as before.
+    FakeClock clock;
+    BuiltinSynthDevice synth(offlineAt(clock));
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
+    std::vector<float> left(block), right(block);
+    auto blockAt = [&](bool& restful) {
+        restful = synth.render(left.data(), right.data(), block);
+        clock.advance(std::chrono::microseconds(long(1e6 * block / kRate)));
+        return audio::peak(left);
+    };
+    auto firstOnset = [&](int blocks) {
+        bool restful = false;
+        for (int k = 0; k < blocks; ++k)
+            if (blockAt(restful) > 0.01f)
+                return k;
+        return -1;
+    };
+    synth.send(message(0x90, 60, 127), 0);
+    const int firstDelay = firstOnset(10);
+    QVERIFY(firstDelay >= 0);
+    synth.send(message(0x80, 60, 64), 0);
+
+    bool restful = false;
+    long blocksToRest = 0;
+    while (!restful && blocksToRest < long(30 * kRate / block))
+        (void)blockAt(restful), ++blocksToRest;
+    QVERIFY2(restful, "the stream never may rest");
+    const double restAfter = double(blocksToRest * block) / kRate;
+    QVERIFY2(restAfter >= 10 && restAfter < 15, qPrintable(QStringLiteral("may rest after %1 s").arg(restAfter)));
+    QVERIFY2(audio::peak(left) == 0.0f, "the last block before the rest is not silence");
+
+    // The stream rested: no callbacks for 20 s.
+    clock.advance(std::chrono::seconds(20));
+    synth.send(message(0x90, 64, 127), 0);
+    (void)blockAt(restful);
+    QVERIFY2(!restful, "a note did not end the rest");
+    QCOMPARE(firstOnset(10) + 1, firstDelay);
+}
+
+void TestBuiltinSynth::scheduleFollowsAStalledStream()
+{
+    // The stream stalls for 40 ms (less than a stream break) and then runs
+    // on, later than before: what is rendered now is heard 40 ms later than
+    // the blocks before said. A note sent after a few blocks must be as
+    // quick as before the stall, not 40 ms slower.
+    using namespace std::chrono;
+    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kSynthStep / 2, BuiltinSynthDevice::kEventMargin, block);
+    const auto start = EventSchedule::Clock::time_point(seconds(100));
+    auto blockTime = [&](long k, milliseconds stall) {
+        return start + duration_cast<EventSchedule::Clock::duration>(duration<double>(k * block / kRate)) + stall;
+    };
+    // From the stamp of a note sent at block `sentAt` to the moment its frame
+    // is heard (a block is heard as it is rendered, plus a constant).
+    auto latency = [&](long& k, milliseconds stall) {
+        const auto stamp = blockTime(k, stall);
+        schedule.push(MidiMessage{{0x90, 60, 127}, 3}, stamp);
+        for (;; ++k) {
+            schedule.beginBlock(blockTime(k, stall), block);
+            MidiMessage m;
+            long frame = 0;
+            if (schedule.takeDue(block, m, frame))
+                return duration<double, std::milli>(blockTime(k, stall) + microseconds(long(1e6 * frame / kRate)) - stamp)
+                    .count();
+            if (k > 100000)
+                return -1.0;
+        }
+    };
+    long k = 0;
+    for (; k < long(kRate) / block; ++k)
+        schedule.beginBlock(blockTime(k, milliseconds(0)), block);
+    const double before = latency(k, milliseconds(0));
+    for (const long end = k + 10; k < end; ++k)
+        schedule.beginBlock(blockTime(k, milliseconds(0)), block);
+    const long stalledAt = k;
+    for (const long end = k + 8; k < end; ++k)
+        schedule.beginBlock(blockTime(k, milliseconds(40)), block);
+    const double after = latency(k, milliseconds(40));
+    qInfo("from sending to sound: %.1f ms before the stall, %.1f ms %.0f ms after it", before, after,
+          1000.0 * (k - stalledAt) * block / kRate);
+    QVERIFY(before > 0);
+    QVERIFY2(after <= before + 1.0, qPrintable(QStringLiteral("%1 ms after the stall, %2 ms before").arg(after).arg(before)));
+}
+
+void TestBuiltinSynth::pulseBufferGrowsAndGivesBack()
+{
+    using namespace std::chrono;
+    const auto t0 = PeriodCount::Clock::time_point(hours(1));
+    PeriodCount count(2, 4);
+    QCOMPARE(count.periods(), 2);
+    QVERIFY(!count.filling(t0));
+    // Runs dry three times: up to the most, no further.
+    QVERIFY(count.ranDry(t0));
+    QVERIFY(count.ranDry(t0 + seconds(1)));
+    QVERIFY(!count.ranDry(t0 + seconds(2)));
+    QCOMPARE(count.periods(), 4);
+    // A stretch without running dry gives one back, the next another, never
+    // below the least.
+    const auto first = PeriodCount::kFirstStretch;
+    QVERIFY(!count.filling(t0 + seconds(2) + first - seconds(1)));
+    QVERIFY(count.filling(t0 + seconds(2) + first));
+    QCOMPARE(count.periods(), 3);
+    QVERIFY(!count.filling(t0 + seconds(2) + first + seconds(1)));
+    QVERIFY(count.filling(t0 + seconds(2) + 2 * first));
+    QCOMPARE(count.periods(), 2);
+    QVERIFY(!count.filling(t0 + hours(1)));
+    QCOMPARE(count.periods(), 2);
+
+    // Given back and dry again soon after: the machine needs it; the next
+    // stretch is twice as long, up to a most.
+    auto t = t0 + hours(2);
+    QVERIFY(count.ranDry(t));
+    QVERIFY(count.filling(t + first));
+    QVERIFY(count.ranDry(t + first + seconds(3)));
+    QCOMPARE(count.stretch(), 2 * first);
+    QVERIFY(!count.filling(t + first + seconds(3) + first));
+    QVERIFY(count.filling(t + first + seconds(3) + 2 * first));
+    for (int i = 0; i < 10; ++i) {
+        t += hours(1);
+        count.ranDry(t);
+        count.filling(t + count.stretch());
+        count.ranDry(t + count.stretch() + seconds(1));
+    }
+    QCOMPARE(count.stretch(), PeriodCount::kLongestStretch);
+}
+
+void TestBuiltinSynth::renderingAlongsideSends()
+{
+    // An audio thread renders while notes, controllers and instrument
+    // changes are sent, as on a desktop. Every note ends with its note-off,
+    // and nothing is touched by two threads at once (the thread sanitizer
+    // build runs this too).
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::atomic<bool> stop{false};
+    std::atomic<float> loudest{0};
+    std::thread audio([&] {
+        std::vector<float> l(128), r(128);
+        while (!stop) {
+            synth.render(l.data(), r.data(), 128);
+            for (float v : l)
+                loudest = std::max(loudest.load(), std::fabs(v));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    const std::uint8_t programs[] = {0, 19, 40, 73, 0};
+    for (int i = 0; i < 200; ++i) {
+        if (i % 40 == 0)
+            synth.send(message(0xC0, programs[i / 40]), 0);
+        const std::uint8_t note = std::uint8_t(48 + i % 25);
+        synth.send(message(0x90, note, 100), 0);
+        synth.send(message(0xB0, 1, std::uint8_t(i % 128)), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        synth.send(message(0x80, note, 64), 0);
+    }
+    synth.send(message(0xB0, 64, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    audio.join();
+    QVERIFY2(loudest > 0.01f, "nothing was heard");
+    std::vector<float> tail(256), right(256);
+    for (int done = 0; done < 96000; done += 256)
+        synth.render(tail.data(), right.data(), 256);
+    QVERIFY2(audio::toDb(audio::peak(tail)) < -60, "a note still sounds after all were let go");
 }
 
 QTEST_APPLESS_MAIN(TestBuiltinSynth)
