@@ -163,6 +163,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 
     if (!m_offline) {
         std::string tried;
+        m_driversToTry = m_options.audioDrivers.size();
         if (!startAudio(tried)) {
             detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
             close();
@@ -176,9 +177,16 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 
 bool BuiltinSynthDevice::startAudio(std::string& tried)
 {
-    // A new output has a clock of its own.
-    m_schedule.restart();
-    for (const std::string& driver : m_options.audioDrivers) {
+    // A new output has a clock of its own; the key that asked for it is
+    // played on it.
+    m_schedule.restart(true, m_options.clock());
+    // After a loss, only what played before and what is preferred to it:
+    // a PulseAudio server that does not answer yet must not leave the synth
+    // on ALSA's slower way to that same server for good.
+    const std::size_t drivers = std::min(m_driversToTry, m_options.audioDrivers.size());
+    for (std::size_t index = 0; index < drivers; ++index) {
+        const std::string& driver = m_options.audioDrivers[index];
+        m_driversToTry = index + 1;
         if (driver == "pipewire") {
             tried += (tried.empty() ? "" : ", ") + driver;
             m_gate.reset(false);
@@ -201,7 +209,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             // PulseAudio keeps its buffer full and asks for a few frames at
             // a time, at moments that say little of when they are heard: a
             // message plays in the next of those small blocks.
-            m_schedule.restart(false);
+            m_schedule.restart(false, m_options.clock());
             m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods,
                                                     [this](float* l, float* r, int n) { return renderLive(l, r, n); },
                                                     [this] { return m_gate.restful(); });
@@ -209,7 +217,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             if (m_pulse->start(why))
                 return true;
             m_pulse.reset();
-            m_schedule.restart();
+            m_schedule.restart(true, m_options.clock());
             continue;
         }
         // ALSA's thread is a loop of its driver's own that may wait in the
@@ -224,6 +232,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
         if (m_fluid->driver)
             return true;
     }
+    m_driversToTry = drivers;
     takeFluidError();
     return false;
 }
@@ -266,25 +275,32 @@ void BuiltinSynthDevice::poke()
 
 void BuiltinSynthDevice::housekeep()
 {
-    // While an output plays, or none is there and keys are pressed, it is
-    // looked at every tenth of a second; a resting output is left alone
-    // until the next message.
+    // A playing output is looked at every tenth of a second, and a resting
+    // one is left alone until the next message. Without an output a new one
+    // is tried every two seconds while keys are being pressed, and every
+    // fifteen once none has been for half a minute: sound comes back soon
+    // after the server does, at next to no cost while there is none.
     constexpr auto kLook = std::chrono::milliseconds(100);
-    // Without a key pressed for this long, a lost output is tried no more
-    // until the next.
-    constexpr auto kTryAfterLastKey = std::chrono::seconds(10);
+    constexpr auto kKeysRecent = std::chrono::seconds(30);
+    constexpr auto kRestartWhenIdle = std::chrono::seconds(15);
     Clock::time_point lastTry{};
     Clock::time_point lastPoke = Clock::now();
     std::unique_lock lock(m_houseMutex);
     while (!m_houseStop) {
         const Clock::time_point now = Clock::now();
+        const bool output = m_pipewire || m_pulse || m_fluid->driver;
         const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse ? m_pulse->resting() : false;
-        const bool watch = m_anyKept || (!m_offline && !resting
-                                         && (m_pipewire || m_pulse || m_fluid->driver || now - lastPoke < kTryAfterLastKey));
-        if (watch)
-            m_houseWake.wait_for(lock, kLook, [this] { return m_houseStop || m_poked; });
+        const auto pause = now - lastPoke < kKeysRecent ? kRestartEvery : kRestartWhenIdle;
+        Clock::duration wait = Clock::duration::max();
+        if (m_anyKept || (output && !resting))
+            wait = kLook;
+        if (!m_offline && !output)
+            wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + pause - now, kLook));
+        const auto woken = [this] { return m_houseStop || m_poked; };
+        if (wait == Clock::duration::max())
+            m_houseWake.wait(lock, woken);
         else
-            m_houseWake.wait(lock, [this] { return m_houseStop || m_poked; });
+            m_houseWake.wait_for(lock, wait, woken);
         if (m_houseStop)
             break;
         if (std::exchange(m_poked, false))
@@ -295,18 +311,42 @@ void BuiltinSynthDevice::housekeep()
             std::lock_guard use(m_synthLock);
             releaseKeptSamples(false);
         }
-        // A new output, at most every two seconds from the end of the last
-        // try: a server that takes the connection and never answers costs
-        // this thread two seconds a try, and the caller nothing.
-        if (!m_offline && Clock::now() - lastTry >= kRestartEvery && Clock::now() - lastPoke < kTryAfterLastKey
-            && audioLost()) {
+        // A new output, paced from the end of the last try: a server that
+        // takes the connection and never answers costs this thread two
+        // seconds a try, and the caller nothing.
+        const auto pacing = Clock::now() - lastPoke < kKeysRecent ? kRestartEvery : kRestartWhenIdle;
+        if (!m_offline && Clock::now() - lastTry >= pacing && audioLost()) {
             std::lock_guard outputs(m_outputLock);
             stopAudio();
+            silenceSinceLoss();
             std::string tried;
             startAudio(tried);
             lastTry = Clock::now();
         }
         lock.lock();
+    }
+}
+
+void BuiltinSynthDevice::silenceSinceLoss()
+{
+    // No audio thread runs. What sounded when the output went stays where it
+    // was, voices and the reverb's and chorus's tails alike: the new output
+    // must start in silence, not with sound from long ago. The voices stop;
+    // the tails die away here, rendered and dropped (at most ten seconds of
+    // them).
+    std::lock_guard use(m_synthLock);
+    fluid_synth_all_sounds_off(m_fluid->synth, -1);
+    constexpr int kBlock = 1024;
+    std::vector<float> left(kBlock), right(kBlock);
+    int silentBlocks = 0;
+    for (int block = 0; block < 10 * kSampleRate / kBlock && silentBlocks < kSampleRate / 4 / kBlock; ++block) {
+        float* pair[2] = {left.data(), right.data()};
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        fluid_synth_process(m_fluid->synth, kBlock, 2, pair, 2, pair);
+        const bool silent = std::all_of(left.begin(), left.end(), [](float v) { return std::fabs(v) < 1e-6f; })
+                            && std::all_of(right.begin(), right.end(), [](float v) { return std::fabs(v) < 1e-6f; });
+        silentBlocks = silent ? silentBlocks + 1 : 0;
     }
 }
 

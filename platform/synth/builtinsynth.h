@@ -106,6 +106,7 @@ private:
     /// off the caller's.
     void housekeep();
     void poke();
+    void silenceSinceLoss();
     void keepSamples(int channel);
     void releaseKeptSamples(bool evenIfSounding);
     void wakeOutput();
@@ -142,6 +143,9 @@ private:
     // Our own outputs: PipeWire natively, else a PulseAudio server.
     std::unique_ptr<PipeWireOutput> m_pipewire;
     std::unique_ptr<PulseOutput> m_pulse;
+    /// How many of the options' drivers a new output may be sought among:
+    /// all at first, then those up to the one that played.
+    std::size_t m_driversToTry = 0;
     std::thread m_housekeeper;
     std::mutex m_houseMutex;
     std::condition_variable m_houseWake;

@@ -39,10 +39,13 @@ void EventSchedule::dropOldest()
     m_taken.store(m_taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-bool EventSchedule::isStaleNoteOn(const Event& event, Clock::time_point now)
+bool EventSchedule::isStaleNoteOn(const Event& event, Clock::time_point now) const
 {
     const bool noteOn = (event.message.bytes[0] & 0xF0) == 0x90 && event.message.bytes[2] != 0;
-    return noteOn && now - event.stamp > kStaleNoteOn;
+    if (!noteOn || now - event.stamp <= kStaleNoteOn)
+        return false;
+    const Clock::time_point asked{Clock::duration(m_asked.load())};
+    return !(event.stamp <= asked && asked - event.stamp <= kStaleNoteOn);
 }
 
 void EventSchedule::beginBlock(Clock::time_point now, int frames)
@@ -129,8 +132,9 @@ EventSchedule::Clock::duration EventSchedule::delay() const
     return framesToDuration(largest + m_extraFrames) + m_margin;
 }
 
-void EventSchedule::restart(bool timed)
+void EventSchedule::restart(bool timed, Clock::time_point asked)
 {
+    m_asked = asked.time_since_epoch().count();
     m_timed = timed;
     m_restart = true;
 }

@@ -57,8 +57,10 @@ public:
     /// The output starts again (new stream, or one that rested): the next
     /// block sets the clock again. An output whose callbacks say nothing of
     /// when their frames are heard is not timed: each message is due at the
-    /// start of the next block, in the order sent.
-    void restart(bool timed = true);
+    /// start of the next block, in the order sent. A new output is asked for
+    /// at `asked`: a note-on sent a moment before (the key that asked for
+    /// it) is played however long the output takes to start.
+    void restart(bool timed = true, Clock::time_point asked = Clock::time_point::min());
 
     /// How many messages may wait.
     static constexpr std::size_t kCapacity = 4096;
@@ -84,7 +86,7 @@ private:
     /// The oldest waiting message, if any (the taking thread).
     const Event* oldest() const;
     void dropOldest();
-    static bool isStaleNoteOn(const Event& event, Clock::time_point now);
+    bool isStaleNoteOn(const Event& event, Clock::time_point now) const;
 
     const int m_rate;
     const int m_extraFrames;
@@ -98,6 +100,7 @@ private:
 
     std::atomic<bool> m_restart{true};
     std::atomic<bool> m_timed{true};
+    std::atomic<Clock::rep> m_asked{Clock::time_point::min().time_since_epoch().count()}; // when an output was last asked for
     // Audio thread only.
     std::int64_t m_frame = 0;  // first frame of the current block (64 bits: hours of frames)
     int m_blockFrames = 0;

@@ -70,6 +70,51 @@ record_stop() {
 }
 measure() { "$SOUNDCHECK" "$RECORDING" "$@"; }
 
+# The process id of the audio server the program plays to: PulseAudio, or in
+# a PipeWire session PipeWire's own daemon (the program plays to it natively;
+# pipewire-pulse only serves the recorder).
+audio_server_pid() {
+    if [ "$TONMIRA_AUDIO" = pipewire ]; then cat "$TONMIRA_SESSION_DIR/pipewire.pid"; else echo "$TONMIRA_PULSE_PID"; fi
+}
+
+# Starts the audio server again after it was killed, and waits until its
+# sink is there. In a PipeWire session: the daemon with WirePlumber, and a
+# new pipewire-pulse (the old one lost its daemon).
+restart_audio_server() {
+    if [ "$TONMIRA_AUDIO" = pipewire ]; then
+        kill "$TONMIRA_PULSE_PID" 2>/dev/null
+        "$(dirname "${BASH_SOURCE[0]}")/pipewire_daemon.sh" &
+        started+=($!)
+        for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+        XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state" \
+            pipewire-pulse >>"$ARTIFACTS/pipewire-pulse-again.log" 2>&1 &
+        TONMIRA_PULSE_PID=$!
+        started+=($!)
+    else
+        "$TONMIRA_PULSE_SERVER" >/dev/null 2>&1 &
+        TONMIRA_PULSE_PID=$!
+        started+=($!)
+    fi
+    wait_pulse || return 1
+    for _ in $(seq 100); do pactl list short sinks 2>/dev/null | grep -q tonmira_null && break; sleep 0.1; done
+    pactl set-default-sink tonmira_null 2>/dev/null
+    return 0
+}
+
+# Waits (at most ten seconds) until the program's stream plays to the
+# server; true when it does.
+wait_tonmira_stream() {
+    for _ in $(seq 100); do
+        pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Seconds since the epoch, with fractions; and arithmetic on such numbers.
+now_s() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
+
 # Saves a picture of the whole screen as PNG (ImageMagick's own convert; a
 # machine may have another program of that name earlier on its PATH).
 screenshot() { xwd -root -silent | /usr/bin/convert xwd:- "$1"; }

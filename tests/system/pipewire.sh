@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the private PipeWire of a test session in the foreground: a session
-# D-Bus (WirePlumber exits without one), PipeWire with a null sink driven by
-# PipeWire's own timer, and WirePlumber, all with their own runtime, state and
-# configuration directories under the session's. PulseAudio clients are
+# D-Bus (WirePlumber exits without one), then PipeWire with a null sink driven
+# by PipeWire's own timer and WirePlumber (pipewire_daemon.sh, which a test
+# runs again after killing the daemon), all with their own runtime, state
+# and configuration directories under the session's. PulseAudio clients are
 # served by pipewire-pulse, which the session starts on its own so that a test
 # can stop and restart it like a PulseAudio daemon. Stops what it started
 # when it is stopped.
@@ -35,9 +36,6 @@ dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR
 children+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
-pipewire >>"$log" 2>&1 &
-children+=($!)
-for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
-wireplumber >>"$log" 2>&1 &
+"$(dirname "$0")/pipewire_daemon.sh" &
 children+=($!)
 wait

@@ -4,8 +4,10 @@
 # WirePlumber and pipewire-pulse), runs the given command inside them, and
 # stops them by their process ids afterwards, whatever the command did.
 #   tests/system/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
-# Exports TONMIRA_PULSE_PID (the server PulseAudio clients talk to) and
-# TONMIRA_PULSE_SERVER (the command that starts that server again).
+# Exports TONMIRA_AUDIO (pulse, pipewire or none), TONMIRA_PULSE_PID (the
+# server PulseAudio clients talk to) and TONMIRA_PULSE_SERVER (the command
+# that starts that server again); lib.sh knows which server the program
+# plays to.
 set -u
 audio=1
 screen=1024x768
@@ -49,6 +51,7 @@ export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 mkdir -p -m 700 "$PULSE_RUNTIME_PATH"
 export TONMIRA_SESSION_DIR="$work"
 if [ "$audio" = 1 ]; then
+    export TONMIRA_AUDIO=pulse
     export TONMIRA_PULSE_SERVER="$(cd "$(dirname "$0")" && pwd)/pulse.sh"
     "$TONMIRA_PULSE_SERVER" &
     pids+=($!)
@@ -56,6 +59,7 @@ if [ "$audio" = 1 ]; then
     wait_pulse || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
     export TONMIRA_TEST_SINK=tonmira_null
 elif [ "$audio" = pipewire ]; then
+    export TONMIRA_AUDIO=pipewire
     "$(dirname "$0")/pipewire.sh" &
     pids+=($!)
     for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
@@ -74,6 +78,7 @@ elif [ "$audio" = pipewire ]; then
     esac
     export TONMIRA_TEST_SINK=tonmira_null
 else
+    export TONMIRA_AUDIO=none
     # No audio server anywhere: point clients at a socket that does not exist.
     export PULSE_SERVER="unix:$work/no-such-socket"
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The audio server dies while a chord sounds and while keys are being played:
-# the program keeps running and answering, and shows no box for notes. When
-# a server runs again, the built-in synthesizer finds it and sounds again.
+# The audio server the program plays to dies while a chord sounds and while
+# keys are being played: the program keeps running and answering, and shows
+# no box for notes. When a server runs again, the built-in synthesizer finds
+# it by itself; what was played meanwhile stays silent, and the next key
+# sounds.
 . "$(dirname "$0")/lib.sh"
 : "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
 browser_stub
@@ -9,7 +11,7 @@ start_tonmira server-dies || exit 1
 
 xdotool keydown q keydown e keydown t   # a chord, held
 sleep 0.5
-kill -9 "$TONMIRA_PULSE_PID"
+kill -9 "$(audio_server_pid)"
 sleep 0.3
 xdotool keyup q keyup e keyup t
 for i in $(seq 40); do                   # keep playing, keys and mouse
@@ -27,15 +29,22 @@ click_at 92 33                           # the logo: the event loop still answer
 wait_opened
 check 'the window still answers clicks' test -s "$OPENED"
 
-"$TONMIRA_PULSE_SERVER" >/dev/null 2>&1 &
-started+=($!)
-wait_pulse
+check 'the audio server runs again' restart_audio_server
+# The recorder runs before the program's stream is back, so that a burst of
+# what was played meanwhile would be in the recording.
+from=$(now_s)
 record_start "$ARTIFACTS/server-back.raw"
-# The first notes may find the old output gone; the synth tries a new one
-# at most every two seconds.
-for _ in 1 2 3 4; do xdotool key --delay 200 i; sleep 2.2; done
+check 'the program plays to the new server by itself' wait_tonmira_stream
+sleep 1
+pressed=$(now_s)
+xdotool keydown i; sleep 0.8; xdotool keyup i; sleep 0.3
 record_stop
+at=$(calc "$pressed - $from")
 heard=$(measure onset)
-echo "after the server came back: first sound at $heard s of the recording"
-check 'sound comes back with the server' test "$heard" != none
+f=$(measure pitch 0.15 0.4)
+echo "after the server came back: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
+# The recorder may start up to half a second after it is asked to.
+check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
+check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
+check 'and it is middle C' num_between "$f" 256.4 266.9
 finish

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The audio server stops (SIGSTOP) while the program plays: the window stays
-# responsive ("Hold Notes" toggles at once, "Stop All Notes" and the logo
-# answer), shows no box, and when the server continues (SIGCONT) sound
-# comes back.
+# The audio server the program plays to stops (SIGSTOP) while the program
+# plays: the window stays responsive ("Hold Notes" toggles at once, "Stop All
+# Notes" and the logo answer), shows no box, and when the server continues
+# (SIGCONT) sound comes back: what was played meanwhile stays silent, and
+# the next key sounds.
 . "$(dirname "$0")/lib.sh"
 : "${TONMIRA_PULSE_PID:?}"
 browser_stub
@@ -13,7 +14,8 @@ hold_box() { # the "Hold Notes" box on the screen, as text
 }
 unchecked=$(hold_box)
 xdotool keydown q keydown e keydown t; sleep 0.5
-kill -STOP "$TONMIRA_PULSE_PID"
+server=$(audio_server_pid)
+kill -STOP "$server"
 sleep 0.5                                  # long past any buffer the server had
 xdotool keyup q keyup e keyup t
 for i in $(seq 20); do                     # keep playing: every note reaches the synth
@@ -39,18 +41,22 @@ check '"Stop All Notes" returns and the window answers' test -s "$OPENED" -a "$t
 check 'the program still runs' kill -0 "$TONMIRA_PID"
 check 'no box' test -z "$(visible_now '^Error$')"
 
-kill -CONT "$TONMIRA_PULSE_PID"
-sleep 3                                    # what was played meanwhile dies away
+kill -CONT "$server"
+# The recorder runs before the program's stream is back, so that a burst of
+# what was played meanwhile would be in the recording.
+from=$(now_s)
 record_start "$ARTIFACTS/server-continues.raw"
-sleep 0.5
-xdotool keydown i; sleep 1; xdotool keyup i; sleep 0.5
+check 'the program plays to the server again' wait_tonmira_stream
+sleep 1
+pressed=$(now_s)
+xdotool keydown i; sleep 0.8; xdotool keyup i; sleep 0.3
 record_stop
+at=$(calc "$pressed - $from")
 heard=$(measure onset)
-f=$(measure pitch 0.15 0.5)
-# The press comes 1.0 s after the recorder starts, less the time the
-# recorder takes to connect; silence before the press shows that nothing
-# played meanwhile is still sounding.
-echo "after the server continued: I pressed about 1.0 s into the recording, first sound at $heard s, $f Hz"
-check 'the next note sounds when the server continues' num_between "$heard" 0.5 1.2
+f=$(measure pitch 0.15 0.4)
+echo "after the server continued: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
+# The recorder may start up to half a second after it is asked to.
+check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
+check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
 check 'and it is middle C' num_between "$f" 256.4 266.9
 finish
