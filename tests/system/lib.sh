@@ -115,6 +115,11 @@ wait_tonmira_stream() {
 now_s() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
 
+# The "Hold Notes" box on the screen, as text (to tell checked from not).
+hold_box() {
+    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop 14x14+193+36 +repage -depth 8 txt:- | sha1sum
+}
+
 # Saves a picture of the whole screen as PNG (ImageMagick's own convert; a
 # machine may have another program of that name earlier on its PATH).
 screenshot() { xwd -root -silent | /usr/bin/convert xwd:- "$1"; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The audio server the program plays to dies while a chord sounds and while
-# keys are being played: the program keeps running and answering, and shows
-# no box for notes. When a server runs again, the built-in synthesizer finds
-# it by itself; what was played meanwhile stays silent, and the next key
-# sounds.
+# keys are being played, and something that takes connections and never
+# answers takes its place: the program keeps running and answering ("Hold
+# Notes" toggles at once), and shows no box for notes. When a real server
+# runs again, the built-in synthesizer finds it by itself; what was played
+# meanwhile stays silent, and the next key sounds.
 . "$(dirname "$0")/lib.sh"
 : "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
 browser_stub
@@ -12,6 +13,19 @@ start_tonmira server-dies || exit 1
 xdotool keydown q keydown e keydown t   # a chord, held
 sleep 0.5
 kill -9 "$(audio_server_pid)"
+if [ "$TONMIRA_AUDIO" = pipewire ]; then socket=$XDG_RUNTIME_DIR/pipewire-0; else socket=$PULSE_RUNTIME_PATH/native; fi
+rm -f "$socket"
+python3 -c '
+import os, socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(64)
+taken = []
+while True:
+    taken.append(s.accept()[0])   # and never a word
+' "$socket" &
+silent=$!
+started+=("$silent")
 sleep 0.3
 xdotool keyup q keyup e keyup t
 for i in $(seq 40); do                   # keep playing, keys and mouse
@@ -28,6 +42,19 @@ check 'no box for notes' test -z "$box"
 click_at 92 33                           # the logo: the event loop still answers
 wait_opened
 check 'the window still answers clicks' test -s "$OPENED"
+unchecked=$(hold_box)
+sleep 2.1                                # past any pause between tries of a new output
+read -r x y <<<"$(key_centre 13)"
+start=$(date +%s%N)
+click_at "$x" "$y"                       # a key: the synth may look for a new output now
+click_at 200 42                          # "Hold Notes"
+checked=$(hold_box)
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "with a server that never answers: a key, then \"Hold Notes\" shown checked after $took ms"
+check 'a key and "Hold Notes" answer at once' test "$checked" != "$unchecked" -a "$took" -lt 1500
+click_at 200 42
+kill "$silent"; wait "$silent" 2>/dev/null
+rm -f "$socket"
 
 check 'the audio server runs again' restart_audio_server
 # The recorder runs before the program's stream is back, so that a burst of

@@ -9,9 +9,6 @@
 browser_stub
 start_tonmira server-stops || exit 1
 
-hold_box() { # the "Hold Notes" box on the screen, as text
-    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop 14x14+193+36 +repage -depth 8 txt:- | sha1sum
-}
 unchecked=$(hold_box)
 xdotool keydown q keydown e keydown t; sleep 0.5
 server=$(audio_server_pid)
