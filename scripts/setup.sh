@@ -9,7 +9,7 @@ packages=(
   fonts-liberation
   xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils libpulse-dev sox
-  pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev
+  pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev libdbus-1-dev rtkit polkitd
   xdg-utils xclip
   qt6-wayland openbox wmctrl sway wtype grim libwayland-dev python3
   debhelper dpkg-dev lintian desktop-file-utils appstream

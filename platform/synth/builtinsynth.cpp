@@ -3,6 +3,7 @@
 #include <mmsystem/mmsystem.h>
 #include "pipewireoutput.h"
 #include "pulseoutput.h"
+#include "realtime.h"
 #include "soundfontcheck.h"
 
 #include <fluidsynth.h>
@@ -311,6 +312,10 @@ void BuiltinSynthDevice::housekeep()
             std::lock_guard use(m_synthLock);
             releaseKeptSamples(false);
         }
+        if (const long thread = m_realtimeWanted.exchange(0)) {
+            m_realtimeRefusal = realtime::askRealtimeKit(thread, kRealtimePriority);
+            m_realtimeByKit = m_realtimeRefusal.empty();
+        }
         // A new output, paced from the end of the last try: a server that
         // takes the connection and never answers costs this thread two
         // seconds a try, and the caller nothing.
@@ -484,34 +489,28 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     for (int i = 2; i < nout; ++i)
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
-    markAudioThread();
+    thread_local bool marked = false;
+    if (!std::exchange(marked, true))
+        markAudioThread();
     synth->m_gate.waitWhileIdle();
     synth->m_schedule.beginBlock(synth->m_options.clock(), frames);
     synth->renderForGate(out[0], out[1], frames);
     return FLUID_OK;
 }
 
-namespace {
-// The thread that feeds the audio server must run when the server asks, or
-// a held note gets gaps: it asks once for real-time scheduling, below the
-// servers' own threads. Where the system does not allow it (no RTKit, no
-// rtprio limit), the thread runs on as it is.
-void preferRealtime()
-{
-    thread_local bool asked = false;
-    if (asked)
-        return;
-    asked = true;
-    sched_param param{};
-    param.sched_priority = BuiltinSynthDevice::kRealtimePriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
-}
-} // namespace
-
 bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
 {
-    preferRealtime();
-    markAudioThread();
+    // The thread that feeds the audio server must run when the server asks,
+    // or a held note gets gaps: it asks once for real-time scheduling, below
+    // the servers' own threads. Where the kernel refuses, RTKit is asked by
+    // the housekeeping thread; where that is refused too, the thread runs on
+    // as it is.
+    thread_local bool asked = false;
+    if (!std::exchange(asked, true)) {
+        markAudioThread();
+        if (!realtime::makeCurrentThreadRealtime(kRealtimePriority))
+            m_realtimeWanted = realtime::currentThreadId();
+    }
     return renderNext(left, right, frames);
 }
 

@@ -146,6 +146,11 @@ private:
     /// How many of the options' drivers a new output may be sought among:
     /// all at first, then those up to the one that played.
     std::size_t m_driversToTry = 0;
+    /// An audio thread the kernel would not make real-time, for the
+    /// housekeeping thread to ask RTKit about (0: none).
+    std::atomic<long> m_realtimeWanted{0};
+    std::atomic<bool> m_realtimeByKit{false};
+    std::string m_realtimeRefusal; // the housekeeping thread's
     std::thread m_housekeeper;
     std::mutex m_houseMutex;
     std::condition_variable m_houseWake;

@@ -4,6 +4,10 @@
 
 #include <synth/builtinsynth.h>
 #include <synth/periodcount.h>
+#include <synth/realtime.h>
+
+#include <pthread.h>
+#include <sched.h>
 #include <mmsystem/mmsystem.h>
 
 #include <QTemporaryDir>
@@ -79,6 +83,7 @@ private slots:
     void scheduleFollowsAStalledStream();
     void pulseBufferGrowsAndGivesBack();
     void renderingAlongsideSends();
+    void aThreadAlreadyRealtimeIsLeftAlone();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -733,6 +738,29 @@ void TestBuiltinSynth::renderingAlongsideSends()
     for (int done = 0; done < 96000; done += 256)
         synth.render(tail.data(), right.data(), 256);
     QVERIFY2(audio::toDb(audio::peak(tail)) < -60, "a note still sounds after all were let go");
+}
+
+void TestBuiltinSynth::aThreadAlreadyRealtimeIsLeftAlone()
+{
+    // PipeWire makes its data thread real-time at a priority of its own,
+    // above ours: asking for ours there must not lower it.
+    int policy = -1, priority = -1;
+    bool made = false;
+    std::thread audio([&] {
+        sched_param param{};
+        param.sched_priority = 40;
+        if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0)
+            return;
+        made = realtime::makeCurrentThreadRealtime(BuiltinSynthDevice::kRealtimePriority);
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        priority = param.sched_priority;
+    });
+    audio.join();
+    if (policy == -1)
+        QSKIP("real-time scheduling is not allowed here");
+    QVERIFY(made);
+    QCOMPARE(policy, SCHED_RR);
+    QCOMPARE(priority, 40);
 }
 
 QTEST_APPLESS_MAIN(TestBuiltinSynth)

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Real-time scheduling the desktop way. The program runs as an ordinary user
+# (no rtprio limit, so the kernel refuses it SCHED_FIFO) with its own
+# PulseAudio, on a private system bus that has a real RTKit daemon and a
+# real polkit daemon, the latter with a rule that lets this user have real
+# time (a desktop grants it to the active session's user). The thread that
+# feeds the audio server must end up real-time through RTKit; without RTKit
+# the program plays on as it is. Needs root (daemons, another user; exit 77
+# without).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/procs.sh"
+. "$here/../common/checks.sh"
+: "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
+[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
+[ -x /usr/libexec/rtkit-daemon ] && [ -x /usr/lib/polkit-1/polkitd ] || { echo "rtkit or polkitd is not installed"; exit 1; }
+mkdir -p "$ARTIFACTS"
+user=tonmira-test
+id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+uid=$(id -u "$user"); gid=$(id -g "$user")
+
+work=$(mktemp -d /tmp/tonmira-realtime.XXXXXX)
+chmod 755 "$work"
+mkdir -p "$work/run" "$work/home" "$work/bin" "$work/rules"
+chmod 700 "$work/run"
+cp "$TONMIRA_BIN" "$work/bin/"
+chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"
+pids=()
+cleanup() { stop_pids "${pids[@]}"; rm -rf "$work"; }
+trap cleanup EXIT INT TERM
+
+# The private system bus, open to every user of this machine.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/realtime-bus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$work/system_bus_socket" ] && break; sleep 0.1; done
+chmod 666 "$work/system_bus_socket"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
+
+# polkit with the rule, in a mount namespace of its own: the machine's own
+# rules directory is left as it is.
+cat >"$work/rules/60-tonmira-test.rules" <<RULE
+polkit.addRule(function(action, subject) {
+    if (action.id.indexOf("org.freedesktop.RealtimeKit1.") == 0 && subject.user == "$user")
+        return polkit.Result.YES;
+});
+RULE
+unshare --mount --propagation private sh -c \
+    "mount --bind '$work/rules' /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug" \
+    >"$ARTIFACTS/realtime-polkit.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do busctl --system status org.freedesktop.PolicyKit1 >/dev/null 2>&1 && break; sleep 0.1; done
+# RTKit limits its own resources (no file may grow): its log goes through a pipe.
+start_rtkit() {
+    /usr/libexec/rtkit-daemon --stderr 2>&1 | cat >>"$ARTIFACTS/realtime-rtkit.log" &
+    pids+=($!)
+    for _ in $(seq 50); do busctl --system status org.freedesktop.RealtimeKit1 >/dev/null 2>&1 && break; sleep 0.1; done
+    RTKIT=$(busctl --system status org.freedesktop.RealtimeKit1 2>/dev/null | sed -n 's/^PID=//p')
+    pids+=($RTKIT)
+}
+: >"$ARTIFACTS/realtime-rtkit.log"
+start_rtkit
+
+as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
+         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"
+         TONMIRA_SESSION_DIR="$work/home" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
+"${as_user[@]}" "$here/pulse.sh" &
+pids+=($!)
+for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+
+check 'the user may not ask the kernel for real time' test "$("${as_user[@]}" sh -c 'ulimit -r')" = 0
+
+# Each thread of a process that runs real-time, as "tid policy priority"
+# (policy 1 FIFO, 2 RR; the fields after the command name in stat).
+realtime_threads() {
+    local t
+    for t in /proc/"$1"/task/*; do
+        awk -v tid="${t##*/}" '{ sub(/^.*\) /, ""); if ($39 == 1 || $39 == 2) print tid, $39, $38 }' "$t/stat" 2>/dev/null
+    done
+}
+run_program() { # NAME: the program, offscreen, its stream playing from the start
+    "${as_user[@]}" env QT_QPA_PLATFORM=offscreen "$work/bin/tonmira" >"$ARTIFACTS/realtime-$1.log" 2>&1 &
+    PROG=$!
+    pids+=($PROG)
+}
+
+run_program rtkit
+rt=
+for _ in $(seq 100); do rt=$(realtime_threads "$PROG"); [ -n "$rt" ] && break; sleep 0.1; done
+echo "real-time threads of the program (tid policy priority): ${rt:-none}"
+check 'the audio thread runs real-time, round-robin, at priority 4' test "$(echo "$rt" | awk '{print $2, $3}')" = "2 4"
+check 'RTKit made it so' grep -q "Successfully made thread ${rt%% *} of process $PROG " "$ARTIFACTS/realtime-rtkit.log"
+kill "$PROG"; wait "$PROG" 2>/dev/null
+
+kill "$RTKIT" 2>/dev/null
+for _ in $(seq 50); do kill -0 "$RTKIT" 2>/dev/null || break; sleep 0.1; done
+run_program no-rtkit
+sleep 2
+check 'without RTKit the program runs on' kill -0 "$PROG"
+check 'and no thread of it is real-time' test -z "$(realtime_threads "$PROG")"
+kill "$PROG"; wait "$PROG" 2>/dev/null
+checks_done
