@@ -144,49 +144,197 @@ private:
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 } // namespace
 
-// Notes held 5 s on an organ (it keeps its level): any stretch of digital
-// silence inside one is a gap the listener hears as a click.
-void heldNotes(HMIDIOUT port, Listener& listener, int tries)
+// Stretches of digital silence inside a held sound, from 20 ms after its
+// onset to 50 ms before its end: runs of samples at or next to zero longer
+// than a waveform's crossing, each a gap the listener hears as a click.
+struct Gaps {
+    long count = 0, longest = 0;
+};
+Gaps gapsIn(const std::vector<std::int16_t>& s)
 {
+    Gaps gaps;
+    std::size_t start = 0;
+    while (start < s.size() && std::abs(s[start]) <= 33) ++start;
+    const std::size_t end = s.size() > std::size_t(kRate / 20) ? s.size() - kRate / 20 : 0;
+    long run = 0;
+    for (std::size_t k = start + kRate / 50; k < end; ++k) {
+        if (std::abs(s[k]) <= 2) {
+            ++run;
+        } else {
+            if (run >= 16) { ++gaps.count; gaps.longest = std::max(gaps.longest, run); }
+            run = 0;
+        }
+    }
+    return gaps;
+}
+
+struct HeldRow {
+    std::string what;
+    int tries = 0, withGaps = 0;
+    long gaps = 0, longest = 0;
+    void add(const Gaps& g)
+    {
+        ++tries;
+        withGaps += g.count ? 1 : 0;
+        gaps += g.count;
+        longest = std::max(longest, g.longest);
+    }
+};
+
+void printHeld(const std::vector<HeldRow>& rows, double seconds)
+{
+    std::printf("| held %.0f s notes | notes | with a gap of silence | gaps | longest |\n|---|---|---|---|---|\n",
+                seconds);
+    for (const HeldRow& r : rows)
+        std::printf("| %s | %d | %d | %ld | %ld samples |\n", r.what.c_str(), r.tries, r.withGaps, r.gaps, r.longest);
+    std::printf("\n");
+}
+
+constexpr double kHeldSeconds = 2.0;
+
+// Notes held on sustained instruments (they keep their level): with
+// `changes`, each note comes right after a change to an instrument not used
+// yet, whose samples are read meanwhile.
+HeldRow heldNotes(HMIDIOUT port, Listener& listener, int tries, bool changes)
+{
+    static const DWORD sustained[] = {16, 17, 18, 19, 20, 21, 48, 49, 50, 51, 52, 53, 54, 80, 81, 82, 87, 89, 90, 91, 94, 95};
+    HeldRow row{changes ? "Tonmira, an instrument change before each" : "Tonmira, Church Organ"};
     midiOutShortMsg(port, 0x13C0); // Church Organ
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int withGaps = 0;
-    long longest = 0, gaps = 0;
-    std::string which;
     for (int i = 0; i < tries; ++i) {
         listener.keep(true);
+        if (changes)
+            midiOutShortMsg(port, 0xC0 | (sustained[std::size_t(i) % std::size(sustained)] << 8));
         midiOutShortMsg(port, 0x643C90);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::duration<double>(kHeldSeconds));
         midiOutShortMsg(port, 0x403C80);
-        const std::vector<std::int16_t> s = listener.kept();
+        row.add(gapsIn(listener.kept()));
         listener.keep(false);
-        std::size_t start = 0;
-        while (start < s.size() && std::abs(s[start]) <= 33) ++start;
-        // From 20 ms after the onset to 50 ms before the note-off: runs of
-        // samples at or next to zero longer than a waveform's crossing.
-        const std::size_t end = s.size() > std::size_t(kRate / 20) ? s.size() - kRate / 20 : 0;
-        long run = 0, here = 0, mostHere = 0;
-        for (std::size_t k = start + kRate / 50; k < end; ++k) {
-            if (std::abs(s[k]) <= 2) {
-                ++run;
-            } else {
-                if (run >= 16) { ++here; mostHere = std::max(mostHere, run); }
-                run = 0;
-            }
-        }
-        if (here) {
-            ++withGaps;
-            which += (which.empty() ? "" : ", ") + std::to_string(i + 1);
-        }
-        gaps += here;
-        longest = std::max(longest, mostHere);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
-    std::printf("| held 5 s organ notes | notes | with a gap of silence | which | gaps | longest |\n"
-                "|---|---|---|---|---|---|\n");
-    std::printf("| | %d | %d | %s | %ld | %ld samples |\n\n", tries, withGaps, which.empty() ? "–" : which.c_str(),
-                gaps, longest);
     midiOutShortMsg(port, 0x00C0); // the piano again
+    return row;
+}
+
+// The reference: PulseAudio's own pacat playing a sine with a buffer of
+// `ms`, to the same sink, held as long as a note.
+HeldRow pacatReference(Listener& listener, int tries, int ms)
+{
+    HeldRow row{"pacat, a sine, " + std::to_string(ms) + " ms buffer"};
+    const std::string file = "/tmp/tonmira-bench-sine.raw";
+    {
+        std::vector<std::int16_t> sine(std::size_t(kHeldSeconds * kRate) * 2);
+        for (std::size_t k = 0; k < sine.size() / 2; ++k)
+            sine[2 * k] = sine[2 * k + 1] = std::int16_t(8000 * std::sin(2 * M_PI * 261.63 * double(k) / kRate));
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f) return row;
+        std::fwrite(sine.data(), sizeof(std::int16_t), sine.size(), f);
+        std::fclose(f);
+    }
+    const std::string command = "pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=" +
+                                std::to_string(ms) + " " + file + " 2>/dev/null";
+    for (int i = 0; i < tries; ++i) {
+        listener.keep(true);
+        if (std::system(command.c_str()) != 0) {
+            listener.keep(false);
+            return row;
+        }
+        std::vector<std::int16_t> s = listener.kept();
+        listener.keep(false);
+        // The end of the sine, not a gap: the sound ends where the last
+        // loud sample is.
+        while (!s.empty() && std::abs(s.back()) <= 33) s.pop_back();
+        row.add(gapsIn(s));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    std::remove(file.c_str());
+    return row;
+}
+
+// The buffer the server keeps for the program's stream, by pactl (PulseAudio
+// only: its "Buffer Latency"), in ms; -1 when not found.
+double streamBufferMs()
+{
+    FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r");
+    if (!p) return -1;
+    char line[512];
+    double found = -1;
+    double buffer = -1;
+    while (std::fgets(line, sizeof line, p)) {
+        if (std::strncmp(line, "Sink Input #", 12) == 0) buffer = -1;
+        if (std::strstr(line, "Buffer Latency:")) buffer = std::atof(std::strchr(line, ':') + 1) / 1000.0;
+        if (buffer >= 0 && std::strstr(line, "media.name = \"Built-in synthesizer\"")) found = buffer;
+    }
+    pclose(p);
+    return found;
+}
+
+// The audio server misbehaves while the caller goes on sending, as a window
+// does when keys are pressed and "Stop All Notes" is clicked: how long each
+// send and each Stop All takes. The server is stopped, killed, and replaced
+// by a socket that takes connections and never answers.
+int faults(HMIDIOUT port)
+{
+    const char* audio = std::getenv("TONMIRA_AUDIO");
+    const char* session = std::getenv("TONMIRA_SESSION_DIR");
+    const char* pulsePid = std::getenv("TONMIRA_PULSE_PID");
+    if (!audio || !session || !pulsePid) {
+        std::fprintf(stderr, "run inside tests/system/session.sh\n");
+        return 2;
+    }
+    const bool pipewire = std::strcmp(audio, "pipewire") == 0;
+    std::string pid = pulsePid;
+    if (pipewire) {
+        FILE* f = std::fopen((std::string(session) + "/pipewire.pid").c_str(), "r");
+        char buf[32] = {};
+        if (f && std::fgets(buf, sizeof buf, f)) pid = std::to_string(std::atol(buf));
+        if (f) std::fclose(f);
+    }
+    const std::string socket = pipewire ? std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0"
+                                        : std::string(std::getenv("PULSE_RUNTIME_PATH")) + "/native";
+    struct Row {
+        const char* what;
+        std::vector<double> sends, stopAll;
+    };
+    auto play = [&](const char* what, double seconds) {
+        Row row{what, {}, {}};
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        for (int i = 0; Clock::now() < until; ++i) {
+            auto t0 = Clock::now();
+            midiOutShortMsg(port, 0x7F3C90 + ((i % 25) << 8));
+            midiOutShortMsg(port, 0x403C80 + ((i % 25) << 8));
+            row.sends.push_back(ms(Clock::now() - t0));
+            if (i % 10 == 0) {
+                t0 = Clock::now();
+                for (DWORD note = 0; note <= 96; ++note) midiOutShortMsg(port, 0x7F0080 | (note << 8));
+                row.stopAll.push_back(ms(Clock::now() - t0));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return row;
+    };
+    std::vector<Row> rows;
+    rows.push_back(play("server running", 3));
+    std::system(("kill -STOP " + pid).c_str());
+    rows.push_back(play("server stopped (SIGSTOP)", 5));
+    std::system(("kill -CONT " + pid).c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::system(("kill -9 " + pid).c_str());
+    rows.push_back(play("server killed", 5));
+    const std::string silent = "rm -f " + socket + "; python3 -c 'import socket, sys\n"
+                               "s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(64); t = []\n"
+                               "while True: t.append(s.accept()[0])' " + socket + " & echo $! > /tmp/tonmira-bench-silent";
+    std::system(silent.c_str());
+    rows.push_back(play("a server that takes connections and never answers", 8));
+    std::system("kill $(cat /tmp/tonmira-bench-silent); rm -f /tmp/tonmira-bench-silent");
+    std::printf("| while the audio server (%s) | sends | note-on and off: median | max | Stop All Notes: median | max |\n"
+                "|---|---|---|---|---|---|\n",
+                pipewire ? "PipeWire" : "PulseAudio");
+    for (const Row& r : rows)
+        std::printf("| %s | %zu | %.3f ms | %.3f ms | %.3f ms | %.3f ms |\n", r.what, r.sends.size(), median(r.sends),
+                    percentile(r.sends, 100), median(r.stopAll), percentile(r.stopAll, 100));
+    midiOutClose(port);
+    return 0;
 }
 int main(int argc, char** argv)
 {
@@ -194,10 +342,12 @@ int main(int argc, char** argv)
     // between runs: there the time a sample was read is taken as is.
     int gapTries = 0;
     bool resting = true; // the presses after 35 s without sound
+    bool faultsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-server-latency") == 0) g_useServerLatency = false;
         else if (std::strcmp(argv[i], "--gaps") == 0 && i + 1 < argc) gapTries = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--no-resting") == 0) resting = false;
+        else if (std::strcmp(argv[i], "--faults") == 0) faultsOnly = true;
     }
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
@@ -223,6 +373,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const double openMs = ms(Clock::now() - openStart);
+    if (faultsOnly)
+        return faults(port);
 
     Listener listener;
     if (!listener.start((std::string(sink) + ".monitor").c_str())) {
@@ -231,9 +383,17 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     // Held notes first: an output that adapts its buffer to the machine
-    // has settled by the time the presses are timed.
-    if (gapTries > 0)
-        heldNotes(port, listener, gapTries);
+    // has settled by the time the presses are timed; beside them, the
+    // reference of pacat in the same run.
+    std::vector<HeldRow> held;
+    double bufferAfterHeld = -1;
+    if (gapTries > 0) {
+        held.push_back(heldNotes(port, listener, gapTries, false));
+        held.push_back(heldNotes(port, listener, gapTries, true));
+        bufferAfterHeld = streamBufferMs();
+        for (int ms : {5, 10, 20})
+            held.push_back(pacatReference(listener, gapTries, ms));
+    }
 
     // Each press after `pause` of silence (the synth at rest), or, awake,
     // presses 300 ms apart as someone plays, the last note still fading. The
@@ -279,6 +439,26 @@ int main(int argc, char** argv)
         }
         return out;
     };
+    const Presses first = gapTries > 0 ? keyToSound(15, std::chrono::milliseconds(3000), false) : Presses{};
+    // The stream gives back what it grew by after a stretch without running
+    // dry; the synth kept awake meanwhile (a stream that rests keeps its
+    // size until it plays again), looked at every 5 s for two minutes.
+    double recoveredAfter = -1, bufferNow = streamBufferMs();
+    if (gapTries > 0 && bufferNow >= 0) {
+        const auto t0 = Clock::now();
+        while (Clock::now() - t0 < std::chrono::minutes(2)) {
+            for (int k = 0; k < 50; ++k) {
+                midiOutShortMsg(port, 0x013090);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                midiOutShortMsg(port, 0x013080);
+            }
+            bufferNow = streamBufferMs();
+            if (bufferNow >= 0 && bufferNow <= BuiltinSynthDevice::bufferLatencyMs() + 0.5) {
+                recoveredAfter = std::chrono::duration<double>(Clock::now() - t0).count();
+                break;
+            }
+        }
+    }
     const Presses idle = keyToSound(15, std::chrono::milliseconds(3000), false);
     const Presses awake = keyToSound(15, {}, true);
     const Presses longIdle = resting ? keyToSound(3, std::chrono::milliseconds(35000), false) : Presses{};
@@ -311,9 +491,21 @@ int main(int argc, char** argv)
                     percentile(v, 10), percentile(v, 90), percentile(v, 100),
                     percentile(p.byMonitorClock, 90) - percentile(p.byMonitorClock, 10));
     };
+    if (gapTries > 0) row("asleep, right after the held notes and instrument changes", first);
     row("3 s after the last sound (synth asleep)", idle);
     row("while a note sounds (synth awake)", awake);
     if (resting) row("after 35 s without sound (stream resting)", longIdle);
+    if (!held.empty()) {
+        std::printf("\n");
+        printHeld(held, kHeldSeconds);
+        const char* audio = std::getenv("TONMIRA_AUDIO");
+        if (bufferAfterHeld >= 0 && !(audio && std::strcmp(audio, "pipewire") == 0))
+            std::printf("The stream's buffer in the server (PulseAudio's \"Buffer Latency\") after the held notes: %.1f ms; "
+                        "back at %.1f ms %s.\n",
+                        bufferAfterHeld, bufferNow,
+                        recoveredAfter >= 0 ? ("after " + std::to_string(int(recoveredAfter)) + " s more").c_str()
+                                            : "not within two minutes");
+    }
     std::printf("\n| built-in synthesizer | runs | median | spread |\n|---|---|---|---|\n");
     std::printf("| configured buffer (%d × %d frames at %d Hz) | – | %.1f ms | – |\n",
                 BuiltinSynthDevice::kPeriods, BuiltinSynthDevice::kPeriodSize,

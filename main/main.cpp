@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "midimain.h"
 
+#include <mmsystem/mmsystem.h>
 #include <vcl/application.h>
 
 #include <cstdlib>
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     setenv("JACK_NO_START_SERVER", "1", 0);
     if (const int status = readCommandLine(argc, argv, MidiOutDevice); status >= 0)
         return status;
+    // The output (a SoundFont to load, an audio stream to start) opens while
+    // the toolkit starts and the window is built; the window takes it.
+    midiOutPrepare(MidiOutDevice);
     TApplication Application(argc, argv);
     Application.Initialize();
     Application.setTitle("Tonmira");

@@ -4,8 +4,11 @@
 #include "mididevice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 
@@ -20,6 +23,18 @@ std::mutex g_mutex; // the form is single-threaded; tests and benches may not be
 std::set<MidiOutPort*> g_openPorts;
 MidiDeviceListFactory g_factory;
 std::map<MMRESULT, std::string> g_details; // what the last failure with a code said
+
+// A device being opened ahead of its midiOutOpen.
+struct Opened {
+    std::unique_ptr<MidiDevice> device;
+    MMRESULT result = MMSYSERR_ERROR;
+    std::string detail;
+};
+struct Prepared {
+    UINT deviceId = 0;
+    std::future<Opened> opened;
+};
+std::optional<Prepared> g_prepared;
 
 MidiDeviceList currentDevices()
 {
@@ -122,6 +137,42 @@ UINT midiOutGetNumDevs()
     }
 }
 
+void midiOutPrepare(UINT deviceId)
+{
+    // A program that ends before it opens the device (no display) lets it go
+    // at exit, before the libraries it uses are torn down.
+    static const bool atExit = std::atexit([] {
+        std::optional<Prepared> prepared;
+        {
+            std::lock_guard lock(g_mutex);
+            prepared.swap(g_prepared);
+        }
+        if (prepared)
+            prepared->opened.get().device.reset();
+    }) == 0;
+    (void)atExit;
+    std::lock_guard lock(g_mutex);
+    try {
+        MidiDeviceList devices = currentDevices();
+        if (deviceId >= devices.size())
+            return;
+        g_prepared = Prepared{deviceId, std::async(std::launch::async, [device = std::move(devices[deviceId])]() mutable {
+                                  Opened opened;
+                                  try {
+                                      opened.result = device->open(opened.detail);
+                                  } catch (const std::bad_alloc&) {
+                                      opened.result = MMSYSERR_NOMEM;
+                                  } catch (...) {
+                                      opened.result = MMSYSERR_ERROR;
+                                  }
+                                  opened.device = std::move(device);
+                                  return opened;
+                              })};
+    } catch (...) {
+        g_prepared.reset(); // opened the usual way, then
+    }
+}
+
 MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags)
 {
@@ -134,16 +185,24 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_P
 
     std::lock_guard lock(g_mutex);
     try {
-        MidiDeviceList devices = currentDevices();
-        if (devices.empty())
-            return MIDIERR_NODEVICE;
-        if (deviceId >= devices.size())
-            return MMSYSERR_BADDEVICEID;
-
         auto port = std::make_unique<MidiOutPort>();
-        port->device = std::move(devices[deviceId]);
         std::string detail;
-        const MMRESULT result = port->device->open(detail);
+        MMRESULT result;
+        if (g_prepared && g_prepared->deviceId == deviceId) {
+            Opened opened = g_prepared->opened.get();
+            g_prepared.reset();
+            port->device = std::move(opened.device);
+            result = opened.result;
+            detail = std::move(opened.detail);
+        } else {
+            MidiDeviceList devices = currentDevices();
+            if (devices.empty())
+                return MIDIERR_NODEVICE;
+            if (deviceId >= devices.size())
+                return MMSYSERR_BADDEVICEID;
+            port->device = std::move(devices[deviceId]);
+            result = port->device->open(detail);
+        }
         if (result != MMSYSERR_NOERROR) {
             if (detail.empty())
                 g_details.erase(result);

@@ -53,6 +53,12 @@ UINT midiOutGetNumDevs();
 MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags);
 
+/// Starts opening output device `deviceId` on a thread of its own (loading a
+/// SoundFont, connecting to an audio server), so that the caller's own start
+/// goes on meanwhile. The next midiOutOpen of that device takes the device so
+/// opened, waiting for it if need be, and gives its result as its own.
+void midiOutPrepare(UINT deviceId);
+
 /// Sends one message at once. A word whose low byte is below 0x80 continues
 /// the status last sent on this port (running status).
 MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg);

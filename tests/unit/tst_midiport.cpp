@@ -23,6 +23,7 @@ private slots:
     void errorTexts();
     void errorTextIsTruncatedSafely();
     void openFailureDetailJoinsTheText();
+    void preparedDeviceIsTheOneOpened();
 
 private:
     std::shared_ptr<MidiRecorder> m_recorder;
@@ -185,6 +186,42 @@ void TestMidiPort::openFailureDetailJoinsTheText()
     char text[255];
     midiOutGetErrorTextA(MIDIERR_OPENFAILED, text, sizeof text);
     QVERIFY2(QByteArray(text).endsWith("Port: <b>Synth</b> 20:0"), text);
+}
+
+void TestMidiPort::preparedDeviceIsTheOneOpened()
+{
+    // Opened ahead on a thread of its own (the program's start goes on
+    // meanwhile): the open that follows takes that device and its result,
+    // failure and detail included, and opens nothing twice.
+    int made = 0;
+    auto recorder = m_recorder;
+    setMidiDeviceListFactory([&made, recorder] {
+        ++made;
+        MidiDeviceList list;
+        list.push_back(makeRecordingDevice(recorder));
+        return list;
+    });
+    m_recorder->failOpen(MIDIERR_NOAUDIO, "Tried: pipewire.");
+    midiOutPrepare(0);
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(MIDIERR_NOAUDIO));
+    QCOMPARE(made, 1);
+    char text[255];
+    midiOutGetErrorTextA(MIDIERR_NOAUDIO, text, sizeof text);
+    QVERIFY2(QByteArray(text).endsWith("Tried: pipewire."), text);
+
+    m_recorder->failOpen(MMSYSERR_NOERROR, "");
+    midiOutPrepare(0);
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(made, 2);
+    QVERIFY(m_recorder->isOpen);
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C90), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(m_recorder->entries.size(), std::size_t(1));
+    QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_NOERROR));
+    // Not prepared: opened the usual way.
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(made, 3);
+    QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_NOERROR));
 }
 
 QTEST_APPLESS_MAIN(TestMidiPort)
