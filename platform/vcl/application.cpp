@@ -150,10 +150,27 @@ void watchDisplayLoss(QtMsgType type, const QMessageLogContext& context, const Q
         std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
+// SIGTERM, SIGINT and SIGHUP write a byte to the pipe from the first moment
+// on, before the toolkit starts: one that comes while it starts is read once
+// the event loop can (the program then ends as the close box ends it), and
+// never kills the process.
+void catchEndSignals()
+{
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
 TDesktopCheck::TDesktopCheck()
 {
+    catchEndSignals();
     // A platform chosen on purpose (offscreen in tests) needs no display.
     if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
         noDesktop("no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -190,21 +207,19 @@ TApplication::~TApplication()
 
 void TApplication::watchEndSignals()
 {
-    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (g_signalPipe[0] < 0)
         return;
+    // A signal that came while the toolkit started: the window is not shown.
+    unsigned char byte;
+    while (::read(g_signalPipe[0], &byte, 1) == 1)
+        m_ending = true;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_app);
     QObject::connect(notifier, &QSocketNotifier::activated, &m_app, [this] {
-        unsigned char byte;
-        while (::read(g_signalPipe[0], &byte, 1) == 1) {
+        unsigned char pending;
+        while (::read(g_signalPipe[0], &pending, 1) == 1) {
         }
         endRequested();
     });
-    struct sigaction action {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
 }
 
 void TApplication::endRequested()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # However the program is ended while a note sounds, it turns every note off
 # and closes its MIDI port first: SIGTERM, SIGINT and SIGHUP end it as the
-# close box does (status 0); when its X server dies under it, the toolkit
-# exits (status 1), and the notes are still turned off. The program plays into the
+# close box does (status 0), also while the toolkit is still starting; when
+# its X server dies under it, the toolkit exits (status 1), and the notes are
+# still turned off. The program plays into the
 # recording device, which writes what it gets to a journal file as it comes.
 . "$(dirname "$0")/lib.sh"
 : "${ENDINGS_HOST:?}"
@@ -14,7 +15,8 @@ start_host() {
     rm -f "$JOURNAL"
     TONMIRA_JOURNAL="$JOURNAL" start_tonmira "ending-$1" "$ENDINGS_HOST" || return 1
     HOST_PID=$TONMIRA_PID
-    xdotool keydown i; sleep 0.3
+    xdotool keydown i
+    for _ in $(seq 50); do grep -q '^on 60$' "$JOURNAL" 2>/dev/null && break; sleep 0.05; done
 }
 
 # wait_end: waits up to 10 s for the host to end; sets STATUS (or "running").
@@ -46,6 +48,63 @@ for signal in TERM INT HUP; do
     check_journal "SIG$signal"
     check "SIG$signal: exit status 0" test "$STATUS" = 0
 done
+
+# A signal while the toolkit starts: the X connection is slow to answer (a
+# relay that holds each connection a second before it passes it on), and the
+# signal comes meanwhile. It must not kill the program: the program ends
+# with status 0, and its window is never shown.
+relay=/tmp/.X11-unix/X$(( ${DISPLAY#:} + 50 ))
+rm -f "$relay" "$ARTIFACTS/ending-relay.log"
+python3 -c '
+import os, socket, sys, threading, time
+server = socket.socket(socket.AF_UNIX)
+server.bind(sys.argv[1])
+server.listen(8)
+def pump(a, b):
+    try:
+        while True:
+            data = a.recv(65536)
+            if not data:
+                break
+            b.sendall(data)
+    except OSError:
+        pass
+    for s in (a, b):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+while True:
+    client = server.accept()[0]
+    open(sys.argv[3], "a").write("accepted\n")
+    time.sleep(1.0)
+    upstream = socket.socket(socket.AF_UNIX)
+    upstream.connect(sys.argv[2])
+    threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
+    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+' "$relay" "/tmp/.X11-unix/X${DISPLAY#:}" "$ARTIFACTS/ending-relay.log" &
+started+=($!)
+for _ in $(seq 50); do [ -S "$relay" ] && break; sleep 0.05; done
+JOURNAL="$ARTIFACTS/ending-starting.journal"
+rm -f "$JOURNAL"
+DISPLAY=":$(( ${DISPLAY#:} + 50 ))" TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/ending-starting.log" 2>&1 &
+HOST_PID=$!
+started+=("$HOST_PID")
+# Once the relay holds the program's connection, the toolkit waits for it.
+for _ in $(seq 100); do grep -q accepted "$ARTIFACTS/ending-relay.log" 2>/dev/null && break; sleep 0.02; done
+kill -TERM "$HOST_PID"
+shown=
+for _ in $(seq 100); do
+    [ -n "$(visible_now '^Velquor Tonmira$')" ] && shown=yes
+    kill -0 "$HOST_PID" 2>/dev/null || break
+    sleep 0.05
+done
+wait_end
+echo "SIGTERM while the toolkit starts: exit status $STATUS"
+check 'SIGTERM while the toolkit starts: exit status 0, not killed' test "$STATUS" = 0
+check 'and the window was not shown' test -z "$shown"
+check 'and its port was closed' test "$(tail -n 1 "$JOURNAL" 2>/dev/null)" = close
+rm -f "$relay"
 
 # An X server of its own, killed under the program.
 start_x_server ending

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # No audio server and no sequencer: the error box comes before the window and
-# says what is missing; afterwards the window works, silently, with no more boxes.
+# says what is missing; afterwards the window works, silently, with no more
+# boxes. Ended by a signal while that box is open, the program ends at once,
+# with status 0, and its window never opens.
 . "$(dirname "$0")/lib.sh"
 "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
 TONMIRA_PID=$!
@@ -13,8 +15,13 @@ screenshot "$ARTIFACTS/no-output-box.png"
 
 # The box copies its text with Ctrl+C.
 xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key ctrl+c; sleep 0.3
-text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+xdotool key ctrl+c
+text=
+for _ in $(seq 50); do
+    text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+    [ -n "$text" ] && break
+    sleep 0.1
+done
 echo "box text: $text"
 check 'the text says the audio output is missing and what to start' grep -q 'PulseAudio' <<<"$text"
 
@@ -28,4 +35,23 @@ if [ -n "$WID" ]; then
     check 'playing shows no more boxes' test -z "$more"
     check 'the program still runs' kill -0 "$TONMIRA_PID"
 fi
+stop_started
+
+"$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output-signal.log" 2>&1 &
+pid=$!
+started+=("$pid")
+box=$(wait_visible '^Error$')
+check 'the error box is open again' test -n "$box"
+kill -TERM "$pid"
+shown=
+for _ in $(seq 100); do
+    [ -n "$(visible_now '^Velquor Tonmira$')" ] && shown=yes
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+check 'SIGTERM with the box open ends the program' bash -c "! kill -0 $pid 2>/dev/null"
+wait "$pid"; status=$?
+echo "exit status after SIGTERM with the box open: $status"
+check 'with exit status 0' test "$status" = 0
+check 'and its window did not open meanwhile' test -z "$shown"
 finish
