@@ -26,7 +26,7 @@ start_tonmira() {
     WID=$(wait_visible '^Velquor Tonmira$')
     [ -n "$WID" ] || { echo "the window did not appear"; return 1; }
     xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-    sleep 0.3
+    for _ in $(seq 60); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ] && break; sleep 0.05; done
 }
 
 # start_x_server NAME: an X server of its own, to be killed under the
@@ -61,7 +61,10 @@ record_start() {
         --latency-msec=20 >"$RECORDING" 2>"$ARTIFACTS/parec.log" &
     RECORDER_PID=$!
     started+=("$RECORDER_PID")
-    sleep 0.5
+    # Recording once the monitor's first samples are in the file; then a
+    # lead-in of silence, so that a sound is never cut at the start.
+    for _ in $(seq 100); do [ -s "$RECORDING" ] && break; sleep 0.02; done
+    sleep 0.3
 }
 record_stop() {
     sleep 0.2
