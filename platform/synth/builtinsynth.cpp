@@ -338,9 +338,12 @@ void BuiltinSynthDevice::silenceSinceLoss()
     // was, voices and the reverb's and chorus's tails alike: the new output
     // must start in silence, not with sound from long ago. The voices stop;
     // the tails die away here, rendered and dropped (at most ten seconds of
-    // them).
-    std::lock_guard use(m_synthLock);
-    fluid_synth_all_sounds_off(m_fluid->synth, -1);
+    // them). Rendering takes no lock, as on the audio thread: a program
+    // change sent meanwhile does not wait for it.
+    {
+        std::lock_guard use(m_synthLock);
+        fluid_synth_all_sounds_off(m_fluid->synth, -1);
+    }
     constexpr int kBlock = 1024;
     std::vector<float> left(kBlock), right(kBlock);
     int silentBlocks = 0;
