@@ -285,42 +285,51 @@ void BuiltinSynthDevice::housekeep()
     constexpr auto kKeysRecent = std::chrono::seconds(30);
     constexpr auto kRestartWhenIdle = std::chrono::seconds(15);
     Clock::time_point lastTry{};
-    Clock::time_point lastPoke = Clock::now();
+    m_lastSend = Clock::now().time_since_epoch().count();
+    const auto pacing = [this, kKeysRecent, kRestartWhenIdle] {
+        const Clock::time_point lastSend{Clock::duration(m_lastSend.load())};
+        return Clock::now() - lastSend < kKeysRecent ? kRestartEvery : kRestartWhenIdle;
+    };
     std::unique_lock lock(m_houseMutex);
     while (!m_houseStop) {
+        // Sends from here on are seen by the look below, or poke.
+        const Clock::rep sentBefore = m_lastSend;
         const Clock::time_point now = Clock::now();
         const bool output = m_pipewire || m_pulse || m_fluid->driver;
         const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse ? m_pulse->resting() : false;
-        const auto pause = now - lastPoke < kKeysRecent ? kRestartEvery : kRestartWhenIdle;
         Clock::duration wait = Clock::duration::max();
         if (m_anyKept || (output && !resting))
             wait = kLook;
         if (!m_offline && !output)
-            wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + pause - now, kLook));
+            wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + pacing() - now, kLook));
         const auto woken = [this] { return m_houseStop || m_poked; };
-        if (wait == Clock::duration::max())
-            m_houseWake.wait(lock, woken);
-        else
+        if (wait == Clock::duration::max()) {
+            // Asleep is said before the last look at the sends: a send
+            // either comes before that look, or sees this thread asleep and
+            // pokes it.
+            m_houseAsleep = true;
+            if (m_lastSend == sentBefore)
+                m_houseWake.wait(lock, woken);
+            m_houseAsleep = false;
+        } else {
             m_houseWake.wait_for(lock, wait, woken);
+        }
         if (m_houseStop)
             break;
-        if (std::exchange(m_poked, false))
-            lastPoke = Clock::now();
+        m_poked = false;
         lock.unlock();
 
         if (m_anyKept) {
             std::lock_guard use(m_synthLock);
             releaseKeptSamples(false);
         }
-        if (const long thread = m_realtimeWanted.exchange(0)) {
-            m_realtimeRefusal = realtime::askRealtimeKit(thread, kRealtimePriority);
-            m_realtimeByKit = m_realtimeRefusal.empty();
-        }
+        // Refused too, the thread runs on as it is; nothing to tell.
+        if (const long thread = m_realtimeWanted.exchange(0))
+            (void)realtime::askRealtimeKit(thread, kRealtimePriority);
         // A new output, paced from the end of the last try: a server that
         // takes the connection and never answers costs this thread two
         // seconds a try, and the caller nothing.
-        const auto pacing = Clock::now() - lastPoke < kKeysRecent ? kRestartEvery : kRestartWhenIdle;
-        if (!m_offline && Clock::now() - lastTry >= pacing && audioLost()) {
+        if (!m_offline && Clock::now() - lastTry >= pacing() && audioLost()) {
             std::lock_guard outputs(m_outputLock);
             stopAudio();
             silenceSinceLoss();
@@ -444,7 +453,9 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     }
     m_gate.wake();
     wakeOutput();
-    poke();
+    m_lastSend = Clock::now().time_since_epoch().count();
+    if (m_houseAsleep)
+        poke();
     return MMSYSERR_NOERROR;
 }
 

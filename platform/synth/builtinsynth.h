@@ -149,8 +149,11 @@ private:
     /// An audio thread the kernel would not make real-time, for the
     /// housekeeping thread to ask RTKit about (0: none).
     std::atomic<long> m_realtimeWanted{0};
-    std::atomic<bool> m_realtimeByKit{false};
-    std::string m_realtimeRefusal; // the housekeeping thread's
+    /// When the caller last sent (steady clock ticks), and whether the
+    /// housekeeping thread sleeps until it is poked: only then does a send
+    /// take its lock to wake it.
+    std::atomic<Clock::rep> m_lastSend{0};
+    std::atomic<bool> m_houseAsleep{false};
     std::thread m_housekeeper;
     std::mutex m_houseMutex;
     std::condition_variable m_houseWake;

@@ -8,7 +8,7 @@
 
 PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render,
                          StillRestful stillRestful)
-    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods, maxPeriods), m_periodsNow(periods),
+    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods, maxPeriods),
       m_render(std::move(render)), m_stillRestful(std::move(stillRestful))
 {
 }
@@ -156,7 +156,6 @@ void PulseOutput::ranDry(pa_stream*, void* data)
 
 void PulseOutput::setBufferAttributes()
 {
-    m_periodsNow = m_periods.periods();
     if (!m_stream)
         return;
     const pa_buffer_attr attr = bufferAttributes();

@@ -46,8 +46,6 @@ public:
     /// Whether the stream, not resting, has not been asked for sound for
     /// longer than `limit` (the server stopped).
     bool stalled(std::chrono::steady_clock::duration limit) const;
-    /// Periods the stream keeps in the server now.
-    int periods() const { return m_periodsNow; }
 
 private:
     void stop();
@@ -69,7 +67,6 @@ private:
     std::vector<float> m_left = std::vector<float>(static_cast<std::size_t>(m_periodFrames));
     std::vector<float> m_right = std::vector<float>(static_cast<std::size_t>(m_periodFrames));
     PeriodCount m_periods; // under the loop's lock
-    std::atomic<int> m_periodsNow;
     Render m_render;
     StillRestful m_stillRestful;
     pa_threaded_mainloop* m_loop = nullptr;

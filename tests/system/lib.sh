@@ -118,6 +118,61 @@ wait_tonmira_stream() {
 now_s() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
 
+# term_watching_window PID: SIGTERM to PID, then up to 5 s for it to end,
+# looking meanwhile whether the main window shows; sets SHOWN ("yes" or
+# empty) and STATUS (its exit status, or "running").
+term_watching_window() {
+    kill -TERM "$1"
+    SHOWN=
+    for _ in $(seq 100); do
+        [ -n "$(visible_now '^Velquor Tonmira$')" ] && SHOWN=yes
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    STATUS=running
+    kill -0 "$1" 2>/dev/null && return 0
+    wait "$1"; STATUS=$?
+}
+
+# hold_answers WHAT LIMIT_MS LABEL [X Y]: a click on the key at X Y if given,
+# then on "Hold Notes"; checks (as LABEL) that the box shows checked within
+# LIMIT_MS of the first click, then unchecks it.
+hold_answers() {
+    local before after start took
+    before=$(hold_box)
+    start=$(date +%s%N)
+    [ $# -ge 5 ] && click_at "$4" "$5"
+    click_at 200 42
+    after=$(hold_box)
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "$1: \"Hold Notes\" shown checked after $took ms"
+    check "$3" test "$after" != "$before" -a "$took" -lt "$2"
+    click_at 200 42
+}
+
+# next_key_after_server NAME LABEL: the audio server is back; records from
+# before the program's stream returns (a burst of what was played meanwhile
+# would be in it), checks (as LABEL) that the stream returns, then that all
+# is silent until the next key, which sounds at once, at middle C.
+next_key_after_server() {
+    local from pressed at heard f
+    from=$(now_s)
+    record_start "$ARTIFACTS/$1.raw"
+    check "$2" wait_tonmira_stream
+    sleep 1                                  # a second in which nothing may sound
+    pressed=$(now_s)
+    xdotool keydown i; sleep 0.8; xdotool keyup i
+    record_stop
+    at=$(calc "$pressed - $from")
+    heard=$(measure onset)
+    f=$(measure pitch 0.15 0.4)
+    echo "$1: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
+    # The recorder may start up to half a second after it is asked to.
+    check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
+    check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
+    check 'and it is middle C' num_between "$f" 256.4 266.9
+}
+
 # The "Hold Notes" box on the screen, as text (to tell checked from not).
 hold_box() {
     xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop 14x14+193+36 +repage -depth 8 txt:- | sha1sum

@@ -25,6 +25,15 @@ wait_visible() {
 }
 visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
+# The unprivileged user tests run programs as (sway refuses root; RTKit
+# serves ordinary users): made if it is not there; sets TEST_USER, TEST_UID
+# and TEST_GID.
+test_user() {
+    TEST_USER=tonmira-test
+    id "$TEST_USER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$TEST_USER"
+    TEST_UID=$(id -u "$TEST_USER"); TEST_GID=$(id -g "$TEST_USER")
+}
+
 # Waits up to 10 s for the audio server to answer.
 wait_pulse() {
     for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done

@@ -42,36 +42,13 @@ check 'no box for notes' test -z "$box"
 click_at 92 33                           # the logo: the event loop still answers
 wait_opened
 check 'the window still answers clicks' test -s "$OPENED"
-unchecked=$(hold_box)
-sleep 2.1                                # past any pause between tries of a new output
+sleep 2.1                                # pacing: past any pause between tries of a new output
+# A key (the synth may look for a new output now), then "Hold Notes".
 read -r x y <<<"$(key_centre 13)"
-start=$(date +%s%N)
-click_at "$x" "$y"                       # a key: the synth may look for a new output now
-click_at 200 42                          # "Hold Notes"
-checked=$(hold_box)
-took=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "with a server that never answers: a key, then \"Hold Notes\" shown checked after $took ms"
-check 'a key and "Hold Notes" answer at once' test "$checked" != "$unchecked" -a "$took" -lt 1500
-click_at 200 42
+hold_answers 'with a server that never answers, a key and then' 1500 'a key and "Hold Notes" answer at once' "$x" "$y"
 kill "$silent"; wait "$silent" 2>/dev/null
 rm -f "$socket"
 
 check 'the audio server runs again' restart_audio_server
-# The recorder runs before the program's stream is back, so that a burst of
-# what was played meanwhile would be in the recording.
-from=$(now_s)
-record_start "$ARTIFACTS/server-back.raw"
-check 'the program plays to the new server by itself' wait_tonmira_stream
-sleep 1
-pressed=$(now_s)
-xdotool keydown i; sleep 0.8; xdotool keyup i; sleep 0.3
-record_stop
-at=$(calc "$pressed - $from")
-heard=$(measure onset)
-f=$(measure pitch 0.15 0.4)
-echo "after the server came back: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
-# The recorder may start up to half a second after it is asked to.
-check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
-check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
-check 'and it is middle C' num_between "$f" 256.4 266.9
+next_key_after_server server-back 'the program plays to the new server by itself'
 finish

@@ -9,7 +9,6 @@
 browser_stub
 start_tonmira server-stops || exit 1
 
-unchecked=$(hold_box)
 xdotool keydown q keydown e keydown t; sleep 0.5
 server=$(audio_server_pid)
 kill -STOP "$server"
@@ -21,13 +20,7 @@ for i in $(seq 20); do                     # keep playing: every note reaches th
     click_at "$x" "$y"
 done
 
-start=$(date +%s%N)
-click_at 200 42                            # "Hold Notes"
-checked=$(hold_box)
-took=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "with the server stopped: \"Hold Notes\" shown checked after $took ms"
-check '"Hold Notes" toggles at once with the server stopped' test "$checked" != "$unchecked" -a "$took" -lt 1000
-click_at 200 42
+hold_answers 'with the server stopped' 1000 '"Hold Notes" toggles at once with the server stopped'
 start=$(date +%s%N)
 click_at 232 21                            # "Stop All Notes"
 click_at 92 33                             # the logo
@@ -39,21 +32,5 @@ check 'the program still runs' kill -0 "$TONMIRA_PID"
 check 'no box' test -z "$(visible_now '^Error$')"
 
 kill -CONT "$server"
-# The recorder runs before the program's stream is back, so that a burst of
-# what was played meanwhile would be in the recording.
-from=$(now_s)
-record_start "$ARTIFACTS/server-continues.raw"
-check 'the program plays to the server again' wait_tonmira_stream
-sleep 1
-pressed=$(now_s)
-xdotool keydown i; sleep 0.8; xdotool keyup i; sleep 0.3
-record_stop
-at=$(calc "$pressed - $from")
-heard=$(measure onset)
-f=$(measure pitch 0.15 0.4)
-echo "after the server continued: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
-# The recorder may start up to half a second after it is asked to.
-check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
-check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
-check 'and it is middle C' num_between "$f" 256.4 266.9
+next_key_after_server server-continues 'the program plays to the server again'
 finish

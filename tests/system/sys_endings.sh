@@ -92,17 +92,10 @@ HOST_PID=$!
 started+=("$HOST_PID")
 # Once the relay holds the program's connection, the toolkit waits for it.
 for _ in $(seq 100); do grep -q accepted "$ARTIFACTS/ending-relay.log" 2>/dev/null && break; sleep 0.02; done
-kill -TERM "$HOST_PID"
-shown=
-for _ in $(seq 100); do
-    [ -n "$(visible_now '^Velquor Tonmira$')" ] && shown=yes
-    kill -0 "$HOST_PID" 2>/dev/null || break
-    sleep 0.05
-done
-wait_end
+term_watching_window "$HOST_PID"
 echo "SIGTERM while the toolkit starts: exit status $STATUS"
 check 'SIGTERM while the toolkit starts: exit status 0, not killed' test "$STATUS" = 0
-check 'and the window was not shown' test -z "$shown"
+check 'and the window was not shown' test -z "$SHOWN"
 check 'and its port was closed' test "$(tail -n 1 "$JOURNAL" 2>/dev/null)" = close
 rm -f "$relay"
 

@@ -42,16 +42,9 @@ pid=$!
 started+=("$pid")
 box=$(wait_visible '^Error$')
 check 'the error box is open again' test -n "$box"
-kill -TERM "$pid"
-shown=
-for _ in $(seq 100); do
-    [ -n "$(visible_now '^Velquor Tonmira$')" ] && shown=yes
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-check 'SIGTERM with the box open ends the program' bash -c "! kill -0 $pid 2>/dev/null"
-wait "$pid"; status=$?
-echo "exit status after SIGTERM with the box open: $status"
-check 'with exit status 0' test "$status" = 0
-check 'and its window did not open meanwhile' test -z "$shown"
+term_watching_window "$pid"
+check 'SIGTERM with the box open ends the program' test "$STATUS" != running
+echo "exit status after SIGTERM with the box open: $STATUS"
+check 'with exit status 0' test "$STATUS" = 0
+check 'and its window did not open meanwhile' test -z "$SHOWN"
 finish

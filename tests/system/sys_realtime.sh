@@ -15,9 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
 [ -x /usr/libexec/rtkit-daemon ] && [ -x /usr/lib/polkit-1/polkitd ] || { echo "rtkit or polkitd is not installed"; exit 1; }
 mkdir -p "$ARTIFACTS"
-user=tonmira-test
-id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-uid=$(id -u "$user"); gid=$(id -g "$user")
+test_user
+user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
 
 work=$(mktemp -d /tmp/tonmira-realtime.XXXXXX)
 chmod 755 "$work"

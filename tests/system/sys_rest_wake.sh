@@ -31,7 +31,7 @@ recorded=$ARTIFACTS/rest-wake.raw
 # the recording (an upper bound on key to sound: the recorder's own delay
 # is in it).
 at=$(calc "$(stat -c %s "$recorded") / 2 / 48000")
-xdotool keydown i; sleep 0.8; xdotool keyup i; sleep 0.3
+xdotool keydown i; sleep 0.8; xdotool keyup i
 record_stop
 heard=$(measure onset)
 f=$(measure pitch 0.15 0.4)

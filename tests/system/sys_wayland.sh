@@ -12,9 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
 mkdir -p "$ARTIFACTS"
-user=tonmira-test
-id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-uid=$(id -u "$user"); gid=$(id -g "$user")
+test_user
+user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
 
 work=$(mktemp -d /tmp/tonmira-wayland.XXXXXX)
 chmod 755 "$work"
