@@ -3,6 +3,7 @@
 #include "keytable.h"
 
 #include <hlink/hlink.h>
+#include <vcl/application.h>
 #include <vcl/keycodes.h>
 #include <vcl/messagedialog.h>
 
@@ -58,6 +59,9 @@ TForm1::TForm1()
     LastKeyDown = 0;
     LastStatus = 0;
     Form1 = this;
+    // A process ended at once (its Wayland compositor gone) still leaves
+    // nothing sounding on the synthesizer.
+    TApplication::setAbruptEnd(midiOutSilenceAll);
 
     createLayout();
     onDestroy = [this](TObject* s) { FormDestroy(s); };

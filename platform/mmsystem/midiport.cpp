@@ -4,6 +4,7 @@
 #include "mididevice.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -15,6 +16,25 @@
 struct MidiOutPort {
     std::unique_ptr<MidiDevice> device;
     std::uint8_t runningStatus = 0;
+    std::bitset<16 * 128> sounding; // channel * 128 + note, as the device took them
+
+    void follow(const MidiMessage& m)
+    {
+        const int channel = m.bytes[0] & 0x0F;
+        switch (m.bytes[0] & 0xF0) {
+        case 0x90:
+            sounding[channel * 128 + m.bytes[1]] = m.bytes[2] != 0;
+            break;
+        case 0x80:
+            sounding[channel * 128 + m.bytes[1]] = false;
+            break;
+        case 0xB0:
+            if (m.bytes[1] == 120 || m.bytes[1] == 123) // all sound off, all notes off
+                for (int note = 0; note < 128; ++note)
+                    sounding[channel * 128 + note] = false;
+            break;
+        }
+    }
 };
 
 namespace {
@@ -237,8 +257,10 @@ MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg)
     }
     // The port's status follows only what the device took, so a continuation
     // never rides on a status the device did not see.
-    if (result == MMSYSERR_NOERROR)
+    if (result == MMSYSERR_NOERROR) {
         hmo->runningStatus = status;
+        hmo->follow(*message);
+    }
     return result;
 }
 
@@ -271,4 +293,26 @@ MMRESULT midiOutClose(HMIDIOUT hmo)
     } catch (...) {
     }
     return MMSYSERR_NOERROR;
+}
+
+void midiOutSilenceAll()
+{
+    std::lock_guard lock(g_mutex);
+    for (MidiOutPort* port : g_openPorts) {
+        try {
+            for (std::size_t i = 0; i < port->sounding.size(); ++i) {
+                if (!port->sounding[i])
+                    continue;
+                MidiMessage off;
+                off.bytes = {static_cast<std::uint8_t>(0x80 | (i / 128)), static_cast<std::uint8_t>(i % 128), 0};
+                off.size = 3;
+                port->device->send(off, off.bytes[0] | off.bytes[1] << 8);
+            }
+            port->device->close();
+        } catch (...) {
+        }
+        // Not freed: the process is ending, and a handle still held
+        // elsewhere is refused from now on.
+    }
+    g_openPorts.clear();
 }

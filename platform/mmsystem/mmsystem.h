@@ -70,6 +70,11 @@ MMRESULT midiOutGetErrorTextA(MMRESULT result, LPSTR text, UINT size);
 /// Closes the port; the handle is invalid afterwards.
 MMRESULT midiOutClose(HMIDIOUT hmo);
 
+/// For a process that ends at once, from any thread: every note still
+/// sounding on an open port gets its note-off, and every port is closed.
+/// Their handles are refused from then on.
+void midiOutSilenceAll();
+
 /// The output devices' names, in device order, as the user is shown them:
 /// sequencer ports as "128:0 FLUID Synth (1234): Synth input port (1234:0)",
 /// the built-in synthesizer last. Opens nothing.

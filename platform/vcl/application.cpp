@@ -2,20 +2,24 @@
 #include "form.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 
 #ifdef TONMIRA_HAVE_WAYLAND
 #include <wayland-client.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,22 +136,20 @@ void holdWaylandMessage(const char* format, va_list args)
 }
 #endif
 
-// Qt's Wayland platform ends the process itself (without exit handlers) when
-// its compositor goes away, after saying so; that message is the last moment
-// the window's destroy handler can still run.
-void watchDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& text)
+// What turns the notes off when the process ends at once; set by the program.
+std::atomic<void (*)()> g_abruptEnd{nullptr};
+pid_t g_mainPid = 0;
+using ExitFunction = void (*)(int);
+std::atomic<ExitFunction> g_systemExit{nullptr};
+
+ExitFunction systemExit()
 {
-    if (text.startsWith(QLatin1String("The Wayland connection"))) {
-        // Qt's threads may each find the connection broken; a second one
-        // waits here until the first has turned the notes off, and only
-        // then goes on to end the process.
-        static std::once_flag once;
-        std::call_once(once, TApplication::displayLost);
+    ExitFunction f = g_systemExit.load();
+    if (!f) {
+        f = reinterpret_cast<ExitFunction>(::dlsym(RTLD_NEXT, "_exit"));
+        g_systemExit.store(f);
     }
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+    return f;
 }
 
 // SIGTERM, SIGINT and SIGHUP write a byte to the pipe from the first moment
@@ -168,8 +170,38 @@ void catchEndSignals()
 
 } // namespace
 
+// The toolkit ends the process with _exit, running no exit handler, when its
+// Wayland connection breaks (the compositor gone, a fatal protocol error), on
+// whichever of its threads finds out first; whatever it logs about it may be
+// switched off. This _exit, which the dynamic linker finds before the C
+// library's, turns the notes off first. A second thread that ends the process
+// meanwhile waits until they are off. A child process (forked to start a
+// browser) just ends.
+extern "C" void _exit(int status) noexcept
+{
+    if (g_mainPid != 0 && ::getpid() == g_mainPid) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            if (void (*silence)() = g_abruptEnd.load())
+                silence();
+        });
+    }
+    if (ExitFunction f = systemExit())
+        f(status);
+    ::syscall(SYS_exit_group, status);
+    for (;;) {
+    }
+}
+
+void TApplication::setAbruptEnd(void (*silence)())
+{
+    g_abruptEnd.store(silence);
+}
+
 TDesktopCheck::TDesktopCheck()
 {
+    g_mainPid = ::getpid();
+    systemExit();
     catchEndSignals();
     // A platform chosen on purpose (offscreen in tests) needs no display.
     if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
@@ -184,7 +216,7 @@ TDesktopCheck::TDesktopCheck()
 TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
 {
     // The toolkit found its display: give back what it said meanwhile.
-    qInstallMessageHandler(watchDisplayLoss);
+    qInstallMessageHandler(g_previousHandler);
     for (const StartMessage& m : *g_startMessages)
         qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
     delete g_startMessages;
@@ -192,8 +224,8 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
 
     g_application = this;
     watchEndSignals();
-    // The toolkit exits the process itself when its display connection
-    // breaks; the window's destroy handler still runs then.
+    // The toolkit exits the process itself when its X connection breaks; the
+    // window's destroy handler still runs then.
     std::atexit(displayLost);
 }
 
@@ -231,8 +263,13 @@ void TApplication::endRequested()
 
 void TApplication::displayLost()
 {
-    if (g_application && g_application->m_mainForm)
+    // On the window's own thread its destroy handler runs; an exit from any
+    // other thread must not touch the window, and only silences the notes.
+    if (g_application && g_application->m_mainForm
+        && QThread::currentThread() == g_application->m_app.thread())
         g_application->m_mainForm->destroying();
+    else if (void (*silence)() = g_abruptEnd.load())
+        silence();
 }
 
 void TApplication::Initialize()

@@ -44,6 +44,10 @@ public:
     /// while it still can.
     static void displayLost();
 
+    /// What turns the notes off when the process ends at once, on any thread
+    /// and without the window (the toolkit's Wayland connection broken).
+    static void setAbruptEnd(void (*silence)());
+
 private:
     void watchEndSignals();
     void endRequested();

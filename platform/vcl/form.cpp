@@ -15,6 +15,8 @@ TForm::TForm() : QWidget(nullptr)
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
+    // The keymap of the keyboard in use arrives before the first key.
+    followWaylandKeyboard();
 }
 
 TForm::~TForm()

@@ -1,9 +1,9 @@
-// Keys by the keymap's own positional names. A Wayland keyboard sends key
-// codes in a keymap it chooses; a physical keyboard's keymap numbers keys as
-// evdev does, but a virtual or on-screen keyboard (remote desktops, typing
-// tools) may number them as it likes. Its keymap still names each key's
-// position ("AD08" is the key that carries I on a US keyboard) when it knows
-// it; when it does not, the key's symbol is read as on a US layout.
+// Keys by the keymap's own positional names. A keyboard sends key codes in a
+// keymap it chooses; a physical keyboard's keymap numbers keys as evdev does,
+// but a virtual or on-screen keyboard (remote desktops, typing tools) may
+// number them as it likes. Its keymap still names each key's position
+// ("AD08" is the key that carries I on a US keyboard) when it knows it; when
+// it does not, the key's symbol is read as on a US layout.
 #include "virtualkeys.h"
 
 #include <xkbcommon/xkbcommon.h>
@@ -14,11 +14,27 @@
 
 #ifdef TONMIRA_HAVE_WAYLAND
 #include <QGuiApplication>
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+#include <qpa/qplatformnativeinterface.h>
+#endif
 
-#include <poll.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#endif
+
+#ifdef TONMIRA_HAVE_XKB_X11
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+// The XKB header uses a C++ keyword as a member name.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
 #endif
 
 namespace {
@@ -79,9 +95,39 @@ std::uint16_t virtualKeyInKeymap(xkb_keymap* keymap, unsigned keycode, int qtKey
 #ifdef TONMIRA_HAVE_WAYLAND
 namespace {
 
-// The seat's current keymap, followed on a Wayland connection of our own:
-// the compositor sends every client the keymap of the keyboard in use, before
-// that keyboard's first key reaches the window.
+// The toolkit's own connection, seat and keyboard (null where it has none).
+struct ToolkitSeat {
+    wl_display* display = nullptr;
+    wl_seat* seat = nullptr;
+    void* keyboard = nullptr;
+};
+
+ToolkitSeat toolkitSeat()
+{
+    ToolkitSeat t;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (auto* wayland = qApp ? qApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr) {
+        t.display = wayland->display();
+        t.seat = wayland->seat();
+        t.keyboard = wayland->keyboard();
+    }
+#else
+    if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
+        t.display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+        t.keyboard = native->nativeResourceForIntegration("wl_keyboard");
+        // Asked only with a keyboard in hand: this toolkit's answer needs an input device.
+        if (t.keyboard)
+            t.seat = static_cast<wl_seat*>(native->nativeResourceForIntegration("wl_seat"));
+    }
+#endif
+    return t;
+}
+
+// The keymap of the keyboard in use, on a keyboard object of our own on the
+// toolkit's own seat. Its events come on the toolkit's own queue, in the
+// order the compositor sent them: a keyboard's keymap, sent to every
+// keyboard object when that keyboard becomes the one in use, is taken before
+// the toolkit hands over the first key typed on it.
 class SeatKeymap {
 public:
     static SeatKeymap& instance()
@@ -90,115 +136,106 @@ public:
         return keymap;
     }
 
-    bool connected() const { return m_display != nullptr; }
-
-    /// The keymap the key `keycode`, which typed `keysym`, belongs to; null
-    /// when it cannot be known (a keyboard already gone).
-    xkb_keymap* keymapFor(unsigned keycode, unsigned keysym)
+    /// The keymap of the keyboard in use; null when none is known yet.
+    xkb_keymap* current()
     {
-        if (!m_display)
-            return nullptr;
-        readPending();
-        // A keyboard new to the seat: its keymap comes once the compositor
-        // has dealt with what it sent before the key; at most a new
-        // keyboard object and its keymap, two round trips.
-        for (int i = 0; i < 2 && !typedBy(keycode, keysym); ++i)
-            wl_display_roundtrip(m_display);
-        return typedBy(keycode, keysym) ? m_keymap : nullptr;
+        follow();
+        std::lock_guard lock(m_mutex);
+        if (m_newKeymap) {
+            m_newKeymap = false;
+            xkb_keymap_unref(m_keymap);
+            m_keymap = compile(m_keymapFd, m_keymapSize);
+            closeKeymapFd();
+        }
+        return m_keymap;
+    }
+
+    /// Makes sure the seat's keyboard is followed (the toolkit's keyboard may
+    /// have come, gone, or been made anew).
+    void follow()
+    {
+        const ToolkitSeat toolkit = toolkitSeat();
+        wl_display* display = toolkit.display;
+        void* toolkitKeyboard = toolkit.keyboard;
+        if (display != m_display) {
+            // A new connection (or the first): what was bound to the old one
+            // went with it.
+            m_display = display;
+            m_keyboard = nullptr;
+            m_toolkitKeyboard = nullptr;
+            forgetKeymap();
+        }
+        if (!display || toolkitKeyboard == m_toolkitKeyboard)
+            return;
+        if (m_keyboard) {
+            // The toolkit's keyboard is a new one: the seat lost its keyboard
+            // and has one again. Ours went inert; a new one brings the keymap.
+            if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+                wl_keyboard_release(m_keyboard);
+            else
+                wl_keyboard_destroy(m_keyboard);
+            m_keyboard = nullptr;
+            forgetKeymap();
+        }
+        m_toolkitKeyboard = toolkitKeyboard;
+        // Asked for only while the toolkit holds a keyboard: asking a seat that
+        // never had one is a protocol error.
+        if (!toolkitKeyboard || !toolkit.seat)
+            return;
+        m_keyboard = wl_seat_get_keyboard(toolkit.seat);
+        if (m_keyboard) {
+            wl_keyboard_add_listener(m_keyboard, &kKeyboardListener, this);
+            wl_display_flush(display);
+        }
     }
 
 private:
-    SeatKeymap()
+    SeatKeymap() : m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+
+    xkb_keymap* compile(int fd, std::uint32_t size) const
     {
-        m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        m_display = wl_display_connect(nullptr);
-        if (!m_display || !m_context)
-            return;
-        m_registry = wl_display_get_registry(m_display);
-        wl_registry_add_listener(m_registry, &kRegistryListener, this);
-        wl_display_roundtrip(m_display); // the seat
-        wl_display_roundtrip(m_display); // its keyboard and keymap
+        if (fd < 0 || size < 2 || !m_context)
+            return nullptr;
+        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (text == MAP_FAILED)
+            return nullptr;
+        xkb_keymap* keymap = xkb_keymap_new_from_buffer(
+            m_context, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        munmap(text, size);
+        return keymap;
     }
 
-    // Whether the keymap we hold gives `keycode` the symbol it typed.
-    bool typedBy(unsigned keycode, unsigned keysym) const
+    void closeKeymapFd()
     {
-        if (!m_keymap)
-            return false;
-        const xkb_keysym_t wanted = xkb_keysym_to_lower(keysym);
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(m_keymap, keycode);
-        for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
-            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(m_keymap, keycode, layout);
-            for (xkb_level_index_t level = 0; level < levels; ++level) {
-                const xkb_keysym_t* syms = nullptr;
-                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, keycode, layout, level, &syms);
-                for (int i = 0; i < n; ++i)
-                    if (xkb_keysym_to_lower(syms[i]) == wanted)
-                        return true;
-            }
-        }
-        return false;
+        if (m_keymapFd >= 0)
+            close(m_keymapFd);
+        m_keymapFd = -1;
     }
 
-    void readPending()
+    void forgetKeymap()
     {
-        while (wl_display_prepare_read(m_display) != 0)
-            wl_display_dispatch_pending(m_display);
-        wl_display_flush(m_display);
-        pollfd p{wl_display_get_fd(m_display), POLLIN, 0};
-        if (poll(&p, 1, 0) > 0)
-            wl_display_read_events(m_display);
-        else
-            wl_display_cancel_read(m_display);
-        wl_display_dispatch_pending(m_display);
+        std::lock_guard lock(m_mutex);
+        closeKeymapFd();
+        m_newKeymap = false;
+        xkb_keymap_unref(m_keymap);
+        m_keymap = nullptr;
     }
 
-    void takeKeymap(uint32_t format, int fd, uint32_t size)
-    {
-        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1) {
-            void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (text != MAP_FAILED) {
-                xkb_keymap* keymap = xkb_keymap_new_from_buffer(
-                    m_context, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
-                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-                munmap(text, size);
-                if (keymap) {
-                    xkb_keymap_unref(m_keymap);
-                    m_keymap = keymap;
-                }
-            }
-        }
-        close(fd);
-    }
-
-    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-    {
-        auto* self = static_cast<SeatKeymap*>(data);
-        if (self->m_seat || std::strcmp(interface, wl_seat_interface.name) != 0)
-            return;
-        self->m_seat = static_cast<wl_seat*>(
-            wl_registry_bind(registry, name, &wl_seat_interface, version < 4 ? version : 4));
-        wl_seat_add_listener(self->m_seat, &kSeatListener, self);
-    }
-    static void globalRemove(void*, wl_registry*, uint32_t) {}
-    static void capabilities(void* data, wl_seat* seat, uint32_t caps)
-    {
-        auto* self = static_cast<SeatKeymap*>(data);
-        if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !self->m_keyboard) {
-            self->m_keyboard = wl_seat_get_keyboard(seat);
-            wl_keyboard_add_listener(self->m_keyboard, &kKeyboardListener, self);
-        } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && self->m_keyboard) {
-            // The seat's last keyboard went; the next one brings its keymap.
-            wl_keyboard_release(self->m_keyboard);
-            self->m_keyboard = nullptr;
-            xkb_keymap_unref(self->m_keymap);
-            self->m_keymap = nullptr;
-        }
-    }
-    static void seatName(void*, wl_seat*, const char*) {}
+    // Only the newest keymap is kept, and compiled at the next key: the
+    // compositor sends one at every change of keyboard, keys or not.
     static void keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size)
     {
-        static_cast<SeatKeymap*>(data)->takeKeymap(format, fd, size);
+        auto* self = static_cast<SeatKeymap*>(data);
+        std::lock_guard lock(self->m_mutex);
+        self->closeKeymapFd();
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+            self->m_keymapFd = fd;
+            self->m_keymapSize = size;
+        } else {
+            close(fd); // a keyboard without a keymap: its codes are evdev's
+        }
+        self->m_newKeymap = true;
     }
     static void enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
     static void leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
@@ -206,32 +243,112 @@ private:
     static void modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
     static void repeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 
-    static constexpr wl_registry_listener kRegistryListener = {global, globalRemove};
-    static constexpr wl_seat_listener kSeatListener = {capabilities, seatName};
     static constexpr wl_keyboard_listener kKeyboardListener = {keymap, enter, leave, key, modifiers, repeatInfo};
 
     xkb_context* m_context = nullptr;
-    xkb_keymap* m_keymap = nullptr;
     wl_display* m_display = nullptr;
-    wl_registry* m_registry = nullptr;
-    wl_seat* m_seat = nullptr;
+    void* m_toolkitKeyboard = nullptr;
     wl_keyboard* m_keyboard = nullptr;
+    std::mutex m_mutex; // the listener runs wherever the toolkit dispatches
+    xkb_keymap* m_keymap = nullptr;
+    int m_keymapFd = -1;
+    std::uint32_t m_keymapSize = 0;
+    bool m_newKeymap = false;
 };
 
 } // namespace
-
-int virtualKeyOnWayland(unsigned keycode, unsigned keysym, int qtKey)
-{
-    SeatKeymap& seat = SeatKeymap::instance();
-    if (!seat.connected())
-        return -1;
-    // A keymap that does not know the key (its keyboard is gone already):
-    // its symbol, as on a US layout.
-    return virtualKeyInKeymap(seat.keymapFor(keycode, keysym), keycode, qtKey);
-}
-#else
-int virtualKeyOnWayland(unsigned, unsigned, int)
-{
-    return -1;
-}
 #endif
+
+#ifdef TONMIRA_HAVE_XKB_X11
+namespace {
+
+// The X server's keymap, read through XKB on the toolkit's own connection and
+// read again when the server says it changed (a new keyboard, a layout
+// switch, a typing tool remapping a key). Key codes follow the keyboard's
+// driver: evdev's on most desktops, but not on every server (XWayland passes
+// on what the compositor's keyboard uses).
+class ServerKeymap : public QAbstractNativeEventFilter {
+public:
+    static ServerKeymap& instance()
+    {
+        static ServerKeymap keymap;
+        return keymap;
+    }
+
+    xkb_keymap* current()
+    {
+        if (m_stale && m_connection) {
+            m_stale = false;
+            xkb_keymap_unref(m_keymap);
+            m_keymap = nullptr;
+            const int32_t device = xkb_x11_get_core_keyboard_device_id(m_connection);
+            if (device >= 0)
+                m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, device,
+                                                          XKB_KEYMAP_COMPILE_NO_FLAGS);
+        }
+        return m_keymap;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (m_xkbEvent == 0 || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == m_xkbEvent
+            && (event->pad0 == XCB_XKB_NEW_KEYBOARD_NOTIFY || event->pad0 == XCB_XKB_MAP_NOTIFY))
+            m_stale = true;
+        return false;
+    }
+
+private:
+    ServerKeymap() : m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
+    {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        m_connection = x11 ? x11->connection() : nullptr;
+        if (!m_connection || !m_context)
+            return;
+        uint8_t firstEvent = 0;
+        if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                         XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
+                                         nullptr, nullptr, &firstEvent, nullptr)) {
+            m_connection = nullptr;
+            return;
+        }
+        m_xkbEvent = firstEvent;
+        qApp->installNativeEventFilter(this);
+    }
+
+    xkb_context* m_context = nullptr;
+    xcb_connection_t* m_connection = nullptr;
+    xkb_keymap* m_keymap = nullptr;
+    uint8_t m_xkbEvent = 0;
+    bool m_stale = true;
+};
+
+} // namespace
+#endif
+
+xkb_keymap* waylandKeymap()
+{
+#ifdef TONMIRA_HAVE_WAYLAND
+    return SeatKeymap::instance().current();
+#else
+    return nullptr;
+#endif
+}
+
+xkb_keymap* x11Keymap()
+{
+#ifdef TONMIRA_HAVE_XKB_X11
+    return ServerKeymap::instance().current();
+#else
+    return nullptr;
+#endif
+}
+
+void followWaylandKeyboard()
+{
+#ifdef TONMIRA_HAVE_WAYLAND
+    SeatKeymap::instance().follow();
+#endif
+}

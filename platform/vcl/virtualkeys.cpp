@@ -94,13 +94,13 @@ std::uint16_t virtualKeyFromQtKey(int qtKey)
 std::uint16_t virtualKeyOf(const QKeyEvent& event)
 {
     const quint32 scanCode = event.nativeScanCode();
-    // On Wayland the key code is the keyboard's own: read it in its keymap.
-    if (scanCode > 8 && onWayland()) {
-        const int vk = virtualKeyOnWayland(scanCode, event.nativeVirtualKey(), event.key());
-        if (vk >= 0)
-            return static_cast<std::uint16_t>(vk);
-    }
-    if (scanCode > 8 && (onX11() || onWayland())) {
+    if (scanCode <= 8)
+        return virtualKeyFromQtKey(event.key());
+    // The key code is the keyboard's own: read it in its keymap.
+    if (xkb_keymap* keymap = onWayland() ? waylandKeymap() : onX11() ? x11Keymap() : nullptr)
+        return virtualKeyInKeymap(keymap, scanCode, event.key());
+    // No keymap known: a physical keyboard's codes are evdev's.
+    if (onX11() || onWayland()) {
         if (const std::uint16_t vk = virtualKeyFromEvdev(scanCode - 8))
             return vk;
     }

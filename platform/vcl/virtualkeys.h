@@ -23,10 +23,17 @@ std::uint16_t virtualKeyFromKeyName(const char* name);
 /// where the keymap gives none, by its symbol (`qtKey`) as on a US layout.
 std::uint16_t virtualKeyInKeymap(struct xkb_keymap* keymap, unsigned keycode, int qtKey);
 
-/// The code for a key from a Wayland keyboard, read in that keyboard's own
-/// keymap, followed on a connection of our own to the compositor; -1 when
-/// there is no such connection.
-int virtualKeyOnWayland(unsigned keycode, unsigned keysym, int qtKey);
+/// The keymap of the Wayland keyboard in use, followed on the toolkit's own
+/// seat; null when none is known (not on Wayland, no keyboard yet).
+struct xkb_keymap* waylandKeymap();
+
+/// The X server's keymap, read again whenever it changes; null when not on
+/// X11 or the server has no XKB.
+struct xkb_keymap* x11Keymap();
+
+/// Starts following the Wayland seat's keyboard, so that its keymap is in
+/// before the first key (a no-op elsewhere).
+void followWaylandKeyboard();
 
 /// The code of the physical key of `event`; 0 when it has none.
 std::uint16_t virtualKeyOf(const QKeyEvent& event);

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # A native Wayland session: sway headless with its own PulseAudio, both run,
 # like the program, as an unprivileged user (sway refuses root). Keys come
-# from typing tools that bring their own keymap (wtype), the pointer from our
-# own virtual pointer (wl_pointer). The window must be Qt's native Wayland
-# window, floating at 545 x 181; I plays middle C once while held 3 s; the
-# space bar holds; a click on p13 sounds; another window taking the focus
-# stops a held note. Needs root to run as another user (exit 77 without).
+# from a typing tool that brings its own keymap without positions (wtype) and
+# from keyboards of our own with real German and French layouts
+# (wl_keyboard), the pointer from our own virtual pointer (wl_pointer). The
+# window must be Qt's native Wayland window, floating at 545 x 181; I plays
+# middle C once while held 3 s; the space bar holds; keys play by position
+# on every layout and keyboard; a click on p13 sounds; another window taking
+# the focus stops a held note; the compositor going away leaves no note on.
+# Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
-: "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
+: "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
 mkdir -p "$ARTIFACTS"
 test_user
@@ -21,12 +24,12 @@ mkdir -p "$work/run" "$work/home/.config/sway" "$work/bin"
 chmod 700 "$work/run"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
-cp "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$work/bin/"
+cp "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$work/bin/"
 chown -R "$uid:$gid" "$work"
 pids=()
 . "$(dirname "$0")/../common/checks.sh"
 cleanup() {
-    exec {keys_in}>&- {ptr_in}>&- 2>/dev/null
+    exec {keys_in}>&- {ptr_in}>&- {kbd_in}>&- 2>/dev/null
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
@@ -52,15 +55,26 @@ for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sle
 
 # A keyboard and a pointer that stay on the seat for the whole test: a
 # keyboard that goes takes the seat's keyboard with it.
-mkfifo "$work/keys" "$work/pointer"
-chown "$uid:$gid" "$work/keys" "$work/pointer"
+mkfifo "$work/keys" "$work/pointer" "$work/keyboards"
+chown "$uid:$gid" "$work/keys" "$work/pointer" "$work/keyboards"
 "${as_user[@]}" wtype - <"$work/keys" >"$work/keys.out" 2>&1 &
 pids+=($!)
 "${as_user[@]}" "$work/bin/wl_pointer" 1024 768 <"$work/pointer" >"$work/pointer.out" 2>&1 &
 pids+=($!)
-exec {keys_in}>"$work/keys" {ptr_in}>"$work/pointer"
-sleep 0.5
+"${as_user[@]}" "$work/bin/wl_keyboard" <"$work/keyboards" >"$work/keyboards.out" 2>&1 &
+pids+=($!)
+exec {keys_in}>"$work/keys" {ptr_in}>"$work/pointer" {kbd_in}>"$work/keyboards"
 pointer() { echo "$*" >&"$ptr_in"; sleep 0.15; }
+# One line to our keyboards, answered once the compositor has had it.
+answered() { test "$(wc -l <"$work/keyboards.out")" -gt "$1"; }
+kbd() {
+    local before; before=$(wc -l <"$work/keyboards.out")
+    echo "$*" >&"$kbd_in"
+    wait_until 5 answered "$before" || { echo "wl_keyboard did not answer \"$*\""; cat "$work/keyboards.out"; return 1; }
+    tail -n 1 "$work/keyboards.out" | grep -q '^ok$' || { tail -n 1 "$work/keyboards.out"; return 1; }
+}
+# A German keyboard with evdev's key codes, and a French one numbered its own way.
+kbd keyboard de de && kbd keyboard fr fr reversed || exit 1
 type_hold() { "${as_user[@]}" wtype -P "$1" -s "$2" -p "$1"; }
 
 # --- the real program: native window, its size, a click that sounds -------
@@ -111,21 +125,25 @@ journal="$work/journal"
 host=$!
 pids+=($host)
 wait_window '^Velquor Tonmira$' || { echo "the host window did not appear"; exit 1; }
-sleep 0.3
 count() { grep -c "^$1\$" "$journal"; }
+has() { test "$(count "$1")" -ge "${2:-1}"; }
+focused() { [ "$(sway_window "$1" | awk '{ print $7 }')" = focused ]; }
+wait_until 5 focused '^Velquor Tonmira$' || echo "the host window did not get the focus"
 
 type_hold i 3000 &
 typist=$!
-sleep 2.5
+sleep 2.5   # the key is held this long
 held_on=$(count 'on 60'); held_off=$(count 'off 60')
 wait "$typist"
-sleep 0.2
+wait_until 2 has 'off 60'
 echo "I held 3 s: while held $held_on on, $held_off off; after the release $(count 'on 60') on, $(count 'off 60') off"
 check 'I plays middle C once while held 3 s' test "$held_on $held_off" = "1 0"
 check 'and stops it at its release' test "$(count 'on 60') $(count 'off 60')" = "1 1"
 
 : >"$journal"
 "${as_user[@]}" wtype -P space -s 300 -P c -s 200 -p c -s 300 -p space
+has_offs() { test "$(grep -c '^off' "$journal")" -ge 97; }
+wait_until 3 has_offs
 offs=$(grep -c '^off' "$journal")
 # The key's own release sends nothing under the hold: the note-offs are the
 # stop-all's 97 alone.
@@ -135,28 +153,49 @@ check 'the space bar holds the note past its key, then stops all' test "$(count 
 : >"$journal"
 type_hold i 2500 &
 typist=$!
-sleep 0.8
+wait_until 2 has 'on 60'
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland TONMIRA_JOURNAL="$work/other.journal" "$work/bin/endings_host" >/dev/null 2>&1 &
 other=$!
 pids+=($other)
-sleep 1
-focus_off=$(count 'off 60')
+wait_until 3 has 'off 60'
+still_held=$(kill -0 "$typist" 2>/dev/null && echo yes || echo no)
 wait "$typist"
-echo "another window took the focus while I was held: $(count 'on 60') on, $focus_off off before the key's release"
-check 'another window taking the focus stops the held note' test "$(count 'on 60') $focus_off" = "1 1"
+echo "another window took the focus while I was held: $(count 'on 60') on, $(count 'off 60') off, the key still held then: $still_held"
+check 'another window taking the focus stops the held note' test "$(count 'on 60') $(count 'off 60') $still_held" = "1 1 yes"
+kill "$other" "$host"; wait "$other" "$host" 2>/dev/null
+
+# From here on the toolkit says nothing (its warnings switched off): how the
+# program ends must not hang on what it says.
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland QT_LOGGING_RULES='*.warning=false' TONMIRA_JOURNAL="$journal" \
+    "$work/bin/endings_host" >"$ARTIFACTS/wayland-host2.log" 2>&1 &
+host=$!
+pids+=($host)
+wait_window '^Velquor Tonmira$' && wait_until 5 focused '^Velquor Tonmira$' || echo "the second host window did not get the focus"
+
+# Keys by position, on a German keyboard (Y and Z swapped on it) and a French
+# one (A and Q, Z and W swapped) whose key codes are not evdev's, switched
+# between: what decides is the key's place, as on a US keyboard.
+: >"$journal"
+for step in "de AB01" "fr AD01" "fr AD02" "de AD06"; do
+    kbd down $step && kbd up $step || break
+done
+wait_until 3 has 'off 57'
+played=$(grep -E '^(on|off) ' "$journal" | tr '\n' ' ')
+echo "German Z place, French Q and W places, German Y place: $played"
+check 'keys play by their place on either layout, the keyboard switched in between' \
+    test "$played" = "on 59 off 59 on 48 off 48 on 50 off 50 on 57 off 57 "
 
 # The compositor goes away under the program while a note sounds.
-kill "$other"; wait "$other" 2>/dev/null
-sleep 0.5
 : >"$journal"
 type_hold i 3000 &
 typist=$!
-sleep 0.8
+wait_until 2 has 'on 60'
 kill -9 "${pids[0]}"   # sway
-for _ in $(seq 100); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
+wait_until 10 eval '! kill -0 "$host" 2>/dev/null'
+wait "$host"; status=$?
 wait "$typist" 2>/dev/null
-echo "compositor gone: $(count 'on 60') on, $(grep -c '^off' "$journal") note-offs, last line \"$(tail -n 1 "$journal")\", program ended: $(kill -0 "$host" 2>/dev/null && echo no || echo yes)"
-check 'the compositor going away ends the program after the note-offs and the close' \
-    test "$(count 'on 60') $(grep -c '^off' "$journal") $(tail -n 1 "$journal")" = "1 97 close"
-check 'the program ended' test -n "$(kill -0 "$host" 2>/dev/null || echo ended)"
+echo "compositor gone: $(count 'on 60') on, $(count 'off 60') off, last line \"$(tail -n 1 "$journal")\", exit status $status"
+check 'the compositor going away turns the sounding note off and closes the port' \
+    test "$(count 'on 60') $(count 'off 60') $(tail -n 1 "$journal")" = "1 1 close"
+check 'and the program ends with status 1' test "$status" = 1
 checks_done

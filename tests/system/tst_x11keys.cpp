@@ -1,6 +1,6 @@
 // Real key presses from the X server (XTest, through xdotool) with X's own
-// auto-repeat, reaching the real keyboard window on the xcb platform. What
-// the window sends goes to the recording device.
+// auto-repeat, reaching the real keyboard window on the xcb platform, on the
+// server's own keymaps. What the window sends goes to the recording device.
 #include "../window/formfixture.h"
 
 #include <vcl/application.h>
@@ -18,6 +18,27 @@ void hold(int ms)
 {
     QTest::qWait(ms);
 }
+
+bool shell(const QString& command)
+{
+    return QProcess::execute(QStringLiteral("bash"), {"-c", command}) == 0;
+}
+
+// The server's keymap again, with its key codes numbered from the top down
+// (k becomes 263 - k), as a keyboard that is not evdev's may number them;
+// the keys keep their names, so their places are still known.
+bool reverseServerKeycodes()
+{
+    return shell(QStringLiteral(
+        R"(xkbcomp -xkb "$DISPLAY" - 2>/dev/null | awk '
+            /^xkb_keycodes/ { k = 1 }
+            k && /^};/ { k = 0 }
+            k && /^[ \t]*</ && match($0, /= *[0-9]+;/) {
+                n = substr($0, RSTART + 1, RLENGTH - 2) + 0
+                if (n >= 8 && n <= 255) $0 = substr($0, 1, RSTART - 1) "= " (263 - n) ";" substr($0, RSTART + RLENGTH)
+            }
+            { print }' >/tmp/tonmira-reversed.xkb && xkbcomp -w 0 /tmp/tonmira-reversed.xkb "$DISPLAY" 2>/dev/null)"));
+}
 } // namespace
 
 class TestX11Keys : public QObject {
@@ -26,7 +47,8 @@ private slots:
     void initTestCase();
     void heldKeyPlaysOnce();
     void twoKeysHeldOneReleased();
-    void autoRepeatReallyRuns();
+    void keysPlayByPlaceOnTheServersKeymap();
+    void cleanupTestCase();
 
 private:
     void focus(FormFixture& f);
@@ -38,6 +60,32 @@ void TestX11Keys::initTestCase()
     QVERIFY(enableDetectableAutoRepeat());
     QVERIFY(xdotool({"version"}));
     QProcess::execute(QStringLiteral("xset"), {"r", "on"});
+    // Without this the held-key tests would prove nothing: the X server must
+    // really repeat a held key. A text field counts the presses.
+    FormFixture f;
+    focus(f);
+    int presses = 0;
+    struct Counter : QObject {
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress) ++*n;
+            return false;
+        }
+    } counter;
+    counter.n = &presses;
+    f.form->ListBox1->installEventFilter(&counter);
+    QVERIFY(xdotool({"keydown", "q"}));
+    hold(2000);
+    QVERIFY(xdotool({"keyup", "q"}));
+    QTRY_VERIFY(atRest(f.form->p1));
+    f.form->ListBox1->removeEventFilter(&counter);
+    QVERIFY2(presses > 10, qPrintable(QStringLiteral("the X server repeated a held key %1 times").arg(presses)));
+}
+
+void TestX11Keys::cleanupTestCase()
+{
+    shell(QStringLiteral("setxkbmap -layout us"));
 }
 
 void TestX11Keys::focus(FormFixture& f)
@@ -77,30 +125,23 @@ void TestX11Keys::twoKeysHeldOneReleased()
     QCOMPARE(f.notesOff(), (std::vector<int>{50, 52}));
 }
 
-// Without this the two tests above would prove nothing: the X server must
-// really be repeating a held key. A text field counts the characters typed.
-void TestX11Keys::autoRepeatReallyRuns()
+// The same places on a German layout (Y and Z swapped on it), first with
+// evdev's key codes, then with codes of the keyboard's own: Z's place plays
+// Z's note (59), Y's place Y's (57), whatever the key prints.
+void TestX11Keys::keysPlayByPlaceOnTheServersKeymap()
 {
     FormFixture f;
     focus(f);
-    int presses = 0;
-    struct Counter : QObject {
-        int* n;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::KeyPress) ++*n;
-            return false;
-        }
-    } counter;
-    counter.n = &presses;
-    f.form->ListBox1->installEventFilter(&counter);
-    QVERIFY(xdotool({"keydown", "q"}));
-    hold(2000);
-    QVERIFY(xdotool({"keyup", "q"}));
-    QTest::qWait(200);
-    f.form->ListBox1->removeEventFilter(&counter);
-    QVERIFY2(presses > 10, qPrintable(QStringLiteral("%1 key presses arrived").arg(presses)));
-    QCOMPARE(f.notesOn(), std::vector<int>{48});
+    QVERIFY(shell(QStringLiteral("setxkbmap -layout de")));
+    for (bool reversed : {false, true}) {
+        if (reversed)
+            QVERIFY(reverseServerKeycodes());
+        const std::size_t from = f.sent();
+        QVERIFY(xdotool({"key", "y"})); // at Z's place
+        QVERIFY(xdotool({"key", "z"})); // at Y's place
+        QTRY_COMPARE(f.notesOff(from).size(), std::size_t(2));
+        QCOMPARE(f.notesOn(from), (std::vector<int>{59, 57}));
+    }
 }
 
 QTEST_MAIN(TestX11Keys)

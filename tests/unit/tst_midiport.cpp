@@ -24,6 +24,7 @@ private slots:
     void errorTextIsTruncatedSafely();
     void openFailureDetailJoinsTheText();
     void preparedDeviceIsTheOneOpened();
+    void silencingAllEndsOnlyWhatSounds();
 
 private:
     std::shared_ptr<MidiRecorder> m_recorder;
@@ -186,6 +187,26 @@ void TestMidiPort::openFailureDetailJoinsTheText()
     char text[255];
     midiOutGetErrorTextA(MIDIERR_OPENFAILED, text, sizeof text);
     QVERIFY2(QByteArray(text).endsWith("Port: <b>Synth</b> 20:0"), text);
+}
+
+// What a process that ends at once sends: a note-off for each note still
+// sounding, whatever ended the others (a note-off, a note-on at velocity 0,
+// running status, all notes off on a channel), then the close.
+void TestMidiPort::silencingAllEndsOnlyWhatSounds()
+{
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    for (DWORD word : {0x7F3C90u, 0x7F40u, 0x7F43u, 0x403C80u, 0x0040u, // 60, 64, 67 on; 60 off; 64 at 0
+                       0x7F3091u, 0x7F3292u, 0x007BB2u}) // 48 on ch 2; 50 on ch 3, whose notes all go
+        QCOMPARE(midiOutShortMsg(h, word), MMRESULT(0));
+    m_recorder->clear();
+    midiOutSilenceAll();
+    QCOMPARE(m_recorder->entries.size(), std::size_t(2));
+    QCOMPARE(m_recorder->entries[0].message, (MidiMessage{{0x80, 67, 0}, 3}));
+    QCOMPARE(m_recorder->entries[1].message, (MidiMessage{{0x81, 48, 0}, 3}));
+    QVERIFY(!m_recorder->isOpen);
+    QCOMPARE(midiOutShortMsg(h, 0x7F3C90), MMRESULT(MMSYSERR_INVALHANDLE));
+    QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_INVALHANDLE));
 }
 
 void TestMidiPort::preparedDeviceIsTheOneOpened()
