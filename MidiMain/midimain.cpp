@@ -7,6 +7,8 @@
 #include <vcl/keycodes.h>
 #include <vcl/messagedialog.h>
 
+#include <QTimer>
+
 #include <cstring>
 #include <string>
 
@@ -35,6 +37,9 @@ bool isBlackKey(int semitone)
 
 // Semitone indices (0 = p1) in the order the panels are created, so that the
 // black keys lie above the white keys they overlap.
+// How long a key sounds when a screen reader presses it, in milliseconds.
+constexpr int kPressLength = 300;
+
 constexpr std::array<int, 37> kCreationOrder = {
     0, 2, 4, 5, 7, 9, 11, 1, 3, 6, 8, 10,
     12, 14, 16, 17, 19, 21, 23, 13, 15, 18, 20, 22,
@@ -107,7 +112,17 @@ void TForm1::createLayout()
         key->setBevelWidth(black ? 1 : 2);
         key->setTag(48 + i);
         const TBevelCut resting = black ? bvLowered : bvRaised;
-        setAccessibleButton(key, noteName(48 + i), [key, resting] { return key->bevelOuter() != resting; });
+        // A screen reader's Press plays the key as a short click does.
+        const auto press = [key] {
+            if (!key->onMouseDown)
+                return;
+            key->onMouseDown(key, mbLeft, 0, 0, 0);
+            QTimer::singleShot(kPressLength, key, [key] {
+                if (key->onMouseUp)
+                    key->onMouseUp(key, mbLeft, 0, 0, 0);
+            });
+        };
+        setAccessibleButton(key, noteName(48 + i), press, [key, resting] { return key->bevelOuter() != resting; });
         key->onMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
             p13MouseDown(s, b, sh, x, y);
         };
@@ -148,7 +163,7 @@ void TForm1::createLayout()
     Image1->setGeometry(8, 8, 169, 50);
     Image1->loadPicture(":/tonmira/logo.bmp", ":/tonmira/logo@2x.png");
     Image1->onClick = [this](TObject* s) { Image1Click(s); };
-    setAccessibleButton(Image1, "Open the maker's web page", [] { return false; });
+    setAccessibleButton(Image1, "Open the maker's web page", [this] { Image1Click(Image1); });
 
     ListBox1 = new TListBox(PanelTop);
     setControlName(ListBox1, "ListBox1");

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "accessibility.h"
 #include "form.h"
 
 #include <QSocketNotifier>
@@ -223,6 +224,8 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
     g_startMessages = nullptr;
 
     g_application = this;
+    // Before any window: no control may be described without our interfaces.
+    installAccessibleControls();
     watchEndSignals();
     // The toolkit exits the process itself when its X connection breaks; the
     // window's destroy handler still runs then.

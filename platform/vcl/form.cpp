@@ -1,4 +1,5 @@
 #include "form.h"
+#include "accessibility.h"
 #include "virtualkeys.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-TForm::TForm() : QWidget(nullptr)
+TForm::TForm() : QWidget((installAccessibleControls(), nullptr))
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint

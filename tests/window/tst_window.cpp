@@ -23,8 +23,8 @@ private slots:
     void failedOpen();
     void closingStopsNotesThenClosesThePort();
     void screenReadersKnowEveryControl();
-    void keysAreNamedButtonsPressedWhileDown_data();
-    void keysAreNamedButtonsPressedWhileDown();
+    void keysAreNamedButtonsCheckedWhileDown_data();
+    void keysAreNamedButtonsCheckedWhileDown();
 };
 
 namespace {
@@ -65,7 +65,7 @@ void TestWindow::screenReadersKnowEveryControl()
     }
 }
 
-void TestWindow::keysAreNamedButtonsPressedWhileDown_data()
+void TestWindow::keysAreNamedButtonsCheckedWhileDown_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("radio");
@@ -79,7 +79,7 @@ void TestWindow::keysAreNamedButtonsPressedWhileDown_data()
     QTest::newRow("p36, octave down") << 36 << 1 << "B4";
 }
 
-void TestWindow::keysAreNamedButtonsPressedWhileDown()
+void TestWindow::keysAreNamedButtonsCheckedWhileDown()
 {
     QFETCH(int, number);
     QFETCH(int, radio);
@@ -92,11 +92,23 @@ void TestWindow::keysAreNamedButtonsPressedWhileDown()
     QVERIFY(a);
     QCOMPARE(a->role(), QAccessible::Button);
     QCOMPARE(a->text(QAccessible::Name), name);
-    QVERIFY(!a->state().pressed);
+    QVERIFY(a->state().checkable);
+    QVERIFY(!a->state().checked);
     f.press(key);
-    QVERIFY(a->state().pressed);
+    QVERIFY(a->state().checked);
     f.release(key);
-    QVERIFY(!a->state().pressed);
+    QVERIFY(!a->state().checked);
+    // A screen reader's Press plays the key as a click does.
+    QAccessibleActionInterface* action = a->actionInterface();
+    QVERIFY(action);
+    QCOMPARE(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    const std::size_t from = f.sent();
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(a->state().checked);
+    QTRY_VERIFY(!a->state().checked);
+    const int note = 47 + number + 12 * (radio - 2);
+    QCOMPARE(f.notesOn(from), std::vector<int>{note});
+    QCOMPARE(f.notesOff(from), std::vector<int>{note});
 }
 
 void TestWindow::startsQuietAndAtRest()
