@@ -4,6 +4,9 @@
 // replays what was sent and tracks which notes sound.
 #include "formfixture.h"
 
+#include <keytable.h>
+#include <vcl/virtualkeys.h>
+
 #include <bitset>
 #include <random>
 #include <set>
@@ -111,13 +114,25 @@ private:
         if (m_trail.size() > 60) m_trail.removeFirst();
     }
 
-    // Notes that "Hold Notes" may rightly keep sounding: whatever sounded
-    // when a key was let go while it was checked.
-    void beforeRelease()
+    // Notes that "Hold Notes" may rightly keep sounding: the note of a key
+    // let go while it was checked, in whichever octave that key was pressed.
+    // Nothing else is excused.
+    void beforeRelease(TPanel* key)
     {
-        if (m_f.form->Hold->isChecked())
-            m_heldByHold |= m_model.sounding;
+        if (!key || !m_f.form->Hold->isChecked())
+            return;
+        for (int shift : {-12, 0, 12}) {
+            const int n = key->tag() + shift;
+            if (n >= 0 && n < 128 && m_model.sounding.test(std::size_t(n)))
+                m_heldByHold.set(std::size_t(n));
+        }
     }
+    void beforeKeyRelease(int qtKey)
+    {
+        if (const int panel = panelForKey(virtualKeyFromQtKey(qtKey)))
+            beforeRelease(m_f.form->keys()[std::size_t(panel - 1)]);
+    }
+    TPanel* panelAt(QPoint p) const { return dynamic_cast<TPanel*>(m_f.form->childAt(p)); }
 
     void step()
     {
@@ -137,20 +152,24 @@ private:
                 note(QStringLiteral("dclick %1 at %2,%3 %4").arg(int(b)).arg(p.x()).arg(p.y()).arg(key->objectName()));
                 QTest::mouseDClick(m_f.window(), b, {}, p);
                 consume();
-                beforeRelease(); // its releases came while Hold was as it is now
+                beforeRelease(mouseFree ? panelAt(p) : m_grab); // its releases came while Hold was as it is now
             } else {
                 note(QStringLiteral("press %1 at %2,%3 %4").arg(int(b)).arg(p.x()).arg(p.y()).arg(mouseFree ? key->objectName() : QString()));
                 QTest::mousePress(m_f.window(), b, {}, p);
+                if (mouseFree)
+                    m_grab = panelAt(p); // every button's events go there until all are up
                 m_buttons.insert(b);
             }
         } else if (action < 44) { // mouse release, anywhere
             if (m_buttons.empty()) return;
             const Qt::MouseButton b = *std::next(m_buttons.begin(), pick(int(m_buttons.size())));
-            beforeRelease();
+            beforeRelease(m_grab);
             const QPoint p = anywhere();
             note(QStringLiteral("release %1 at %2,%3").arg(int(b)).arg(p.x()).arg(p.y()));
             QTest::mouseRelease(m_f.window(), b, {}, p);
             m_buttons.erase(b);
+            if (m_buttons.empty())
+                m_grab = nullptr;
         } else if (action < 64) { // key down, or a repeat of a key held
             const int key = chance(75) ? kTableKeys[pick(25)] : kOtherKeys[pick(9)];
             const bool held = m_keys.count(key) > 0;
@@ -162,7 +181,7 @@ private:
         } else if (action < 84) { // key up
             if (m_keys.empty()) return;
             const int key = *std::next(m_keys.begin(), pick(int(m_keys.size())));
-            beforeRelease();
+            beforeKeyRelease(key);
             note(QStringLiteral("keyup %1").arg(key, 0, 16));
             m_f.keyUp(key);
             m_keys.erase(key);
@@ -185,7 +204,8 @@ private:
             QTest::mouseClick(m_f.window(), Qt::LeftButton, {},
                               w.ListBox1->viewport()->mapTo(&w, w.ListBox1->visualItemRect(w.ListBox1->item(index)).center()));
         } else if (chance(10)) { // another window takes the keyboard
-            beforeRelease();
+            for (int key : m_keys) // the window lets go of the keys held
+                beforeKeyRelease(key);
             note(QStringLiteral("focus lost"));
             m_other.show();
             m_other.activateWindow();
@@ -212,12 +232,13 @@ private:
         ++checkpoints;
         TForm1& w = *m_f.form;
         while (!m_buttons.empty()) {
-            beforeRelease();
+            beforeRelease(m_grab);
             QTest::mouseRelease(m_f.window(), *m_buttons.begin(), {}, anywhere());
             m_buttons.erase(m_buttons.begin());
         }
+        m_grab = nullptr;
         while (!m_keys.empty()) {
-            beforeRelease();
+            beforeKeyRelease(*m_keys.begin());
             m_f.keyUp(*m_keys.begin());
             m_keys.erase(m_keys.begin());
         }
@@ -243,6 +264,7 @@ private:
     ModelSynth m_model;
     std::bitset<128> m_heldByHold;
     std::set<Qt::MouseButton> m_buttons;
+    TPanel* m_grab = nullptr; // the key the mouse's buttons went down on
     std::set<int> m_keys;
     QWidget m_other;
     QStringList m_trail;
