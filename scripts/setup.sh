@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils libpulse-dev sox
   pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev libdbus-1-dev rtkit polkitd
-  xdg-utils xclip at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  libsm-dev xdg-utils xclip at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   qt6-wayland openbox wmctrl sway wtype grim libwayland-dev python3
   debhelper dpkg-dev lintian desktop-file-utils appstream
   qemu-system-x86 busybox-static file alsa-utils fluidsynth

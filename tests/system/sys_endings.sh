@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # However the program is ended while a note sounds, it turns every note off
-# and closes its MIDI port first: SIGTERM, SIGINT and SIGHUP end it as the
-# close box does (status 0), also while the toolkit is still starting; when
+# and closes its MIDI port first: SIGTERM, SIGINT, SIGHUP and the end of the
+# desktop session end it as the close box does (status 0), a signal also
+# while the toolkit is still starting; when
 # its X server dies under it, the toolkit exits (status 1), and the notes are
 # still turned off. The program plays into the
 # recording device, which writes what it gets to a journal file as it comes.
@@ -48,6 +49,31 @@ for signal in TERM INT HUP; do
     check_journal "SIG$signal"
     check "SIG$signal: exit status 0" test "$STATUS" = 0
 done
+
+# The desktop session ends (the user logs out): the session manager asks
+# every client to save itself for a shutdown, then tells it to die. The
+# program ends as by its close box.
+: "${SESSION_MANAGER_BIN:?}"
+mkfifo "$TONMIRA_SESSION_DIR/sm-in"
+"$SESSION_MANAGER_BIN" <"$TONMIRA_SESSION_DIR/sm-in" >"$ARTIFACTS/session-manager.log" 2>&1 &
+started+=($!)
+exec {sm_in}>"$TONMIRA_SESSION_DIR/sm-in"
+sm_said() { grep -q "^$1\$" "$ARTIFACTS/session-manager.log" 2>/dev/null; }
+sm_address() { test -n "$(head -n 1 "$ARTIFACTS/session-manager.log" 2>/dev/null)"; }
+wait_until 5 sm_address
+if SESSION_MANAGER=$(head -n 1 "$ARTIFACTS/session-manager.log") start_host session-end; then
+    wait_until 5 sm_said registered || echo "the program did not register with the session manager"
+    echo end >&"$sm_in"
+    wait_end
+    xdotool keyup i
+    echo "session manager: $(tail -n +2 "$ARTIFACTS/session-manager.log" | tr '\n' ';')"
+    check_journal "session end"
+    check 'session end: the program was asked to save itself' sm_said saved
+    check 'session end: exit status 0' test "$STATUS" = 0
+else
+    failures=$((failures + 1))
+fi
+exec {sm_in}>&-
 
 # A signal while the toolkit starts: the X connection is slow to answer (a
 # relay that holds each connection a second before it passes it on), and the

@@ -6,14 +6,16 @@
 : "${ENDINGS_HOST:?}"
 openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
 started+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 10 wm_running || { echo "openbox did not start"; exit 1; }
 
 JOURNAL="$ARTIFACTS/window-manager.journal"
 TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/window-manager.log" 2>&1 &
 started+=($!)
 WID=$(wait_visible '^Velquor Tonmira$')
 [ -n "$WID" ] || { echo "the window did not appear"; exit 1; }
-sleep 0.5
+managed() { xprop -id "$WID" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q '_NET_WM_ACTION_CLOSE'; }
+wait_until 5 managed
 actions=$(xprop -id "$WID" _NET_WM_ALLOWED_ACTIONS)
 echo "$actions"
 check 'the window manager manages it' grep -q '_NET_WM_ACTION_CLOSE' <<<"$actions"
@@ -21,9 +23,16 @@ check 'no maximise among the allowed actions' bash -c "! grep -q 'MAXIMIZE' <<<'
 check 'no resize among the allowed actions' bash -c "! grep -q '_NET_WM_ACTION_RESIZE' <<<'$actions'"
 check 'it can be minimised' grep -q '_NET_WM_ACTION_MINIMIZE' <<<"$actions"
 
-wmctrl -i -r "$WID" -b add,maximized_vert,maximized_horz; sleep 0.3
-wmctrl -i -r "$WID" -e 0,-1,-1,900,600; sleep 0.3
-xdotool windowsize "$WID" 800 500; sleep 0.3
+# The window manager takes requests in order: once the move that follows
+# them is done, the maximise and resize requests have had their answer.
+position() { xwininfo -id "$WID" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x "," y }'; }
+placed=$(position)
+wmctrl -i -r "$WID" -b add,maximized_vert,maximized_horz
+wmctrl -i -r "$WID" -e 0,-1,-1,900,600
+xdotool windowsize "$WID" 800 500
+wmctrl -i -r "$WID" -e 0,123,77,-1,-1
+moved() { [ "$(position)" != "$placed" ]; }
+wait_until 5 moved || echo "the window manager did not move the window"
 size=$(xwininfo -id "$WID" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 echo "after maximise and resize requests: $size"
 check 'it keeps 545 x 181' test "$size" = 545x181
@@ -32,17 +41,23 @@ check 'it keeps 545 x 181' test "$size" = 545x181
 xlogo -geometry 200x200+800+100 >/dev/null 2>&1 &
 started+=($!)
 other=$(wait_visible '^xlogo$')
-check 'the other window appears' test -n "$other"
+[ -n "$other" ] || { echo "xlogo did not appear: no other window to click"; exit 1; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-sleep 0.3
-xdotool keydown i; sleep 0.5
-before=$(grep -c '^off 60$' "$JOURNAL")
-xdotool mousemove 900 200 click 1; sleep 0.5
-after=$(grep -c '^off 60$' "$JOURNAL")
+wait_until 3 active_is "$WID"
+count() { grep -c "^$1\$" "$JOURNAL"; }
+has() { [ "$(count "$1")" -ge 1 ]; }
+xdotool keydown i
+wait_until 3 has 'on 60'
+before=$(count 'off 60')
+xdotool mousemove 900 200 click 1
+wait_until 3 has 'off 60'
+wait_until 3 active_is "$other"
+after=$(count 'off 60')
 active=$(xdotool getactivewindow 2>/dev/null)
-xdotool keyup i; sleep 0.2
-echo "note-ons $(grep -c '^on 60$' "$JOURNAL"); note-offs of middle C before the click $before, after it $after; active window $active (ours $WID, other $other)"
-check 'the note sounded' test "$(grep -c '^on 60$' "$JOURNAL")" -eq 1
+xdotool keyup i
+echo "note-ons $(count 'on 60'); note-offs of middle C before the click $before, after it $after; active window $active (ours $WID, other $other)"
+check 'the note sounded' test "$(count 'on 60')" -eq 1
 check 'the click gave the other window the focus' test "$active" = "$other"
 check 'the focus loss stopped the note' test "$before" -eq 0 -a "$after" -eq 1
 finish
