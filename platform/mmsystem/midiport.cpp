@@ -311,8 +311,10 @@ void midiOutSilenceAll()
             port->device->close();
         } catch (...) {
         }
-        // Not freed: the process is ending, and a handle still held
-        // elsewhere is refused from now on.
     }
+    // Kept, not torn down: the process is ending. A handle still held
+    // elsewhere is refused from now on.
+    static auto* const silenced = new std::vector<MidiOutPort*>;
+    silenced->insert(silenced->end(), g_openPorts.begin(), g_openPorts.end());
     g_openPorts.clear();
 }
