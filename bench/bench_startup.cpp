@@ -1,7 +1,9 @@
 // Start-up of the shipped program on a real X server: from process start to
 // the main window mapped and painted (a pixel of the blue control strip shows
 // blue on the screen). Run inside tests/system/session.sh.
-//   bench_startup PROGRAM RUNS LABEL
+//   bench_startup PROGRAM RUNS LABEL [BASELINE BASELINE_LABEL]
+// With a baseline, the two are started in turn, run by run, so that both
+// meet the same machine, and their ratio is printed after the rows.
 #include "stats.h"
 
 #include <xcb/xcb.h>
@@ -27,37 +29,60 @@ bool stripIsBlue(xcb_connection_t* c, xcb_window_t root)
     std::free(image);
     return blue; // BGRX
 }
+// One start: milliseconds to the strip shown, or a negative number.
+double startOnce(xcb_connection_t* c, xcb_window_t root, const char* program)
+{
+    const Clock::time_point t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double ms = -1;
+    while (Clock::now() - t0 < std::chrono::seconds(10)) {
+        if (stripIsBlue(c, root)) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    while (stripIsBlue(c, root)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return ms;
+}
+
+void row(const char* label, const std::vector<double>& times)
+{
+    std::printf("| %s | %zu | %.0f ms | %.0f–%.0f ms |\n", label, times.size(), median(times),
+                percentile(times, 0), percentile(times, 100));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4) return 2;
     const int runs = std::atoi(argv[2]);
+    const char* baseline = argc >= 6 ? argv[4] : nullptr;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 
-    std::vector<double> times;
+    std::vector<double> times, baseTimes;
     for (int i = 0; i < runs; ++i) {
-        const Clock::time_point t0 = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(argv[1], argv[1], static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        bool shown = false;
-        while (Clock::now() - t0 < std::chrono::seconds(10)) {
-            if (stripIsBlue(c, root)) { shown = true; break; }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        if (shown) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        while (stripIsBlue(c, root)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (const double ms = startOnce(c, root, argv[1]); ms >= 0) times.push_back(ms);
+        if (baseline)
+            if (const double ms = startOnce(c, root, baseline); ms >= 0) baseTimes.push_back(ms);
     }
-    std::printf("| %s | %zu | %.0f ms | %.0f–%.0f ms |\n", argv[3], times.size(), median(times),
-                percentile(times, 0), percentile(times, 100));
+    row(argv[3], times);
+    if (baseline) {
+        row(argv[5], baseTimes);
+        if (!times.empty() && !baseTimes.empty())
+            std::printf("\nRatio of the medians: %.2f\n", median(times) / median(baseTimes));
+    }
     xcb_disconnect(c);
-    return times.size() == std::size_t(runs) ? 0 : 1;
+    const bool all = times.size() == std::size_t(runs) && (!baseline || baseTimes.size() == std::size_t(runs));
+    return all ? 0 : 1;
 }

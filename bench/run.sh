@@ -34,8 +34,14 @@ echo "## Start-up (real X server)"
 echo
 echo "| start to window mapped and painted | runs | median | spread |"
 echo "|---|---|---|---|"
-"$build/bench/bench_startup" "$tonmira" 10 Tonmira
-"$build/bench/bench_startup" "$blank" 10 "bare Qt window (baseline)"
+"$build/bench/bench_startup" "$tonmira" 10 Tonmira "$blank" "bare Qt window (baseline)"
+echo
+echo "The same on PipeWire (WirePlumber, pipewire-pulse):"
+echo
+echo "| start to window mapped and painted | runs | median | spread |"
+echo "|---|---|---|---|"
+"$(dirname "$0")/../tests/system/session.sh" --pipewire \
+    "$build/bench/bench_startup" "$tonmira" 10 Tonmira "$blank" "bare Qt window (baseline)" | grep -v '^session:'
 echo
 echo "## Memory and idle cost (median of 3 runs)"
 echo

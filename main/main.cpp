@@ -15,10 +15,12 @@ int main(int argc, char** argv)
     setenv("JACK_NO_START_SERVER", "1", 0);
     if (const int status = readCommandLine(argc, argv, MidiOutDevice); status >= 0)
         return status;
-    // The output (a SoundFont to load, an audio stream to start) opens while
-    // the toolkit starts and the window is built; the window takes it.
-    midiOutPrepare(MidiOutDevice);
+    // The output (its module to load, a SoundFont to read, an audio stream to
+    // start) opens on a thread of its own while the window is built, and the
+    // window takes it. Not before the toolkit has started: loading its
+    // libraries then would hold up the toolkit's own.
     TApplication Application(argc, argv);
+    midiOutPrepare(MidiOutDevice);
     Application.Initialize();
     Application.setTitle("Tonmira");
     Application.CreateForm(Form1);

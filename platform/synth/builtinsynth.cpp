@@ -5,6 +5,7 @@
 #include "pulseoutput.h"
 #include "realtime.h"
 #include "soundfontcheck.h"
+#include "synthmodule.h"
 
 #include <fluidsynth.h>
 
@@ -18,6 +19,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 struct BuiltinSynthDevice::Fluid {
     fluid_settings_t* settings = nullptr;
@@ -61,7 +64,7 @@ BuiltinSynthDevice::~BuiltinSynthDevice()
 
 std::string BuiltinSynthDevice::name() const
 {
-    return "Built-in synthesizer";
+    return kBuiltinSynthName;
 }
 
 namespace {
@@ -113,8 +116,10 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     if (m_soundFontPath.empty())
         return MIDIERR_NOSOUNDFONT;
 
-    // Order matters: settings, synth, SoundFont, and the audio driver last,
-    // so that the first buffer it asks for is already real sound.
+    // What the opener must know at once: a SoundFont that can be read and an
+    // output that plays. The synth itself is made, and the SoundFont read,
+    // on a thread of its own afterwards; the output plays silence meanwhile
+    // and the first message waits for them.
     m_fluid->settings = new_fluid_settings();
     if (!m_fluid->settings)
         return MMSYSERR_NOMEM;
@@ -130,35 +135,11 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     fluid_settings_setstr(m_fluid->settings, "audio.pulseaudio.media-role", "music");
     fluid_settings_setint(m_fluid->settings, "audio.realtime-prio", 0);
 
-    m_fluid->synth = new_fluid_synth(m_fluid->settings);
-    if (!m_fluid->synth) {
-        close();
-        return MMSYSERR_NOMEM;
-    }
-    if (m_options.beforeSoundFontRead) {
-        g_beforeRead = &m_options.beforeSoundFontRead;
-        if (fluid_sfloader_t* loader = new_fluid_defsfloader(m_fluid->settings)) {
-            fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
-                                         closeSoundFont);
-            fluid_synth_add_sfloader(m_fluid->synth, loader);
-        }
-    }
-    takeFluidError();
     if (const std::string problem = soundFontProblem(m_soundFontPath); !problem.empty()) {
         detail = "SoundFont: " + m_soundFontPath + " " + problem + ".";
         close();
         return MIDIERR_BADSOUNDFONT;
     }
-    if (fluid_synth_sfload(m_fluid->synth, m_soundFontPath.c_str(), 1) == FLUID_FAILED) {
-        const std::string why = takeFluidError();
-        detail = "SoundFont: " + m_soundFontPath + (why.empty() ? "" : "\n" + why);
-        close();
-        return MIDIERR_BADSOUNDFONT;
-    }
-    // The channels that keep instruments for their samples' sake hold none
-    // yet.
-    for (int channel = kChannels; channel < 2 * kChannels; ++channel)
-        fluid_synth_unset_program(m_fluid->synth, channel);
     m_keeping.fill(false);
     m_anyKept = false;
 
@@ -171,9 +152,49 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
             return MIDIERR_NOAUDIO;
         }
     }
+    m_loadState = kLoading;
     m_houseStop = false;
+    m_loader = std::thread([this] { loadSoundFont(); });
     m_housekeeper = std::thread([this] { housekeep(); });
     return MMSYSERR_NOERROR;
+}
+
+void BuiltinSynthDevice::loadSoundFont()
+{
+    // Below the threads that put the window on the screen, which run
+    // meanwhile: the first note only waits for what is left of the read.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    bool loaded;
+    {
+        std::lock_guard use(m_synthLock);
+        m_fluid->synth = new_fluid_synth(m_fluid->settings);
+        if (m_fluid->synth && m_options.beforeSoundFontRead) {
+            g_beforeRead = &m_options.beforeSoundFontRead;
+            if (fluid_sfloader_t* loader = new_fluid_defsfloader(m_fluid->settings)) {
+                fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
+                                             closeSoundFont);
+                fluid_synth_add_sfloader(m_fluid->synth, loader);
+            }
+        }
+        loaded = m_fluid->synth && fluid_synth_sfload(m_fluid->synth, m_soundFontPath.c_str(), 1) != FLUID_FAILED;
+        // The channels that keep instruments for their samples' sake hold
+        // none yet.
+        for (int channel = kChannels; loaded && channel < 2 * kChannels; ++channel)
+            fluid_synth_unset_program(m_fluid->synth, channel);
+        takeFluidError();
+    }
+    {
+        std::lock_guard lock(m_loadMutex);
+        m_loadState = loaded ? kLoaded : kLoadFailed;
+    }
+    m_loadDone.notify_all();
+}
+
+bool BuiltinSynthDevice::waitForSoundFont()
+{
+    std::unique_lock lock(m_loadMutex);
+    m_loadDone.wait(lock, [this] { return m_loadState != kLoading; });
+    return m_loadState == kLoaded;
 }
 
 bool BuiltinSynthDevice::startAudio(std::string& tried)
@@ -276,6 +297,9 @@ void BuiltinSynthDevice::poke()
 
 void BuiltinSynthDevice::housekeep()
 {
+    // Nothing to keep before there is a synth.
+    if (!waitForSoundFont())
+        return;
     // A playing output is looked at every tenth of a second, and a resting
     // one is left alone until the next message. Without an output a new one
     // is tried every two seconds while keys are being pressed, and every
@@ -424,8 +448,11 @@ void BuiltinSynthDevice::wakeOutput()
 
 std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
 {
-    if (!m_fluid->synth)
+    if (!m_fluid->settings)
         return MMSYSERR_INVALHANDLE;
+    // Only the first messages after the open can come before the SoundFont.
+    if (m_loadState.load(std::memory_order_acquire) != kLoaded && !waitForSoundFont())
+        return MIDIERR_BADSOUNDFONT;
     const Clock::time_point stamp = m_options.clock();
     const int kind = message.bytes[0] & 0xF0;
     // A program change loads its instrument's samples, which must not happen
@@ -485,7 +512,7 @@ void BuiltinSynthDevice::play(const MidiMessage& message)
 
 bool BuiltinSynthDevice::render(float* left, float* right, int frames)
 {
-    if (!m_fluid->synth || !m_offline) {
+    if (!m_fluid->settings || !m_offline) {
         std::memset(left, 0, sizeof(float) * std::size_t(frames));
         std::memset(right, 0, sizeof(float) * std::size_t(frames));
         return false;
@@ -554,6 +581,9 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
 {
     std::memset(left, 0, sizeof(float) * std::size_t(frames));
     std::memset(right, 0, sizeof(float) * std::size_t(frames));
+    // No synth yet (its SoundFont is still being read): silence.
+    if (m_loadState.load(std::memory_order_acquire) != kLoaded)
+        return true;
     int done = 0;
     auto renderTo = [&](int end) {
         if (end <= done)
@@ -589,6 +619,8 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
 void BuiltinSynthDevice::close()
 {
     // Tear-down in the reverse order of creation.
+    if (m_loader.joinable())
+        m_loader.join();
     if (m_housekeeper.joinable()) {
         {
             std::lock_guard lock(m_houseMutex);
@@ -608,4 +640,5 @@ void BuiltinSynthDevice::close()
     }
     if (g_beforeRead == &m_options.beforeSoundFontRead)
         g_beforeRead = nullptr;
+    m_loadState = kLoading;
 }

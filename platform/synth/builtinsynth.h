@@ -160,4 +160,14 @@ private:
     bool m_houseStop = false; // under m_houseMutex
     bool m_poked = false;     // likewise
     std::string m_soundFontPath;
+    /// The SoundFont is read on a thread of its own once the file has been
+    /// checked and the output is playing, so that the opener learns at once
+    /// whether there is sound; the first message waits for it.
+    void loadSoundFont();
+    bool waitForSoundFont();
+    enum LoadState { kLoading, kLoaded, kLoadFailed };
+    std::atomic<int> m_loadState{kLoading};
+    std::thread m_loader;
+    std::mutex m_loadMutex;
+    std::condition_variable m_loadDone;
 };

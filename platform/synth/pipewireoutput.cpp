@@ -1,5 +1,9 @@
 #include "pipewireoutput.h"
 
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -31,8 +35,32 @@ PipeWireOutput::~PipeWireOutput()
     stop();
 }
 
+namespace {
+
+// Whether a PipeWire server may be listening: its socket is there, or the
+// user named another. Where none runs, this says so before the client
+// library spends milliseconds on its configuration and modules to find out.
+bool serverMayListen()
+{
+    if (const char* remote = std::getenv("PIPEWIRE_REMOTE"); remote && *remote)
+        return true;
+    const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!dir || !*dir)
+        dir = std::getenv("XDG_RUNTIME_DIR");
+    if (!dir || !*dir)
+        return true; // the library knows other places
+    struct stat st {};
+    return ::stat((std::string(dir) + "/pipewire-0").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+} // namespace
+
 bool PipeWireOutput::start(std::string& why)
 {
+    if (!serverMayListen()) {
+        why = "no PipeWire server";
+        return false;
+    }
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 

@@ -91,7 +91,10 @@ void setAccessibleButton(QWidget* control, const std::string& name, std::functio
 
 void accessibleStateChanged(QWidget* control)
 {
-    if (!QAccessible::isActive())
+    // A control not on the screen yet has no one to tell; asking whether
+    // anyone listens would start the accessibility bridge (a D-Bus
+    // connection) while the window is still being built.
+    if (!control->isVisible() || !QAccessible::isActive())
         return;
     QAccessible::State changed;
     changed.checked = true;

@@ -2,6 +2,7 @@
 #include "accessibility.h"
 #include "form.h"
 
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -224,6 +225,9 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
     g_startMessages = nullptr;
 
     g_application = this;
+    // The font database is filled at its first use, a pass over every font
+    // installed; a thread of its own fills it while the window is built.
+    m_fontsReady = std::thread([] { QFontDatabase::families(); });
     // Before any window: no control may be described without our interfaces.
     installAccessibleControls();
     watchEndSignals();
@@ -234,6 +238,8 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
 
 TApplication::~TApplication()
 {
+    if (m_fontsReady.joinable())
+        m_fontsReady.join();
     m_mainForm.reset();
     g_application = nullptr;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})

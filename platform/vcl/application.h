@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 class TForm;
 
@@ -55,6 +56,7 @@ private:
     TDesktopCheck m_desktopCheck; // before the toolkit: it aborts without a display
     QApplication m_app;
     std::unique_ptr<TForm> m_mainForm;
+    std::thread m_fontsReady;
     bool m_ending = false;
 };
 

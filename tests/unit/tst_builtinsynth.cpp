@@ -4,6 +4,7 @@
 
 #include <synth/builtinsynth.h>
 #include <synth/periodcount.h>
+#include <synth/pipewireoutput.h>
 #include <synth/realtime.h>
 
 #include <pthread.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -84,6 +86,8 @@ private slots:
     void pulseBufferGrowsAndGivesBack();
     void renderingAlongsideSends();
     void aThreadAlreadyRealtimeIsLeftAlone();
+    void openAnswersBeforeTheSoundFontIsRead();
+    void noPipeWireServerIsSeenAtOnce();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -765,3 +769,69 @@ void TestBuiltinSynth::aThreadAlreadyRealtimeIsLeftAlone()
 
 QTEST_APPLESS_MAIN(TestBuiltinSynth)
 #include "tst_builtinsynth.moc"
+
+void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
+{
+    // The window waits for the open; the SoundFont, once checked, is read
+    // after it. A note sent before the read is done waits for it, and sounds.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false, reading = false;
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    options.beforeSoundFontRead = [&] {
+        std::unique_lock lock(mutex);
+        reading = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+    };
+    auto synth = std::make_unique<BuiltinSynthDevice>(options);
+    std::string detail;
+    auto opened = std::async(std::launch::async, [&] { return synth->open(detail); });
+    const bool answered = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        std::unique_lock lock(mutex);
+        QVERIFY(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reading; }));
+    }
+    std::atomic<bool> sent{false};
+    std::thread player([&] {
+        synth->send(message(0x90, 69, 127), 0);
+        sent = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the read is still held
+    const bool sentEarly = sent;
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    player.join();
+    QVERIFY2(answered, "the open waited for the SoundFont to be read");
+    QCOMPARE(opened.get(), std::uint32_t(MMSYSERR_NOERROR));
+    QVERIFY2(!sentEarly, "a note was taken before its SoundFont was read");
+    std::vector<float> left(48000), right(48000);
+    for (int done = 0; done < 48000; done += 480)
+        synth->render(left.data() + done, right.data() + done, 480);
+    const double hz = audio::fundamentalHz(left, 9600, 19200, kRate, 300, 600);
+    QVERIFY2(hz > 435 && hz < 445, qPrintable(QStringLiteral("the note sounds at %1 Hz").arg(hz)));
+}
+
+void TestBuiltinSynth::noPipeWireServerIsSeenAtOnce()
+{
+    // Where no PipeWire server runs, that is known without the client
+    // library's set-up (its configuration, its modules).
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray remote = qgetenv("PIPEWIRE_REMOTE");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qunsetenv("PIPEWIRE_REMOTE");
+    qunsetenv("PIPEWIRE_RUNTIME_DIR");
+    PipeWireOutput output(48000, 256, [](float*, float*, int) { return false; }, [] { return false; });
+    std::string why;
+    const bool started = output.start(why);
+    qputenv("XDG_RUNTIME_DIR", saved);
+    if (!remote.isEmpty())
+        qputenv("PIPEWIRE_REMOTE", remote);
+    QVERIFY(!started);
+    QCOMPARE(QString::fromStdString(why), QStringLiteral("no PipeWire server"));
+}

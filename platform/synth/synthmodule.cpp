@@ -1,0 +1,7 @@
+#include "builtinsynth.h"
+#include "synthmodule.h"
+
+extern "C" __attribute__((visibility("default"))) MidiDevice* tonmira_new_builtin_synth()
+{
+    return new BuiltinSynthDevice();
+}

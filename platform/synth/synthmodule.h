@@ -1,0 +1,20 @@
+// The built-in synthesizer as a module of its own (FluidSynth and the audio
+// servers' libraries with it), loaded by the MIDI-out layer on the thread
+// that opens it: a program that starts does not wait for those libraries.
+#pragma once
+
+class MidiDevice;
+
+/// The name the user is shown for the built-in synthesizer.
+inline constexpr char kBuiltinSynthName[] = "Built-in synthesizer";
+
+/// The module's file, and where it lies from the program's own directory:
+/// beside it in the build tree, in the library directory once installed.
+inline constexpr char kSynthModuleFile[] = "tonmira-synth.so";
+inline constexpr const char* kSynthModuleDirs[] = {"lib/tonmira", "../lib/tonmira"};
+
+/// The one function the module exports: a new, closed built-in synthesizer.
+extern "C" {
+using NewBuiltinSynth = MidiDevice* (*)();
+}
+inline constexpr char kNewBuiltinSynthSymbol[] = "tonmira_new_builtin_synth";
