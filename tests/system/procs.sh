@@ -39,3 +39,13 @@ wait_pulse() {
     for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
     return 1
 }
+
+# copy_programs DIR FILE...: copies the programs into DIR for another user to
+# run, with the built-in synthesizer's module where they look for it (the
+# build tree's, beside the program's directory).
+copy_programs() {
+    local dir=$1; shift
+    cp "$@" "$dir/"
+    mkdir -p "$dir/lib/tonmira"
+    cp "$(dirname "$TONMIRA_BIN")/lib/tonmira/tonmira-synth.so" "$dir/lib/tonmira/"
+}

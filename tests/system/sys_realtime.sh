@@ -22,7 +22,7 @@ work=$(mktemp -d /tmp/tonmira-realtime.XXXXXX)
 chmod 755 "$work"
 mkdir -p "$work/run" "$work/home" "$work/bin" "$work/rules"
 chmod 700 "$work/run"
-cp "$TONMIRA_BIN" "$work/bin/"
+copy_programs "$work/bin" "$TONMIRA_BIN"
 chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"
 pids=()
 cleanup() { stop_pids "${pids[@]}"; rm -rf "$work"; }

@@ -24,7 +24,7 @@ mkdir -p "$work/run" "$work/home/.config/sway" "$work/bin"
 chmod 700 "$work/run"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
-cp "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$work/bin/"
+copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD"
 chown -R "$uid:$gid" "$work"
 pids=()
 . "$(dirname "$0")/../common/checks.sh"
