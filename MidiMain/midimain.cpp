@@ -35,11 +35,11 @@ bool isBlackKey(int semitone)
     }
 }
 
-// Semitone indices (0 = p1) in the order the panels are created, so that the
-// black keys lie above the white keys they overlap.
 // How long a key sounds when a screen reader presses it, in milliseconds.
 constexpr int kPressLength = 300;
 
+// Semitone indices (0 = p1) in the order the panels are created, so that the
+// black keys lie above the white keys they overlap.
 constexpr std::array<int, 37> kCreationOrder = {
     0, 2, 4, 5, 7, 9, 11, 1, 3, 6, 8, 10,
     12, 14, 16, 17, 19, 21, 23, 13, 15, 18, 20, 22,

@@ -74,7 +74,7 @@ private:
             break;
         }
         failure = "The built-in synthesizer's module could not be loaded: "
-                + (tried.empty() ? dir + "lib/tonmira/" + kSynthModuleFile + " is missing" : tried) + ".";
+                + (tried.empty() ? dir + kSynthModuleDirs[0] + "/" + kSynthModuleFile + " is missing" : tried) + ".";
         detail = failure;
         return nullptr;
     }

@@ -77,7 +77,6 @@ void setAccessibleText(QWidget* control, const std::string& name)
 void setAccessibleButton(QWidget* control, const std::string& name, std::function<void()> press,
                          std::function<bool()> isDown)
 {
-    installAccessibleControls();
     if (auto* known = static_cast<ButtonSense*>(control->property(kButtonProperty).value<void*>())) {
         known->press = std::move(press);
         known->isDown = std::move(isDown);

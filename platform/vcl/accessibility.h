@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-/// Puts our own accessible interfaces in place. Called before the first
-/// window is made, so that no control is ever described without them.
+/// Puts our own accessible interfaces in place. The window calls it before
+/// it is made, so that no control is ever described without them.
 void installAccessibleControls();
 
 /// The name a screen reader says for `control`.

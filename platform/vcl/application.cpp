@@ -1,5 +1,4 @@
 #include "application.h"
-#include "accessibility.h"
 #include "form.h"
 
 #include <QFontDatabase>
@@ -228,8 +227,6 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
     // The font database is filled at its first use, a pass over every font
     // installed; a thread of its own fills it while the window is built.
     m_fontsReady = std::thread([] { QFontDatabase::families(); });
-    // Before any window: no control may be described without our interfaces.
-    installAccessibleControls();
     watchEndSignals();
     // The toolkit exits the process itself when its X connection breaks; the
     // window's destroy handler still runs then.

@@ -95,28 +95,38 @@ std::uint16_t virtualKeyInKeymap(xkb_keymap* keymap, unsigned keycode, int qtKey
 #ifdef TONMIRA_HAVE_WAYLAND
 namespace {
 
-// The toolkit's own connection, seat and keyboard (null where it has none).
+// The toolkit's own keyboard object, connection and seat (null where it has
+// none).
+void* toolkitKeyboard()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    auto* wayland = qApp ? qApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr;
+    return wayland ? wayland->keyboard() : nullptr;
+#else
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native ? native->nativeResourceForIntegration("wl_keyboard") : nullptr;
+#endif
+}
+
 struct ToolkitSeat {
     wl_display* display = nullptr;
     wl_seat* seat = nullptr;
-    void* keyboard = nullptr;
 };
 
-ToolkitSeat toolkitSeat()
+// The seat is asked for only with a keyboard in hand: before Qt 6.5 the
+// toolkit's answer needs an input device.
+ToolkitSeat toolkitSeat(bool withSeat)
 {
     ToolkitSeat t;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     if (auto* wayland = qApp ? qApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr) {
         t.display = wayland->display();
-        t.seat = wayland->seat();
-        t.keyboard = wayland->keyboard();
+        t.seat = withSeat ? wayland->seat() : nullptr;
     }
 #else
     if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
         t.display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-        t.keyboard = native->nativeResourceForIntegration("wl_keyboard");
-        // Asked only with a keyboard in hand: this toolkit's answer needs an input device.
-        if (t.keyboard)
+        if (withSeat)
             t.seat = static_cast<wl_seat*>(native->nativeResourceForIntegration("wl_seat"));
     }
 #endif
@@ -150,47 +160,41 @@ public:
         return m_keymap;
     }
 
-    /// Makes sure the seat's keyboard is followed (the toolkit's keyboard may
-    /// have come, gone, or been made anew).
+private:
+    SeatKeymap() : m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+
+    // Makes sure the seat's keyboard is followed (the toolkit's keyboard may
+    // have come, gone, or been made anew).
     void follow()
     {
-        const ToolkitSeat toolkit = toolkitSeat();
-        wl_display* display = toolkit.display;
-        void* toolkitKeyboard = toolkit.keyboard;
-        if (display != m_display) {
-            // A new connection (or the first): what was bound to the old one
-            // went with it.
-            m_display = display;
-            m_keyboard = nullptr;
-            m_toolkitKeyboard = nullptr;
-            forgetKeymap();
-        }
-        if (!display || toolkitKeyboard == m_toolkitKeyboard)
+        // The toolkit makes its keyboard object anew when the seat's keyboard
+        // comes back or the connection is a new one: only then is ours too.
+        void* keyboard = toolkitKeyboard();
+        if (keyboard == m_toolkitKeyboard)
             return;
-        if (m_keyboard) {
-            // The toolkit's keyboard is a new one: the seat lost its keyboard
-            // and has one again. Ours went inert; a new one brings the keymap.
+        m_toolkitKeyboard = keyboard;
+        const ToolkitSeat toolkit = toolkitSeat(keyboard != nullptr);
+        if (m_keyboard && toolkit.display == m_display) {
+            // The seat lost its keyboard: ours went inert. (On a new
+            // connection it went with the old one.)
             if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
                 wl_keyboard_release(m_keyboard);
             else
                 wl_keyboard_destroy(m_keyboard);
-            m_keyboard = nullptr;
-            forgetKeymap();
         }
-        m_toolkitKeyboard = toolkitKeyboard;
+        m_keyboard = nullptr;
+        m_display = toolkit.display;
+        forgetKeymap();
         // Asked for only while the toolkit holds a keyboard: asking a seat that
         // never had one is a protocol error.
-        if (!toolkitKeyboard || !toolkit.seat)
+        if (!keyboard || !toolkit.display || !toolkit.seat)
             return;
         m_keyboard = wl_seat_get_keyboard(toolkit.seat);
         if (m_keyboard) {
             wl_keyboard_add_listener(m_keyboard, &kKeyboardListener, this);
-            wl_display_flush(display);
+            wl_display_flush(toolkit.display);
         }
     }
-
-private:
-    SeatKeymap() : m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
 
     xkb_keymap* compile(int fd, std::uint32_t size) const
     {
@@ -343,12 +347,5 @@ xkb_keymap* x11Keymap()
     return ServerKeymap::instance().current();
 #else
     return nullptr;
-#endif
-}
-
-void followWaylandKeyboard()
-{
-#ifdef TONMIRA_HAVE_WAYLAND
-    SeatKeymap::instance().follow();
 #endif
 }

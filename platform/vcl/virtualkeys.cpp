@@ -91,6 +91,12 @@ std::uint16_t virtualKeyFromQtKey(int qtKey)
     }
 }
 
+void followWaylandKeyboard()
+{
+    if (onWayland())
+        waylandKeymap();
+}
+
 std::uint16_t virtualKeyOf(const QKeyEvent& event)
 {
     const quint32 scanCode = event.nativeScanCode();

@@ -64,15 +64,20 @@ pids+=($!)
 "${as_user[@]}" "$work/bin/wl_keyboard" <"$work/keyboards" >"$work/keyboards.out" 2>&1 &
 pids+=($!)
 exec {keys_in}>"$work/keys" {ptr_in}>"$work/pointer" {kbd_in}>"$work/keyboards"
-pointer() { echo "$*" >&"$ptr_in"; sleep 0.15; }
-# One line to our keyboards, answered once the compositor has had it.
-answered() { test "$(wc -l <"$work/keyboards.out")" -gt "$1"; }
-kbd() {
-    local before; before=$(wc -l <"$work/keyboards.out")
-    echo "$*" >&"$kbd_in"
-    wait_until 5 answered "$before" || { echo "wl_keyboard did not answer \"$*\""; cat "$work/keyboards.out"; return 1; }
-    tail -n 1 "$work/keyboards.out" | grep -q '^ok$' || { tail -n 1 "$work/keyboards.out"; return 1; }
+# ask FD ANSWERS LINE...: one line to our pointer or keyboards, answered
+# "ok" in ANSWERS once the compositor has had it.
+answered() { test "$(wc -l <"$1")" -gt "$2"; }
+ask() {
+    local fd=$1 answers=$2 before; shift 2
+    before=$(wc -l <"$answers")
+    echo "$*" >&"$fd"
+    wait_until 5 answered "$answers" "$before" || { echo "no answer to \"$*\""; cat "$answers"; return 1; }
+    tail -n 1 "$answers" | grep -q '^ok$' || { tail -n 1 "$answers"; return 1; }
 }
+pointer() { ask "$ptr_in" "$work/pointer.out" "$@"; }
+kbd() { ask "$kbd_in" "$work/keyboards.out" "$@"; }
+pointer_ready() { grep -q '^ready$' "$work/pointer.out"; }
+wait_until 5 pointer_ready || { echo "wl_pointer did not start"; cat "$work/pointer.out"; exit 1; }
 # A German keyboard with evdev's key codes, and a French one numbered its own way.
 kbd keyboard de de && kbd keyboard fr fr reversed || exit 1
 type_hold() { "${as_user[@]}" wtype -P "$1" -s "$2" -p "$1"; }

@@ -9,7 +9,8 @@
 //   down N NAME | up N NAME        the key at position NAME ("AD01") on N
 // Each line is answered "ok" once the compositor has had it. The keyboards
 // stay until stdin ends.
-#include <wayland-client.h>
+#include "wl_seat_tool.h"
+
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
@@ -41,19 +42,6 @@ const wl_message kKeyboardRequests[] = {
 };
 const wl_interface kKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, kKeyboardRequests, 0, nullptr};
 enum { kKeymap = 0, kKey = 1 };
-
-wl_seat* g_seat = nullptr;
-wl_proxy* g_manager = nullptr;
-
-void global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-{
-    if (std::strcmp(interface, "wl_seat") == 0 && !g_seat)
-        g_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    if (std::strcmp(interface, kManagerInterface.name) == 0)
-        g_manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kManagerInterface, 1));
-}
-void globalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener kRegistry = {global, globalRemove};
 
 // Key codes k of the keymap's keycodes section become 263 - k (8..255 stays
 // 8..255); the names stay on their keys, so positions are still known.
@@ -98,18 +86,10 @@ bool upload(wl_proxy* keyboard, const std::string& text)
 
 int main()
 {
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "wl_keyboard: no Wayland display\n");
+    SeatTool tool;
+    if (!connectSeatTool("wl_keyboard", kManagerInterface, tool))
         return 1;
-    }
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistry, nullptr);
-    wl_display_roundtrip(display);
-    if (!g_seat || !g_manager) {
-        std::fprintf(stderr, "wl_keyboard: the compositor offers no virtual keyboards\n");
-        return 1;
-    }
+    wl_display* display = tool.display;
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     std::map<std::string, Keyboard> keyboards;
     std::string line;
@@ -132,7 +112,7 @@ int main()
                     k.keymap = xkb_keymap_new_from_string(context, keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                           XKB_KEYMAP_COMPILE_NO_FLAGS);
                 }
-                k.proxy = wl_proxy_marshal_constructor(g_manager, 0, &kKeyboardInterface, g_seat, nullptr);
+                k.proxy = wl_proxy_marshal_constructor(tool.manager, 0, &kKeyboardInterface, tool.seat, nullptr);
                 done = k.keymap && k.proxy && upload(k.proxy, keymap);
                 keyboards[id] = k;
             }

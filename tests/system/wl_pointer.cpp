@@ -3,8 +3,10 @@
 // declared here by hand), driven by lines on stdin:
 //   move X Y        pointer to output pixel X, Y (of a W x H output, argv)
 //   down | up       left button
-// It stays until stdin ends, so the seat keeps its pointer for the test.
-#include <wayland-client.h>
+// It says "ready" once on the seat, and answers each line "ok" once the
+// compositor has had it. It stays until stdin ends, so the seat keeps its
+// pointer for the test.
+#include "wl_seat_tool.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,37 +36,17 @@ const wl_interface kPointerInterface = {"zwlr_virtual_pointer_v1", 1, 5, kPointe
 enum { kMotionAbsolute = 1, kButton = 2, kFrame = 4 };
 constexpr unsigned kLeftButton = 0x110; // BTN_LEFT
 
-wl_seat* g_seat = nullptr;
-wl_proxy* g_manager = nullptr;
-
-void global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-{
-    if (std::strcmp(interface, "wl_seat") == 0 && !g_seat)
-        g_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    if (std::strcmp(interface, kManagerInterface.name) == 0)
-        g_manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kManagerInterface, 1));
-}
-void globalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener kRegistry = {global, globalRemove};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const unsigned width = argc > 2 ? std::stoul(argv[1]) : 1024;
     const unsigned height = argc > 2 ? std::stoul(argv[2]) : 768;
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "wl_pointer: no Wayland display\n");
+    SeatTool tool;
+    if (!connectSeatTool("wl_pointer", kManagerInterface, tool))
         return 1;
-    }
-    wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, nullptr);
-    wl_display_roundtrip(display);
-    if (!g_manager) {
-        std::fprintf(stderr, "wl_pointer: the compositor offers no virtual pointer\n");
-        return 1;
-    }
-    auto* pointer = wl_proxy_marshal_constructor(g_manager, 0, &kPointerInterface, g_seat, nullptr);
+    wl_display* display = tool.display;
+    auto* pointer = wl_proxy_marshal_constructor(tool.manager, 0, &kPointerInterface, tool.seat, nullptr);
     wl_display_roundtrip(display);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -84,7 +66,7 @@ int main(int argc, char** argv)
             continue;
         wl_proxy_marshal(pointer, kFrame);
         wl_display_roundtrip(display);
-        std::printf("done\n");
+        std::printf("ok\n");
         std::fflush(stdout);
     }
     wl_display_disconnect(display);

@@ -471,6 +471,47 @@ void renderFor(BuiltinSynthDevice& synth, FakeClock& clock, double seconds, std:
     }
 }
 
+// Holds the SoundFont reads FluidSynth makes through the options' hook, once
+// armed, until let go.
+class ReadLatch {
+public:
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_hold)
+                return;
+            m_reading = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_letGo; });
+        };
+    }
+    void arm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_hold = true;
+    }
+    /// Whether a read is held within ten seconds.
+    bool readHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_reading; });
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_hold = false, m_reading = false, m_letGo = false;
+};
+
 MidiMessage message(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
 {
     return MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
@@ -483,19 +524,10 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
     // chosen, on the sender's thread. However long that read takes (a cold
     // disk, a large file), blocks must go on being rendered meanwhile, with
     // the note that sounds in them.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool holdReads = false, reading = false, letGo = false;
+    ReadLatch reads;
     BuiltinSynthDevice::Options options;
     options.audioDrivers = {};
-    options.beforeSoundFontRead = [&] {
-        std::unique_lock lock(mutex);
-        if (!holdReads)
-            return;
-        reading = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return letGo; });
-    };
+    options.beforeSoundFontRead = reads.hook();
     BuiltinSynthDevice synth(options);
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
@@ -504,15 +536,9 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
     for (int i = 0; i < 20; ++i)
         synth.render(left.data(), right.data(), 256);
 
-    {
-        std::lock_guard lock(mutex);
-        holdReads = true;
-    }
+    reads.arm();
     std::thread chooser([&] { synth.send(message(0xC0, 40), 0); }); // Violin: not loaded yet
-    {
-        std::unique_lock lock(mutex);
-        QVERIFY(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reading; }));
-    }
+    QVERIFY(reads.readHeld());
     std::atomic<int> blocks{0};
     std::atomic<float> loudest{0};
     std::thread audio([&] {
@@ -525,11 +551,7 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
         }
     });
     const bool rendered = waitFor([&] { return blocks == 100; });
-    {
-        std::lock_guard lock(mutex);
-        letGo = true;
-    }
-    changed.notify_all();
+    reads.letGo();
     chooser.join();
     audio.join();
     QVERIFY2(rendered, qPrintable(QStringLiteral("%1 of 100 blocks rendered while the instrument's samples were read")
@@ -774,25 +796,16 @@ void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
 {
     // The window waits for the open; the SoundFont, once checked, is read
     // after it. A note sent before the read is done waits for it, and sounds.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool letGo = false, reading = false;
+    ReadLatch reads;
+    reads.arm();
     BuiltinSynthDevice::Options options;
     options.audioDrivers = {};
-    options.beforeSoundFontRead = [&] {
-        std::unique_lock lock(mutex);
-        reading = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return letGo; });
-    };
+    options.beforeSoundFontRead = reads.hook();
     auto synth = std::make_unique<BuiltinSynthDevice>(options);
     std::string detail;
     auto opened = std::async(std::launch::async, [&] { return synth->open(detail); });
     const bool answered = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    {
-        std::unique_lock lock(mutex);
-        QVERIFY(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reading; }));
-    }
+    QVERIFY(reads.readHeld());
     std::atomic<bool> sent{false};
     std::thread player([&] {
         synth->send(message(0x90, 69, 127), 0);
@@ -800,11 +813,7 @@ void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the read is still held
     const bool sentEarly = sent;
-    {
-        std::lock_guard lock(mutex);
-        letGo = true;
-    }
-    changed.notify_all();
+    reads.letGo();
     player.join();
     QVERIFY2(answered, "the open waited for the SoundFont to be read");
     QCOMPARE(opened.get(), std::uint32_t(MMSYSERR_NOERROR));
