@@ -5,7 +5,7 @@
 #   bash scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh package
 root=$PWD
 
 version=$(sed -n 's/^project(Tonmira VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -1,26 +1,76 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs the Debian packages one purpose needs, and nothing more:
+#   scripts/setup.sh run       building and running the program (no audio
+#                              server, no daemon: it plays on the desktop's own)
+#   scripts/setup.sh package   that, and Debian's packaging tools
+#   scripts/setup.sh test      that, and the test lab the tests and the
+#                              benchmarks start for themselves (X and Wayland
+#                              servers, both audio servers, qemu, ...)
+#   scripts/setup.sh --list PROFILE   prints the profile's packages
+# The test lab comes with services that Debian enables for every login
+# (PulseAudio, PipeWire, WirePlumber, FluidSynth's daemon); the tests start
+# their own and need none of them, so any service this installation enabled
+# is disabled again, and no daemon is started while it installs.
 set -euo pipefail
-packages=(
+
+run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
-  libfluidsynth-dev libasound2-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libwayland-dev
-  timgm6mb-soundfont
-  fonts-liberation
-  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
-  pulseaudio pulseaudio-utils libpulse-dev sox
-  pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev libdbus-1-dev rtkit polkitd
-  libsm-dev xdg-utils xclip at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-  qt6-wayland openbox wmctrl sway wtype grim libwayland-dev python3
+  libfluidsynth-dev libasound2-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev
+  libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libwayland-dev
+  qt6-wayland timgm6mb-soundfont fonts-liberation xdg-utils
+)
+package_packages=(
   debhelper dpkg-dev lintian desktop-file-utils appstream
+)
+test_packages=(
+  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
+  pulseaudio pulseaudio-utils sox
+  pipewire pipewire-pulse wireplumber dbus rtkit polkitd
+  libsm-dev xclip at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  openbox wmctrl sway wtype grim python3
   qemu-system-x86 busybox-static file alsa-utils fluidsynth
 )
+
+list=0
+[ "${1:-}" = --list ] && { list=1; shift; }
+profile=${1:-run}
+case "$profile" in
+run) packages=("${run_packages[@]}") ;;
+package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+*) echo "setup.sh: no profile '$profile' (run, package or test)" >&2; exit 2 ;;
+esac
+if [ "$list" = 1 ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] && SUDO= || SUDO=sudo
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+[ "$(id -u)" -eq 0 ] && SUDO= || SUDO=sudo
+# The services enabled for logins and for the system, as their links.
+enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
+before=$(mktemp); after=$(mktemp)
+enabled_units >"$before"
+# No daemon starts while the packages install (invoke-rc.d and
+# deb-systemd-invoke ask this), unless the machine already has a policy.
+policy=
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  policy=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
 fi
+cleanup() { [ -z "$policy" ] || $SUDO rm -f "$policy"; rm -f "$before" "$after"; }
+trap cleanup EXIT
+
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+
+enabled_units >"$after"
+while IFS= read -r link; do
+  [ -n "$link" ] || continue
+  echo "setup.sh: disabling ${link#/etc/systemd/}, enabled by the packages just installed"
+  $SUDO rm -f "$link"
+done < <(comm -13 "$before" "$after")

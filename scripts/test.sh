@@ -6,10 +6,13 @@
 # installs and purges the Debian package once, and the test in a virtual
 # machine with a kernel sequencer, which runs the first build's program);
 # and the built-in synth's unit tests built with ThreadSanitizer, an audio
-# thread rendering while messages are sent.
+# thread rendering while messages are sent. At the end it checks that no
+# service is enabled for logins or the system that was not before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
+units_before=$(enabled_units)
+bash scripts/setup.sh test
 jobs=$(nproc)
 root=$PWD
 
@@ -28,3 +31,11 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_S
 cmake --build build-tsan -j"$jobs" --target tst_builtinsynth
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure --timeout 600 -R '^tst_builtinsynth$')
+
+added=$(comm -13 <(echo "$units_before") <(enabled_units))
+if [ -n "$added" ]; then
+    echo "test.sh: the tests left services enabled that were not before:" >&2
+    echo "$added" >&2
+    exit 1
+fi
+echo "test.sh: no service enabled that was not before"
