@@ -7,7 +7,9 @@
 # window must be Qt's native Wayland window, floating at 545 x 181; I plays
 # middle C once while held 3 s; the space bar holds; keys play by position
 # on every layout and keyboard; a click on p13 sounds; another window taking
-# the focus stops a held note; the compositor going away leaves no note on.
+# the focus stops a held note; the compositor going away leaves no note on
+# and ends the program with status 1; on Qt 6.6 and later, with
+# QT_WAYLAND_RECONNECT, the program plays on under a sway started again.
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
