@@ -6,8 +6,10 @@
 # installs and purges the Debian package once, and the test in a virtual
 # machine with a kernel sequencer, which runs the first build's program);
 # and the built-in synth's unit tests built with ThreadSanitizer, an audio
-# thread rendering while messages are sent. At the end it checks that no
-# service is enabled for logins or the system that was not before.
+# thread rendering while messages are sent. Then the build and the unit,
+# window, system, desktop and VM tests once more on Debian 13, in a root of
+# its own (scripts/test-trixie.sh). At the end it checks that no service is
+# enabled for logins or the system that was not before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
@@ -31,6 +33,8 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_S
 cmake --build build-tsan -j"$jobs" --target tst_builtinsynth
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure --timeout 600 -R '^tst_builtinsynth$')
+
+bash scripts/test-trixie.sh
 
 added=$(comm -13 <(echo "$units_before") <(enabled_units))
 if [ -n "$added" ]; then

@@ -181,6 +181,10 @@ void catchEndSignals()
 extern "C" void _exit(int status) noexcept
 {
     if (g_mainPid != 0 && ::getpid() == g_mainPid) {
+        // Qt 6.4 ends so with status 1, later releases with -1 (255): the
+        // program ends with 1 on either, as it does when its X server goes.
+        if (status == -1)
+            status = 1;
         static std::once_flag once;
         std::call_once(once, [] {
             if (void (*silence)() = g_abruptEnd.load())

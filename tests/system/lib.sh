@@ -2,6 +2,7 @@
 # Every wait is bounded; every process started here is stopped by its pid.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/xdisplay.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 started=()
@@ -32,10 +33,8 @@ start_tonmira() {
 # start_x_server NAME: an X server of its own, to be killed under the
 # program; sets XDISPLAY (":N") and XSERVER_PID.
 start_x_server() {
-    local n display=
-    for n in $(seq 151 200); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-    done
+    local display
+    display=$(free_x_display 151 200) || { echo "no free X display" >&2; return 1; }
     Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/$1-xvfb.log" 2>&1 &
     XSERVER_PID=$!
     started+=("$XSERVER_PID")

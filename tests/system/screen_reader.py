@@ -55,16 +55,18 @@ if frame is None:
 print(f"application: {app.name}")
 
 
-def descendants(role_names):
-    return pyatspi.findAllDescendants(frame, lambda a: a.getRoleName() in role_names)
+# Roles by their value: their names change between releases of the bus
+# ("push button" in at-spi2-core 2.46, "button" in 2.56).
+def descendants(roles):
+    return pyatspi.findAllDescendants(frame, lambda a: a.getRole() in roles)
 
 
-buttons = descendants(("push button", "toggle button", "check box"))
+buttons = descendants((pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
 keys = [b for b in buttons if b.name[:1] in "CDEFGAB" and b.name[-1:].isdigit()]
 print(f"keys: {len(keys)}")
 for name in ("C3", "C sharp 4", "C6"):
     print(f"key {name}: {any(k.name == name for k in keys)}")
-lists = descendants(("list", "list box"))
+lists = descendants((pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX))
 print(f"lists: {', '.join(l.name for l in lists)}")
 c4 = next((k for k in keys if k.name == "C4"), None)
 logo = next((b for b in buttons if b.name == "Open the maker's web page"), None)

@@ -29,12 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# A free display number: the first with neither a lock file nor a socket.
-display=
-for n in $(seq 90 150); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "session: no free X display" >&2; exit 1; }
+. "$(dirname "$0")/xdisplay.sh"
+display=$(free_x_display 90 150) || { echo "session: no free X display" >&2; exit 1; }
 Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done

@@ -7,6 +7,8 @@
 // Prints one number; exits 2 on bad use, 3 when the file holds no sound.
 #include "../common/audioanalysis.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

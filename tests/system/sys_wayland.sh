@@ -7,7 +7,9 @@
 # window must be Qt's native Wayland window, floating at 545 x 181; I plays
 # middle C once while held 3 s; the space bar holds; keys play by position
 # on every layout and keyboard; a click on p13 sounds; another window taking
-# the focus stops a held note; the compositor going away leaves no note on.
+# the focus stops a held note; the compositor going away leaves no note on
+# and ends the program with status 1; on Qt 6.6 and later, with
+# QT_WAYLAND_RECONNECT, the program plays on under a sway started again.
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,12 +42,18 @@ as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/b
          HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-1
          PULSE_RUNTIME_PATH="$work/run/pulse" TONMIRA_SESSION_DIR="$work")
 
-"${as_user[@]}" env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    sway -c "$work/home/.config/sway/config" >"$ARTIFACTS/sway.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && ls "$work"/run/sway-ipc.*.sock >/dev/null 2>&1 && break; sleep 0.1; done
-[ -S "$work/run/wayland-1" ] || { echo "sway did not start"; cat "$ARTIFACTS/sway.log"; exit 1; }
-ipc=$(ls "$work"/run/sway-ipc.*.sock | head -n 1)
+# start_sway LOG: sway at wayland-1; sets SWAY (its pid) and ipc.
+start_sway() {
+    rm -f "$work/run/wayland-1" "$work/run/wayland-1.lock"
+    "${as_user[@]}" env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$work/home/.config/sway/config" >"$1" 2>&1 &
+    SWAY=$!
+    pids+=($SWAY)
+    ipc="$work/run/sway-ipc.$uid.$SWAY.sock"
+    for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && [ -S "$ipc" ] && break; sleep 0.1; done
+    [ -S "$work/run/wayland-1" ] && [ -S "$ipc" ] || { echo "sway did not start"; cat "$1"; return 1; }
+}
+start_sway "$ARTIFACTS/sway.log" || exit 1
 sway_window() { "${as_user[@]}" swaymsg -s "$ipc" -t get_tree -r | python3 "$here/sway_window.py" "$1"; }
 wait_window() { for _ in $(seq 100); do WIN=$(sway_window "$1"); [ -n "$WIN" ] && return 0; sleep 0.1; done; return 1; }
 
@@ -195,7 +203,7 @@ check 'keys play by their place on either layout, the keyboard switched in betwe
 type_hold i 3000 &
 typist=$!
 wait_until 2 has 'on 60'
-kill -9 "${pids[0]}"   # sway
+kill -9 "$SWAY"
 wait_until 10 eval '! kill -0 "$host" 2>/dev/null'
 wait "$host"; status=$?
 wait "$typist" 2>/dev/null
@@ -203,4 +211,40 @@ echo "compositor gone: $(count 'on 60') on, $(count 'off 60') off, last line \"$
 check 'the compositor going away turns the sounding note off and closes the port' \
     test "$(count 'on 60') $(count 'off 60') $(tail -n 1 "$journal")" = "1 1 close"
 check 'and the program ends with status 1' test "$status" = 1
+
+# Qt 6.6 and later connect again to a compositor that comes back, where
+# QT_WAYLAND_RECONNECT asks for it: the program plays on under a new sway.
+# It is held still while sway is killed and started again, so that it finds
+# the new one when it sees the old one gone.
+if printf '%s\n' 6.6 "${TONMIRA_QT_VERSION:-0}" | sort -V -C; then
+    start_sway "$ARTIFACTS/sway2.log" || exit 1
+    : >"$journal"
+    "${as_user[@]}" env QT_QPA_PLATFORM=wayland QT_WAYLAND_RECONNECT=1 TONMIRA_JOURNAL="$journal" \
+        "$work/bin/endings_host" >"$ARTIFACTS/wayland-reconnect.log" 2>&1 &
+    host=$!
+    pids+=($host)
+    wait_window '^Velquor Tonmira$' && wait_until 5 focused '^Velquor Tonmira$' || echo "the reconnecting host window did not get the focus"
+    type_hold i 3000 &
+    typist=$!
+    wait_until 2 has 'on 60'
+    kill -STOP "$host"
+    kill -9 "$SWAY"; wait "$SWAY" 2>/dev/null
+    start_sway "$ARTIFACTS/sway3.log" || { kill -CONT "$host"; exit 1; }
+    kill -CONT "$host"
+    wait "$typist" 2>/dev/null
+    wait_until 5 has 'off 60'
+    echo "compositor restarted under the program: $(count 'on 60') on, $(count 'off 60') off"
+    check 'the note sounding when the compositor went is turned off' test "$(count 'on 60') $(count 'off 60')" = "1 1"
+    wait_window '^Velquor Tonmira$' && wait_until 5 focused '^Velquor Tonmira$'
+    alive=$(kill -0 "$host" 2>/dev/null && echo running || echo ended)
+    echo "under the new compositor: the program $alive, its window: ${WIN:-none}"
+    check 'the program runs on, its window under the new compositor' test "$alive ${WIN:+shown}" = "running shown"
+    : >"$journal"
+    type_hold i 300
+    wait_until 3 has 'off 60'
+    check 'and a key plays middle C there' test "$(count 'on 60') $(count 'off 60')" = "1 1"
+    kill "$host"; wait "$host" 2>/dev/null
+else
+    echo "Qt ${TONMIRA_QT_VERSION:-?}: no connecting again to a compositor before Qt 6.6"
+fi
 checks_done

@@ -34,7 +34,13 @@ if [ ! -e "$kdir/boot/vmlinuz-$version" ]; then
     dpkg-deb -x "$TONMIRA_VM_CACHE/${pkg}"_*.deb "$kdir"
     rm -f "$TONMIRA_VM_CACHE"/*.deb
 fi
-moddir="$kdir/lib/modules/$version"
+# Debian 12's kernel keeps its modules under lib/modules, plain; Debian 13's
+# under usr/lib/modules, compressed.
+moddir=
+for d in "$kdir/lib/modules/$version" "$kdir/usr/lib/modules/$version"; do
+    [ -d "$d/kernel" ] && { moddir=$d; break; }
+done
+[ -n "$moddir" ] || { echo "vm: $pkg holds no modules under lib/modules or usr/lib/modules"; exit 1; }
 
 # The modules and everything they need, each after what it depends on.
 declare -A seen=()
@@ -43,9 +49,10 @@ add_module() {
     local name=${1//_/-} file dep
     [ -n "${seen[$name]:-}" ] && return 0
     seen[$name]=1
-    file=$(find "$moddir/kernel" -name "$name.ko" -o -name "${name//-/_}.ko" | head -n 1)
+    file=$(find "$moddir/kernel" \( -name "$name.ko*" -o -name "${name//-/_}.ko*" \) \
+           -regex '.*\.ko\(\.xz\|\.zst\|\.gz\)?' | head -n 1)
     if [ -z "$file" ]; then
-        grep -q "/${name//-/[-_]}.ko\$" "$moddir/modules.builtin" 2>/dev/null && return 0
+        grep -qE "/${name//-/[-_]}\.ko\$" "$moddir/modules.builtin" 2>/dev/null && return 0
         echo "vm: module $name not found in $pkg"; exit 1
     fi
     for dep in $(/sbin/modinfo -F depends "$file" | tr ',' ' '); do add_module "$dep"; done
@@ -61,8 +68,16 @@ cp /bin/busybox "$initrd/bin/busybox"
 file /bin/busybox | grep -q 'statically linked' || { echo "vm: /bin/busybox is not the static one (busybox-static)"; exit 1; }
 cp "$here/guest_init.sh" "$initrd/init"
 chmod +x "$initrd/init"
+# The guest's busybox loads plain modules only: compressed ones go in
+# unpacked.
 for entry in "${order[@]}"; do
-    cp "${entry#*:}" "$initrd/modules/${entry%%:*}.ko"
+    file=${entry#*:} target="$initrd/modules/${entry%%:*}.ko"
+    case "$file" in
+    *.ko) cp "$file" "$target" ;;
+    *.ko.xz) /bin/busybox xzcat "$file" >"$target" ;;
+    *.ko.gz) gzip -dc "$file" >"$target" ;;
+    *.ko.zst) zstd -qdc "$file" >"$target" ;;
+    esac
     echo "${entry%%:*}" >>"$initrd/modules.list"
 done
 (cd "$initrd" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz"

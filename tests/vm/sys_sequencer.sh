@@ -74,7 +74,9 @@ check '--list-outputs lists every port that takes MIDI in client and port order,
     test "$list_status $(cat "$ARTIFACTS/list.txt")" = "0 $expected"
 
 # What reaches the first port comes out of its raw MIDI device (amidi writes
-# each message's bytes in hex, a line each).
+# each message's bytes in hex, a line each: "903C7F" before alsa-utils 1.2.14,
+# "90 3C 7F" since).
+received() { tr -d ' ' <"$ARTIFACTS/virmidi.txt" | grep -qi "^$1"; }
 stdbuf -o0 amidi -p hw:0,0 -d >"$ARTIFACTS/virmidi.txt" 2>&1 &
 amidi_pid=$!
 started+=("$amidi_pid")
@@ -84,9 +86,9 @@ check 'the program connects to the first port, 16:0' test "$(tonmira_connections
 "$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-running.txt" 2>&1
 check 'its own port is never listed as an output' test "$(cat "$ARTIFACTS/list-running.txt")" = "$expected"
 press_key_panel 13
-wait_until 10 grep -q '^903C7F' "$ARTIFACTS/virmidi.txt"
-check 'a click on p13 reaches the first port as note-on 60, velocity 127' grep -q '^903C7F' "$ARTIFACTS/virmidi.txt"
-check 'and its release as note-off 60' wait_until 5 grep -q '^803C7F' "$ARTIFACTS/virmidi.txt"
+wait_until 10 received 903C7F
+check 'a click on p13 reaches the first port as note-on 60, velocity 127' received 903C7F
+check 'and its release as note-off 60' wait_until 5 received 803C7F
 stop_program
 kill "$amidi_pid" 2>/dev/null; wait "$amidi_pid" 2>/dev/null
 stop_recorders

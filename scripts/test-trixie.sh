@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The program on Debian 13 "trixie" as well: in a Debian 13 root of its own
+# (made once with debootstrap and kept pristine; each run works on a
+# throwaway overlay of it), the set-up for running is installed first and
+# must bring no audio server and enable no service, then the test lab's;
+# then the program is built (with no compiler warning) and its unit, window,
+# system and desktop tests run against Debian 13's own X and Wayland
+# servers, PulseAudio and PipeWire, and the test in a virtual machine with
+# Debian 13's own kernel. The sanitizer builds run on the machine's own
+# release only. Needs root (mounts, chroot) and debootstrap.
+#   scripts/test-trixie.sh
+# TONMIRA_TRIXIE_CACHE  where the root, the downloaded packages and the
+#                       VM's kernel are kept (default /var/cache/tonmira-trixie)
+# TONMIRA_TRIXIE_MIRROR the Debian archive (default http://deb.debian.org/debian)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+checkout=/build/tonmira   # where the checkout is inside the root
+
+elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f s", b - a }'; }
+fail() { echo "test-trixie: FAILED on Debian 13: $*" >&2; exit 1; }
+timings=()
+# stage NAME COMMAND...: runs it, notes its time, fails by name. It runs as
+# a job of its own, so that set -e holds inside it and a signal to this
+# script is taken at once.
+stage() {
+    local name=$1 start pid status=0; shift
+    start=$(date +%s.%N)
+    echo "test-trixie: --- $name"
+    "$@" &
+    pid=$!
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "$name (status $status)"
+    timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
+    echo "test-trixie: $name took $(elapsed "$start")"
+}
+
+# --- inside the root -------------------------------------------------------
+if [ "${1:-}" = --inside ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
+    installed_count() { dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
+    # setup_profile PROFILE: installs it; no service may be left enabled.
+    setup_profile() {
+        local before units
+        before=$(installed_count)
+        units=$(enabled_units)
+        bash scripts/setup.sh "$1" || return 1
+        echo "test-trixie: 'setup.sh $1' installed $(( $(installed_count) - before )) packages ($(installed_count) in all)"
+        local added
+        added=$(comm -13 <(echo "$units") <(enabled_units))
+        [ -z "$added" ] || { echo "test-trixie: 'setup.sh $1' left services enabled:"; echo "$added"; return 1; }
+    }
+    # The set-up for running plays on the desktop's own audio server: it
+    # installs none. Debian 13's libfluidsynth-dev brings FluidSynth's own
+    # program (and its service for every login, which setup.sh disables
+    # again): that alone is let through, where the package demands it.
+    no_audio_server() {
+        local p found=() packages=(pulseaudio pipewire pipewire-bin wireplumber fluidsynth)
+        local files=(/usr/bin/pulseaudio /usr/bin/pipewire /usr/bin/wireplumber /usr/bin/fluidsynth) note=
+        if grep -qx '  Depends: fluidsynth' <<<"$(apt-cache depends libfluidsynth-dev 2>/dev/null)"; then
+            packages=("${packages[@]:0:4}") files=("${files[@]:0:3}")
+            note=" (FluidSynth's program only, as libfluidsynth-dev demands)"
+        fi
+        for p in "${packages[@]}"; do
+            dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' && found+=("$p")
+        done
+        for p in "${files[@]}"; do [ -e "$p" ] && found+=("$p"); done
+        [ ${#found[@]} -eq 0 ] || { echo "test-trixie: 'setup.sh run' installed an audio server or daemon: ${found[*]}"; return 1; }
+        echo "test-trixie: 'setup.sh run' installed no audio server$note, enabled no service"
+    }
+    # Every warning counts on the new compiler and Qt.
+    build() {
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >build-configure.log 2>&1 \
+            || { cat build-configure.log; return 1; }
+        cmake --build build -j"$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; return 1; }
+        if grep -n 'warning:' build.log; then echo "test-trixie: the build warns (above)"; return 1; fi
+        echo "test-trixie: built with $(c++ --version | head -n 1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev), no warning"
+    }
+    tests() { (cd build && ctest --output-on-failure --timeout 300 "$@"); }
+
+    cd "$checkout"
+    stage "setup.sh run" setup_profile run
+    stage "no audio server for running" no_audio_server
+    stage "setup.sh test" setup_profile test
+    stage "build" build
+    stage "unit and window tests" tests -L 'unit|window'
+    stage "system and desktop tests" tests -L 'system|desktop' -LE 'package|vm'
+    stage "test in a virtual machine" tests -L vm
+    printf 'test-trixie: inside: %s\n' "${timings[@]}"
+    exit 0
+fi
+
+# --- on the machine ----------------------------------------------------------
+if grep -qx 'VERSION_CODENAME=trixie' /etc/os-release 2>/dev/null; then
+    echo "test-trixie: this machine runs Debian 13 itself: the tests before ran on it"
+    exit 0
+fi
+[ "$(id -u)" -eq 0 ] || fail "needs root (mounts and chroot)"
+command -v debootstrap >/dev/null || fail "debootstrap is missing: run scripts/setup.sh test"
+cache=${TONMIRA_TRIXIE_CACHE:-/var/cache/tonmira-trixie}
+mirror=${TONMIRA_TRIXIE_MIRROR:-http://deb.debian.org/debian}
+total=$(date +%s.%N)
+mkdir -p "$cache/runs" "$cache/debootstrap-debs" "$cache/apt-archives/partial" "$cache/vm-cache"
+
+# A run killed outright leaves its mounts behind: those of runs whose
+# process is gone are taken down first.
+unmount_under() {   # unmounts everything at or below $1, deepest first
+    local m
+    for m in $(awk -v d="$1" '$2 == d || index($2, d "/") == 1 { print $2 }' /proc/mounts | sort -r); do
+        umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+    done
+}
+for old in "$cache"/runs/*; do
+    [ -d "$old" ] || continue
+    pid=$(cat "$old/pid" 2>/dev/null || true)
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+    echo "test-trixie: clearing an earlier run left behind ($old)"
+    unmount_under "$old"
+    rm -rf --one-file-system "$old"
+done
+
+# The pristine root: made once, then only read.
+base=$cache/base
+make_base() {
+    rm -rf --one-file-system "$base.new"
+    debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" trixie "$base.new" "$mirror" \
+        >"$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; return 1; }
+    touch "$base.new/.tonmira-complete"
+    mv "$base.new" "$base"
+}
+if [ -e "$base/.tonmira-complete" ]; then
+    echo "test-trixie: Debian 13 root from the cache ($base)"
+else
+    rm -rf --one-file-system "$base"
+    stage "debootstrap (first time)" make_base
+fi
+
+run=$(mktemp -d "$cache/runs/run.XXXXXX")
+echo $$ >"$run/pid"
+root=$run/root
+mkdir -p "$run/upper" "$run/ovl" "$run/tmp" "$root"
+chmod 1777 "$run/tmp"
+cleanup() {
+    local status=$? p
+    trap - EXIT INT TERM HUP
+    # Whatever still runs inside the root ends first, then the mounts go.
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+    done
+    sleep 0.5
+    unmount_under "$root"
+    if grep -q " $root" /proc/mounts; then
+        echo "test-trixie: could not unmount everything under $root" >&2
+        status=1
+    else
+        rm -rf --one-file-system "$run"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+mount_root() {
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/ovl" "$root"
+    mount -t proc proc "$root/proc"
+    mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
+    mount --bind /dev "$root/dev"
+    mount --bind /dev/pts "$root/dev/pts"
+    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+    mount --bind "$run/tmp" "$root/tmp"
+    # Downloaded packages and the VM's kernel are kept for the next run.
+    mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
+    mkdir -p "$root/var/cache/tonmira-vm"
+    mount --bind "$cache/vm-cache" "$root/var/cache/tonmira-vm"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    # apt keeps what it downloads; no daemon starts in the root.
+    echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90tonmira-keep"
+    # The checkout as CI has it: its files, not its builds.
+    mkdir -p "$root$checkout"
+    chmod 755 "$root/build" "$root$checkout"
+    if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+        (git -C "$src" ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+            [ -e "$src/$f" ] && printf '%s\0' "$f"; done) | tar -C "$src" --null -T - -cf - | tar -C "$root$checkout" -xf -
+    else
+        cp -a "$src/." "$root$checkout/"
+    fi
+}
+stage "root: overlay, mounts, checkout" mount_root
+
+inside() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" TONMIRA_VM_CACHE=/var/cache/tonmira-vm \
+        bash "$checkout/scripts/test-trixie.sh" --inside
+}
+stage "Debian 13: set-up, build, tests" inside
+printf 'test-trixie: %s\n' "${timings[@]}"
+echo "test-trixie: Debian 13 passed in $(elapsed "$total")"
