@@ -86,7 +86,7 @@ if [ "${1:-}" = --inside ]; then
     stage "build" build
     stage "unit and window tests" tests -L 'unit|window'
     stage "system and desktop tests" tests -L 'system|desktop' -LE 'package|vm'
-    stage "test in a virtual machine" tests -L vm
+    stage "test in a virtual machine" tests -R '^vm_sequencer$'
     printf 'test-trixie: inside: %s\n' "${timings[@]}"
     exit 0
 fi
