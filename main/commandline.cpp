@@ -75,12 +75,13 @@ int readCommandLine(int& argc, char** argv, UINT& device)
     const std::vector<std::string> names = midiOutDeviceNames();
     if (list) {
         for (std::size_t i = 0; i < names.size(); ++i)
-            std::printf("%zu  %s\n", i, names[i].c_str());
+            std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
         return 0;
     }
     const int found = findMidiOutDevice(names, choice);
     if (found < 0) {
-        std::fprintf(stderr, "tonmira: there is no MIDI output '%s' (tonmira --list-outputs lists them)\n", choice);
+        std::fprintf(stderr, "tonmira: there is no MIDI output '%s' (tonmira --list-outputs lists them)\n",
+                     printableName(choice).c_str());
         return 2;
     }
     device = static_cast<UINT>(found);

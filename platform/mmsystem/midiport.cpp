@@ -114,6 +114,51 @@ std::vector<std::string> midiOutDeviceNames()
     return names;
 }
 
+std::string printableName(std::string_view text)
+{
+    std::string out;
+    auto escape = [&out](unsigned char byte) {
+        static const char hex[] = "0123456789abcdef";
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence is kept whole when it is well formed and not a C1
+        // control (U+0080 to U+009F, which terminals also obey).
+        const std::size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        bool whole = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (whole && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0)
+            whole = false;
+        if (!whole) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice)
 {
     const auto digits = [](std::string_view s) {

@@ -80,6 +80,11 @@ void midiOutSilenceAll();
 /// the built-in synthesizer last. Opens nothing.
 std::vector<std::string> midiOutDeviceNames();
 
+/// `text` (a name another program chose) made safe to print on a terminal:
+/// control characters, C1 controls included, and bytes that are not UTF-8
+/// as \xNN, a backslash as \\; everything else as it is.
+std::string printableName(std::string_view text);
+
 /// The number of the device in `names` that `choice` names: its number, its
 /// sequencer address ("128:0"), or a part of its name in any case (the first
 /// that has it). -1 when none does.

@@ -17,9 +17,33 @@ private slots:
     void choosing_data();
     void choosing();
     void builtinSynthIsLastAndQuiet();
+    void printableNames_data();
+    void printableNames();
     void synthModuleNeverFromTheWorkingDirectory_data();
     void synthModuleNeverFromTheWorkingDirectory();
 };
+
+// Port names come from other programs and are printed on a terminal.
+void TestDeviceList::printableNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("plain") << QByteArray("129:0 FLUID Synth (1234): Synth input port") << QByteArray("129:0 FLUID Synth (1234): Synth input port");
+    QTest::newRow("UTF-8 kept") << QByteArray("Flügel – 音") << QByteArray("Flügel – 音");
+    QTest::newRow("a terminal's escape sequence") << QByteArray("evil\x1b]0;owned\x07\x1b[2J")
+                                                  << QByteArray("evil\\x1b]0;owned\\x07\\x1b[2J");
+    QTest::newRow("line breaks and delete") << QByteArray("a\nb\rc\x7f") << QByteArray("a\\x0ab\\x0dc\\x7f");
+    QTest::newRow("a C1 control (CSI)") << QByteArray("x\xc2\x9b" "2J") << QByteArray("x\\xc2\\x9b2J");
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xe2\x82") << QByteArray("\\xff\\xe2\\x82");
+    QTest::newRow("a backslash") << QByteArray("a\\x1b") << QByteArray("a\\\\x1b");
+}
+
+void TestDeviceList::printableNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, printed);
+    QCOMPARE(QByteArray::fromStdString(printableName(name.toStdString())), printed);
+}
 
 void TestDeviceList::synthModuleNeverFromTheWorkingDirectory_data()
 {
