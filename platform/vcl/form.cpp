@@ -6,9 +6,44 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
+
+#ifdef TONMIRA_HAVE_WAYLAND
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+#endif
+
+namespace {
+
+// Takes back a maximise the window was asked for. On Wayland the toolkit's
+// own title bar (a compositor without server-side decorations, GNOME's)
+// offers a maximise button whatever the window's flags, and its click goes
+// straight to the compositor, which obeys even a window whose minimum and
+// maximum size are the same: mutter moves it to the screen's corner. The
+// toolkit withdraws a state only once the compositor has confirmed it, a
+// frame too late, so the withdrawal goes out at once, on the toolkit's own
+// xdg_toplevel, right behind the request.
+void withdrawMaximise(QWindow* window)
+{
+#ifdef TONMIRA_HAVE_WAYLAND
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        auto* toplevel = native ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", window))
+                                : nullptr;
+        constexpr uint32_t kUnsetMaximized = 10; // xdg_toplevel.unset_maximized
+        if (toplevel)
+            wl_proxy_marshal_flags(toplevel, kUnsetMaximized, nullptr, wl_proxy_get_version(toplevel), 0);
+    }
+#endif
+    // Where the compositor (or an X window manager) maximised the window on
+    // its own, the toolkit asks it to undo that.
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMaximized);
+}
+
+} // namespace
 
 TForm::TForm() : QWidget((installAccessibleControls(), nullptr))
 {
@@ -121,6 +156,20 @@ void TForm::releaseAllKeys()
 {
     while (!m_keysDown.empty())
         keyUp(m_keysDown.front(), 0);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    // The window exists from the first show on; its state changes reach us
+    // at once, before the toolkit sends what it was asked.
+    if (!m_stateWatch && windowHandle()) {
+        QWindow* window = windowHandle();
+        m_stateWatch = connect(window, &QWindow::windowStateChanged, this, [window](Qt::WindowState) {
+            if (window->windowStates() & Qt::WindowMaximized)
+                withdrawMaximise(window);
+        });
+    }
+    QWidget::showEvent(event);
 }
 
 void TForm::changeEvent(QEvent* event)

@@ -32,7 +32,7 @@ chown -R "$uid:$gid" "$work"
 pids=()
 . "$here/../common/checks.sh"
 cleanup() {
-    exec {remote_in}>&- 2>/dev/null
+    [ -z "${remote_in:-}" ] || exec {remote_in}>&-
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
@@ -51,9 +51,11 @@ for _ in $(seq 100); do [ -S "$work/run/pipewire-0" ] && [ -S "$work/run/bus" ] 
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \
     >"$ARTIFACTS/gnome-pipewire-pulse.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do "${as_user[@]}" pactl list short sinks 2>/dev/null | grep -q tonmira_null && break; sleep 0.1; done
-"${as_user[@]}" pactl set-default-sink tonmira_null 2>/dev/null ||
-    { echo "the session's PipeWire did not start"; cat "$work/pipewire.log"; exit 1; }
+null_sink() { "${as_user[@]}" pactl list short sinks 2>/dev/null | grep -q tonmira_null; }
+wait_until 10 null_sink ||
+    { echo "the session's PipeWire did not start"; cat "$work/pipewire.log" "$ARTIFACTS/gnome-pipewire-pulse.log"; exit 1; }
+# The only sink, which WirePlumber may not take as the default yet.
+wait_until 5 "${as_user[@]}" pactl set-default-sink tonmira_null 2>/dev/null
 
 "${as_user[@]}" mutter --wayland --headless --no-x11 --virtual-monitor 1280x800 --wayland-display="$display" \
     >"$ARTIFACTS/gnome-mutter.log" 2>&1 &
