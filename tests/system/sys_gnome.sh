@@ -43,8 +43,31 @@ as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/b
          TONMIRA_SESSION_DIR="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
          GSETTINGS_BACKEND=memory)
 
-# The session bus and PipeWire (mutter casts the screen through it; the
-# program plays to it), and pipewire-pulse for the recorder.
+# The session bus, run by root: the bus refuses to run as a user the system
+# has no entry for, which the test user may be, and to let such a user in
+# by its credentials. So it asks none (anonymous clients); its socket is in
+# the test user's own directory, which no one else may enter.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/run/bus</listen>
+  <auth>ANONYMOUS</auth>
+  <allow_anonymous/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/gnome-bus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$work/run/bus" ] && break; sleep 0.1; done
+chown "$uid:$gid" "$work/run/bus"
+# PipeWire (mutter casts the screen through it; the program plays to it),
+# and pipewire-pulse for the recorder.
 "${as_user[@]}" "$here/pipewire.sh" &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$work/run/pipewire-0" ] && [ -S "$work/run/bus" ] && break; sleep 0.1; done
