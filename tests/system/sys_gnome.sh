@@ -12,6 +12,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
+. "$here/session_bus.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
 for tool in mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec; do
@@ -43,29 +44,10 @@ as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/b
          TONMIRA_SESSION_DIR="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
          GSETTINGS_BACKEND=memory)
 
-# The session bus, run by root: the bus refuses to run as a user the system
-# has no entry for, which the test user may be, and to let such a user in
-# by its credentials. So it asks none (anonymous clients); its socket is in
-# the test user's own directory, which no one else may enter.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/run/bus</listen>
-  <auth>ANONYMOUS</auth>
-  <allow_anonymous/>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/gnome-bus.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -S "$work/run/bus" ] && break; sleep 0.1; done
-chown "$uid:$gid" "$work/run/bus"
+# The session bus (session_bus.sh says why root runs it).
+bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
+    { echo "the session bus did not start"; cat "$ARTIFACTS/gnome-bus.log"; exit 1; }
+pids+=($bus)
 # PipeWire (mutter casts the screen through it; the program plays to it),
 # and pipewire-pulse for the recorder.
 "${as_user[@]}" "$here/pipewire.sh" &
