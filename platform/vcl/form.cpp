@@ -16,6 +16,7 @@
 #include <wayland-client.h>
 #endif
 
+#ifdef TONMIRA_HAVE_WAYLAND
 namespace {
 
 // Takes back a maximise the window was asked for. On Wayland the toolkit's
@@ -23,27 +24,24 @@ namespace {
 // offers a maximise button whatever the window's flags, and its click goes
 // straight to the compositor, which obeys even a window whose minimum and
 // maximum size are the same: mutter moves it to the screen's corner. The
-// toolkit withdraws a state only once the compositor has confirmed it, a
-// frame too late, so the withdrawal goes out at once, on the toolkit's own
-// xdg_toplevel, right behind the request.
+// toolkit would withdraw a state only once the compositor had confirmed it,
+// a frame too late, so the withdrawal goes out at once on the toolkit's own
+// xdg_toplevel, right behind the request; the compositor's next configure
+// tells the toolkit the window is not maximised. A compositor that insists
+// on a maximise gets its way: the toolkit's state then stays maximised and
+// nothing is asked again.
 void withdrawMaximise(QWindow* window)
 {
-#ifdef TONMIRA_HAVE_WAYLAND
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        auto* toplevel = native ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", window))
-                                : nullptr;
-        constexpr uint32_t kUnsetMaximized = 10; // xdg_toplevel.unset_maximized
-        if (toplevel)
-            wl_proxy_marshal_flags(toplevel, kUnsetMaximized, nullptr, wl_proxy_get_version(toplevel), 0);
-    }
-#endif
-    // Where the compositor (or an X window manager) maximised the window on
-    // its own, the toolkit asks it to undo that.
-    window->setWindowStates(window->windowStates() & ~Qt::WindowMaximized);
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* toplevel = native ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", window))
+                            : nullptr;
+    constexpr uint32_t kUnsetMaximized = 10; // xdg_toplevel.unset_maximized
+    if (toplevel)
+        wl_proxy_marshal_flags(toplevel, kUnsetMaximized, nullptr, wl_proxy_get_version(toplevel), 0);
 }
 
 } // namespace
+#endif
 
 TForm::TForm() : QWidget((installAccessibleControls(), nullptr))
 {
@@ -160,15 +158,17 @@ void TForm::releaseAllKeys()
 
 void TForm::showEvent(QShowEvent* event)
 {
+#ifdef TONMIRA_HAVE_WAYLAND
     // The window exists from the first show on; its state changes reach us
     // at once, before the toolkit sends what it was asked.
-    if (!m_stateWatch && windowHandle()) {
+    if (!m_stateWatch && windowHandle() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         QWindow* window = windowHandle();
         m_stateWatch = connect(window, &QWindow::windowStateChanged, this, [window](Qt::WindowState) {
             if (window->windowStates() & Qt::WindowMaximized)
                 withdrawMaximise(window);
         });
     }
+#endif
     QWidget::showEvent(event);
 }
 
