@@ -13,6 +13,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
 . "$here/session_bus.sh"
+. "$here/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
 for tool in mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec; do
@@ -29,6 +30,7 @@ mkdir -p "$work/run" "$work/home" "$work/bin"
 chmod 700 "$work/run"
 mkdir -m 700 "$work/run/pulse"
 copy_programs "$work/bin" "$TONMIRA_BIN"
+sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
 . "$here/../common/checks.sh"
@@ -111,7 +113,7 @@ remote move $((screen_w - 20)) $((screen_h - 20)) && key_tap 42 || exit 1   # th
 sleep 0.5
 
 # --- the window, its size and the keyboard focus ---------------------------
-"${as_user[@]}" env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" \
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" ${SANITIZER_ENV[@]+"${SANITIZER_ENV[@]}"} \
     "$work/bin/tonmira" >"$ARTIFACTS/gnome-tonmira.log" 2>&1 &
 prog=$!
 pids+=($prog)

@@ -12,6 +12,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
 . "$here/session_bus.sh"
+. "$here/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running KWin as another user needs root"; exit 77; }
 for tool in kwin_wayland dbus-daemon gdbus; do
@@ -31,6 +32,7 @@ copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST"
 # its own limits): a process that may not take capabilities is refused the
 # binary otherwise.
 cp "$(command -v kwin_wayland)" "$work/bin/"
+sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
 . "$here/../common/checks.sh"
@@ -99,7 +101,7 @@ window_shown() { window_now && [ -n "$WIN" ]; }
 journal="$work/journal"
 : >"$journal"; chown "$uid" "$journal"
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" TONMIRA_JOURNAL="$journal" \
-    "$work/bin/endings_host" >"$ARTIFACTS/kde-tonmira.log" 2>&1 &
+    ${SANITIZER_ENV[@]+"${SANITIZER_ENV[@]}"} "$work/bin/endings_host" >"$ARTIFACTS/kde-tonmira.log" 2>&1 &
 prog=$!
 pids+=($prog)
 wait_until 20 window_shown || { echo "the window did not appear"; cat "$work/kwin.log"; exit 1; }
