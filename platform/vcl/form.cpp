@@ -14,9 +14,7 @@
 #ifdef TONMIRA_HAVE_WAYLAND
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
-#endif
 
-#ifdef TONMIRA_HAVE_WAYLAND
 namespace {
 
 // Takes back a maximise the window was asked for. On Wayland the toolkit's

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the private PipeWire of a test session in the foreground: a session
-# D-Bus (WirePlumber exits without one) unless the session has one, then PipeWire with a null sink driven
-# by PipeWire's own timer and WirePlumber (pipewire_daemon.sh, which a test
-# runs again after killing the daemon), all with their own runtime, state
-# and configuration directories under the session's. PulseAudio clients are
-# served by pipewire-pulse, which the session starts on its own so that a test
-# can stop and restart it like a PulseAudio daemon. Stops what it started
-# when it is stopped.
+# D-Bus (WirePlumber exits without one) unless the session has one, then
+# PipeWire with a null sink driven by PipeWire's own timer and WirePlumber
+# (pipewire_daemon.sh, which a test runs again after killing the daemon),
+# all with their own runtime, state and configuration directories under the
+# session's. PulseAudio clients are served by pipewire-pulse, which the
+# session starts on its own so that a test can stop and restart it like a
+# PulseAudio daemon. Stops what it started when it is stopped.
 set -u
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
