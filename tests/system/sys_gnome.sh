@@ -129,7 +129,9 @@ raw="$ARTIFACTS/gnome-key.raw"
 rec=$!
 pids+=($rec)
 sleep 0.5
-remote key $KEY_I down; sleep 1; remote key $KEY_I up; sleep 0.5
+# Held 2 s: a first note may take a while to be heard (a sanitizer's build
+# on a busy machine); what counts is that it is heard, at its pitch.
+remote key $KEY_I down; sleep 2; remote key $KEY_I up; sleep 0.5
 kill "$rec"; wait "$rec" 2>/dev/null
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
 echo "the key I: $f Hz (want 261.6)"
@@ -141,7 +143,7 @@ rec=$!
 pids+=($rec)
 sleep 0.5
 remote move $((x + 236)) $((y + 160))   # p17, E above middle C
-remote button down; sleep 1; remote button up; sleep 0.5
+remote button down; sleep 2; remote button up; sleep 0.5
 kill "$rec"; wait "$rec" 2>/dev/null
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
 echo "a click on p17: $f Hz (want 329.6)"
@@ -187,7 +189,8 @@ check "the title bar's maximise button, if any, leaves it too" test "$SEEN" = "$
 # --- Alt+F4 ends it ---------------------------------------------------------
 remote move $((x + 400)) $((y + 100))
 chord $KEY_LEFTALT $KEY_F4
-wait_until 5 eval '! kill -0 "$prog" 2>/dev/null'
+# A sanitizer's build checks for leaks on the way out, which takes a while.
+wait_until 30 eval '! kill -0 "$prog" 2>/dev/null'
 if kill -0 "$prog" 2>/dev/null; then status=running; else wait "$prog"; status=$?; fi
 echo "after Alt+F4: exit status $status"
 check 'Alt+F4 ends the program with status 0' test "$status" = 0

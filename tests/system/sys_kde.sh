@@ -127,7 +127,8 @@ for how in shortcut script; do
 done
 
 shortcut 'Window Close'
-wait_until 5 eval '! kill -0 "$prog" 2>/dev/null'
+# A sanitizer's build checks for leaks on the way out, which takes a while.
+wait_until 30 eval '! kill -0 "$prog" 2>/dev/null'
 if kill -0 "$prog" 2>/dev/null; then status=running; else wait "$prog"; status=$?; fi
 echo "after KWin's close: exit status $status, last journal line \"$(tail -n 1 "$journal")\""
 check "KWin's close ends the program with status 0, the port closed" test "$status $(tail -n 1 "$journal")" = "0 close"
