@@ -6,9 +6,40 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
+
+#ifdef TONMIRA_HAVE_WAYLAND
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+
+namespace {
+
+// Takes back a maximise the window was asked for. On Wayland the toolkit's
+// own title bar (a compositor without server-side decorations, GNOME's)
+// offers a maximise button whatever the window's flags, and its click goes
+// straight to the compositor, which obeys even a window whose minimum and
+// maximum size are the same: mutter moves it to the screen's corner. The
+// toolkit would withdraw a state only once the compositor had confirmed it,
+// a frame too late, so the withdrawal goes out at once on the toolkit's own
+// xdg_toplevel, right behind the request; the compositor's next configure
+// tells the toolkit the window is not maximised. A compositor that insists
+// on a maximise gets its way: the toolkit's state then stays maximised and
+// nothing is asked again.
+void withdrawMaximise(QWindow* window)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* toplevel = native ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", window))
+                            : nullptr;
+    constexpr uint32_t kUnsetMaximized = 10; // xdg_toplevel.unset_maximized
+    if (toplevel)
+        wl_proxy_marshal_flags(toplevel, kUnsetMaximized, nullptr, wl_proxy_get_version(toplevel), 0);
+}
+
+} // namespace
+#endif
 
 TForm::TForm() : QWidget((installAccessibleControls(), nullptr))
 {
@@ -121,6 +152,22 @@ void TForm::releaseAllKeys()
 {
     while (!m_keysDown.empty())
         keyUp(m_keysDown.front(), 0);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+#ifdef TONMIRA_HAVE_WAYLAND
+    // The window exists from the first show on; its state changes reach us
+    // at once, before the toolkit sends what it was asked.
+    if (!m_stateWatch && windowHandle() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        QWindow* window = windowHandle();
+        m_stateWatch = connect(window, &QWindow::windowStateChanged, this, [window](Qt::WindowState) {
+            if (window->windowStates() & Qt::WindowMaximized)
+                withdrawMaximise(window);
+        });
+    }
+#endif
+    QWidget::showEvent(event);
 }
 
 void TForm::changeEvent(QEvent* event)

@@ -40,6 +40,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void keyDown(std::uint16_t key, TShiftState shift);
@@ -47,5 +48,6 @@ private:
     void releaseAllKeys();
 
     bool m_keyPreview = false;
+    QMetaObject::Connection m_stateWatch;
     std::vector<std::uint16_t> m_keysDown;
 };

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the private PipeWire of a test session in the foreground: a session
-# D-Bus (WirePlumber exits without one), then PipeWire with a null sink driven
-# by PipeWire's own timer and WirePlumber (pipewire_daemon.sh, which a test
-# runs again after killing the daemon), all with their own runtime, state
-# and configuration directories under the session's. PulseAudio clients are
-# served by pipewire-pulse, which the session starts on its own so that a test
-# can stop and restart it like a PulseAudio daemon. Stops what it started
-# when it is stopped.
+# D-Bus (WirePlumber exits without one) unless the session has one, then
+# PipeWire with a null sink driven by PipeWire's own timer and WirePlumber
+# (pipewire_daemon.sh, which a test runs again after killing the daemon),
+# all with their own runtime, state and configuration directories under the
+# session's. PulseAudio clients are served by pipewire-pulse, which the
+# session starts on its own so that a test can stop and restart it like a
+# PulseAudio daemon. Stops what it started when it is stopped.
 set -u
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
@@ -32,8 +32,11 @@ children=()
 stop() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done; wait; exit 0; }
 trap stop TERM INT EXIT
 
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >>"$log" 2>&1 &
-children+=($!)
+# A session bus of the caller's own, where it started one, serves as it is.
+if [ ! -S "$XDG_RUNTIME_DIR/bus" ]; then
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >>"$log" 2>&1 &
+    children+=($!)
+fi
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
 "$(dirname "$0")/pipewire_daemon.sh" &

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Under a real window manager (openbox): the window offers neither maximise
-# nor resize and keeps its size when asked to, and losing the focus to
-# another program's window while a key is held stops the note.
+# Under a real window manager (openbox, or with TONMIRA_WM=mutter GNOME's on
+# X11): the window offers neither maximise nor resize and keeps its size
+# when asked to, and losing the focus to another program's window while a
+# key is held stops the note.
 . "$(dirname "$0")/lib.sh"
 : "${ENDINGS_HOST:?}"
-openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
-started+=($!)
+wm=${TONMIRA_WM:-openbox}
+case "$wm" in
+openbox)
+    openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
+    started+=($!) ;;
+mutter)
+    # Mutter wants a session bus of its own and settings it cannot keep.
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+        >"$ARTIFACTS/mutter-x11-bus.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus" GSETTINGS_BACKEND=memory \
+        mutter --x11 --replace --sm-disable >"$ARTIFACTS/mutter-x11.log" 2>&1 &
+    started+=($!) ;;
+*) echo "no window manager \"$wm\""; exit 1 ;;
+esac
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 10 wm_running || { echo "openbox did not start"; exit 1; }
+wait_until 10 wm_running || { echo "$wm did not start"; exit 1; }
 
-JOURNAL="$ARTIFACTS/window-manager.journal"
-TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/window-manager.log" 2>&1 &
+JOURNAL="$ARTIFACTS/window-manager-$wm.journal"
+TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/window-manager-$wm.log" 2>&1 &
 started+=($!)
 WID=$(wait_visible '^Velquor Tonmira$')
 [ -n "$WID" ] || { echo "the window did not appear"; exit 1; }

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# GNOME's Wayland session: a real mutter (headless, one virtual monitor) with
+# its own session bus and PipeWire, all run, like the program, as an
+# unprivileged user. Keys, the pointer and the pictures of the screen go
+# through mutter's own remote-desktop and screen-cast interfaces
+# (mutter_remote.py). Mutter gives Qt no server-side decorations, so the
+# window wears Qt's own title bar. The window must show at 545 x 181 and have
+# the keyboard; a key and a click sound; maximising it (Super+Up, a double
+# click on its title bar, the title bar's button) leaves it where and as it
+# was; Alt+F4 ends the program with status 0.
+# Needs root to run as another user (exit 77 without).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/procs.sh"
+. "$here/session_bus.sh"
+. "$here/sanitizer_env.sh"
+: "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
+[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
+for tool in mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: the test profile of scripts/setup.sh installs it"; exit 1; }
+done
+mkdir -p "$ARTIFACTS"
+test_user
+uid=$TEST_UID gid=$TEST_GID
+started=$(date +%s%N)
+
+work=$(mktemp -d /tmp/tonmira-gnome.XXXXXX)
+chmod 755 "$work"
+mkdir -p "$work/run" "$work/home" "$work/bin"
+chmod 700 "$work/run"
+mkdir -m 700 "$work/run/pulse"
+copy_programs "$work/bin" "$TONMIRA_BIN"
+sanitizer_env "$work"
+chown -R "$uid:$gid" "$work"
+pids=()
+. "$here/../common/checks.sh"
+cleanup() {
+    [ -z "${remote_in:-}" ] || exec {remote_in}>&-
+    stop_pids "${pids[@]}"
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+display=wayland-tonmira
+as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
+         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"
+         TONMIRA_SESSION_DIR="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
+         GSETTINGS_BACKEND=memory)
+
+# The session bus (session_bus.sh says why root runs it).
+bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
+    { echo "the session bus did not start"; cat "$ARTIFACTS/gnome-bus.log"; exit 1; }
+pids+=($bus)
+# PipeWire (mutter casts the screen through it; the program plays to it),
+# and pipewire-pulse for the recorder.
+"${as_user[@]}" "$here/pipewire.sh" &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$work/run/pipewire-0" ] && [ -S "$work/run/bus" ] && break; sleep 0.1; done
+"${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \
+    >"$ARTIFACTS/gnome-pipewire-pulse.log" 2>&1 &
+pids+=($!)
+null_sink() { "${as_user[@]}" pactl list short sinks 2>/dev/null | grep -q tonmira_null; }
+wait_until 10 null_sink ||
+    { echo "the session's PipeWire did not start"; cat "$work/pipewire.log" "$ARTIFACTS/gnome-pipewire-pulse.log"; exit 1; }
+# The only sink, which WirePlumber may not take as the default yet.
+wait_until 5 "${as_user[@]}" pactl set-default-sink tonmira_null 2>/dev/null
+
+"${as_user[@]}" mutter --wayland --headless --no-x11 --virtual-monitor 1280x800 --wayland-display="$display" \
+    >"$ARTIFACTS/gnome-mutter.log" 2>&1 &
+pids+=($!)
+remote_ready() { grep -q '^ready' "$work/remote.out"; }
+mutter_up() {
+    [ -S "$work/run/$display" ] && "${as_user[@]}" gdbus call --session --dest org.freedesktop.DBus \
+        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+        org.gnome.Mutter.RemoteDesktop 2>/dev/null | grep -q true
+}
+wait_until 20 mutter_up || { echo "mutter did not start"; cat "$ARTIFACTS/gnome-mutter.log"; exit 1; }
+
+mkfifo "$work/remote"
+chown "$uid:$gid" "$work/remote"
+"${as_user[@]}" python3 "$here/mutter_remote.py" <"$work/remote" >"$work/remote.out" 2>&1 &
+pids+=($!)
+exec {remote_in}>"$work/remote"
+wait_until 15 remote_ready || { echo "no remote-desktop session"; cat "$work/remote.out"; exit 1; }
+read -r _ screen_w screen_h <"$work/remote.out"
+echo "mutter $(mutter --version | head -n 1 | awk '{ print $2 }'), screen cast ${screen_w}x$screen_h"
+# remote COMMAND...: one command to mutter, answered "ok" once it has it.
+answered() { test "$(wc -l <"$work/remote.out")" -gt "$1"; }
+remote() {
+    local before
+    before=$(wc -l <"$work/remote.out")
+    echo "$*" >&"$remote_in"
+    wait_until 20 answered "$before" || { echo "no answer to \"$*\""; return 1; }
+    tail -n 1 "$work/remote.out" | grep -q '^ok$' || { tail -n 1 "$work/remote.out"; return 1; }
+}
+# Evdev key and button codes.
+KEY_LEFTALT=56 KEY_F4=62 KEY_LEFTMETA=125 KEY_UP=103 KEY_DOWN=108 KEY_I=23
+key_tap() { remote key "$1" down && remote key "$1" up; }
+chord() { remote key "$1" down && key_tap "$2" && remote key "$1" up; }
+# Sets WIN to the client area on the screen now ("X Y W H", or "none"); the
+# picture stays in the artifacts as NAME.png.
+window_now() {
+    local raw="$work/shot.rgb"
+    rm -f "$raw"
+    remote shot "$raw" || { WIN=none; return 1; }
+    WIN=$(python3 "$here/cast_window.py" "$raw" "$screen_w" "$screen_h")
+    /usr/bin/convert -size "${screen_w}x$screen_h" -depth 8 "rgb:$raw" "$ARTIFACTS/gnome-$1.png" 2>/dev/null
+}
+window_shown() { window_now "$1" && [ "$WIN" != none ]; }
+
+# Mutter makes the session's keyboard and pointer at their first use, and
+# what they send meanwhile may be lost: they are made before anything counts.
+remote move $((screen_w - 20)) $((screen_h - 20)) && key_tap 42 || exit 1   # the left Shift
+sleep 0.5
+
+# --- the window, its size and the keyboard focus ---------------------------
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" ${SANITIZER_ENV[@]+"${SANITIZER_ENV[@]}"} \
+    "$work/bin/tonmira" >"$ARTIFACTS/gnome-tonmira.log" 2>&1 &
+prog=$!
+pids+=($prog)
+wait_until 20 window_shown shown || { echo "the window did not show"; exit 1; }
+sleep 0.5; window_now shown   # the first frame may be the window still settling
+read -r x y w h <<<"$WIN"
+echo "the client area on the screen: $w x $h at $x,$y"
+check 'the window shows at 545 x 181' test "$w x $h" = "545 x 181"
+placed="$WIN"
+
+raw="$ARTIFACTS/gnome-key.raw"
+"${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
+rec=$!
+pids+=($rec)
+sleep 0.5
+# Held 2 s: a first note may take a while to be heard (a sanitizer's build
+# on a busy machine); what counts is that it is heard, at its pitch.
+remote key $KEY_I down; sleep 2; remote key $KEY_I up; sleep 0.5
+kill "$rec"; wait "$rec" 2>/dev/null
+f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
+echo "the key I: $f Hz (want 261.6)"
+check 'the window has the keyboard: the key I sounds middle C' num_between "$f" 256.4 266.9
+
+raw="$ARTIFACTS/gnome-click.raw"
+"${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
+rec=$!
+pids+=($rec)
+sleep 0.5
+remote move $((x + 236)) $((y + 160))   # p17, E above middle C
+remote button down; sleep 2; remote button up; sleep 0.5
+kill "$rec"; wait "$rec" 2>/dev/null
+f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
+echo "a click on p17: $f Hz (want 329.6)"
+check 'a click on p17 sounds its E' num_between "$f" 323.1 336.3
+
+# --- maximising leaves the window as it was --------------------------------
+# try_maximise NAME ACTION...: films the screen while ACTION runs and for a
+# second after; sets SEEN to every place the client area took meanwhile.
+try_maximise() {
+    local name=$1; shift
+    rm -f "$work/film.rgb"
+    remote record "$work/film.rgb" || { SEEN=; return 1; }
+    "$@"
+    sleep 1
+    remote stop
+    SEEN=$(python3 "$here/cast_window.py" "$work/film.rgb" "$screen_w" "$screen_h" | sort -u | paste -sd ';')
+    rm -f "$work/film.rgb"
+    window_now "$name"
+    echo "$name: the client area was at $SEEN"
+}
+super_up() { chord $KEY_LEFTMETA $KEY_UP; }
+double_click() { remote button down && remote button up && remote button down && remote button up; }
+click() { remote button down && remote button up; }
+
+try_maximise super-up super_up
+check 'Super+Up leaves the window where and as it was' test "$SEEN" = "$placed"
+[ "$WIN" = "$placed" ] || { chord $KEY_LEFTMETA $KEY_DOWN; sleep 0.5; window_now again; placed=$WIN; }
+
+# Qt's title bar: 30 pixels high above the client area, 3 pixels of frame
+# round the rest.
+remote move $((x + 200)) $((y - 15))
+try_maximise double-click double_click
+check 'a double click on the title bar leaves it too' test "$SEEN" = "$placed"
+[ "$WIN" = "$placed" ] || { double_click; sleep 0.5; window_now again; placed=$WIN; }
+
+# Its maximise button, where it has one: second from the right, 18 pixels
+# wide, 5 from the close button, which is 8 from the frame's right edge.
+remote move $((x + 545 + 3 - 8 - 18 - 5 - 9)) $((y - 15))
+try_maximise button click
+check "the title bar's maximise button, if any, leaves it too" test "$SEEN" = "$placed"
+[ "$WIN" = "$placed" ] || { click; sleep 0.5; window_now again; placed=$WIN; }
+
+# --- Alt+F4 ends it ---------------------------------------------------------
+remote move $((x + 400)) $((y + 100))
+chord $KEY_LEFTALT $KEY_F4
+# A sanitizer's build checks for leaks on the way out, which takes a while.
+wait_until 30 eval '! kill -0 "$prog" 2>/dev/null'
+if kill -0 "$prog" 2>/dev/null; then status=running; else wait "$prog"; status=$?; fi
+echo "after Alt+F4: exit status $status"
+check 'Alt+F4 ends the program with status 0' test "$status" = 0
+echo "the test took $(( ($(date +%s%N) - started) / 1000000 )) ms"
+checks_done
