@@ -77,18 +77,30 @@ if [ "${1:-}" = --inside ]; then
         if grep -n 'warning:' build.log; then echo "test-trixie: the build warns (above)"; return 1; fi
         echo "test-trixie: built with $(c++ --version | head -n 1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev), no warning"
     }
-    tests() { (cd build && ctest --output-on-failure --timeout 300 "$@"); }
+    # A failing group of tests does not hold up the next: all are run, and
+    # the run fails at the end.
+    failed=()
+    tests() {
+        local name=$1; shift
+        (cd build && ctest --output-on-failure --timeout 300 "$@") || failed+=("$name")
+    }
 
     cd "$checkout"
     stage "setup.sh run" setup_profile run
     stage "no audio server for running" no_audio_server
     stage "setup.sh test" setup_profile test
     stage "build" build
-    stage "unit and window tests" tests -L 'unit|window'
-    stage "system and desktop tests" tests -L 'system|desktop' -LE 'package|vm'
-    stage "test in a virtual machine" tests -L vm
+    for group in "unit and window tests:unit|window:package|vm" \
+                 "system and desktop tests:system|desktop:package|vm" \
+                 "test in a virtual machine:vm:package"; do
+        IFS=: read -r name labels without <<<"$group"
+        start=$(date +%s.%N)
+        echo "test-trixie: --- $name"
+        tests "$name" -L "$labels" -LE "$without"
+        timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
+    done
     printf 'test-trixie: inside: %s\n' "${timings[@]}"
-    exit 0
+    [ ${#failed[@]} -eq 0 ] || fail "$(IFS=,; echo "${failed[*]}" | sed 's/,/, /g') (above)"
 fi
 
 # --- on the machine ----------------------------------------------------------
