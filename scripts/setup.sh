@@ -29,7 +29,7 @@ test_packages=(
   pipewire pipewire-pulse wireplumber dbus rtkit polkitd
   libsm-dev xclip at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   openbox wmctrl sway wtype grim python3
-  qemu-system-x86 busybox-static file alsa-utils fluidsynth
+  qemu-system-x86 busybox-static file alsa-utils fluidsynth debootstrap
 )
 
 list=0

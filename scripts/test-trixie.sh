@@ -90,15 +90,17 @@ if [ "${1:-}" = --inside ]; then
     stage "no audio server for running" no_audio_server
     stage "setup.sh test" setup_profile test
     stage "build" build
-    for group in "unit and window tests:unit|window:package|vm" \
-                 "system and desktop tests:system|desktop:package|vm" \
-                 "test in a virtual machine:vm:package"; do
-        IFS=: read -r name labels without <<<"$group"
+    group() {
+        local name=$1 start; shift
         start=$(date +%s.%N)
         echo "test-trixie: --- $name"
-        tests "$name" -L "$labels" -LE "$without"
+        tests "$name" "$@"
         timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
-    done
+    }
+    group "unit and window tests" -L 'unit|window' -LE 'package|vm'
+    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm'
+    # The VM runner's own test runs once, on the machine's release.
+    group "test in a virtual machine" -R '^vm_sequencer$'
     printf 'test-trixie: inside: %s\n' "${timings[@]}"
     [ ${#failed[@]} -eq 0 ] || fail "$(IFS=,; echo "${failed[*]}" | sed 's/,/, /g') (above)"
 fi

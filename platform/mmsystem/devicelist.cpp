@@ -13,7 +13,8 @@ namespace {
 // The built-in synthesizer, loaded from its module when it is opened (on the
 // thread that opens it), so that the program starts without FluidSynth and
 // the audio servers' libraries. The module is looked for only beside the
-// program's own directory, never on a search path.
+// program's own directory and where it is installed, never on a search path
+// or in the working directory.
 class BuiltinSynthModule : public MidiDevice {
 public:
     std::string name() const override { return kBuiltinSynthName; }
@@ -55,11 +56,9 @@ private:
         }
         char self[PATH_MAX];
         const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string dir = n > 0 ? std::string(self, std::size_t(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/') + 1);
+        const std::vector<std::string> paths = synthModulePaths(n > 0 ? std::string(self, std::size_t(n)) : "");
         std::string tried;
-        for (const char* under : kSynthModuleDirs) {
-            const std::string path = dir + under + "/" + kSynthModuleFile;
+        for (const std::string& path : paths) {
             if (::access(path.c_str(), R_OK) != 0)
                 continue;
             if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
@@ -74,7 +73,7 @@ private:
             break;
         }
         failure = "The built-in synthesizer's module could not be loaded: "
-                + (tried.empty() ? dir + kSynthModuleDirs[0] + "/" + kSynthModuleFile + " is missing" : tried) + ".";
+                + (tried.empty() ? paths.front() + " is missing" : tried) + ".";
         detail = failure;
         return nullptr;
     }
@@ -83,6 +82,18 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> synthModulePaths(const std::string& executable)
+{
+    std::vector<std::string> paths;
+    if (executable.starts_with('/')) {
+        const std::string dir = executable.substr(0, executable.rfind('/') + 1);
+        for (const char* under : kSynthModuleDirs)
+            paths.push_back(dir + under + "/" + kSynthModuleFile);
+    }
+    paths.push_back(std::string(TONMIRA_SYNTH_MODULE_DIR) + "/" + kSynthModuleFile);
+    return paths;
+}
 
 MidiDeviceList systemMidiDevices()
 {

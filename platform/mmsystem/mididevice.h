@@ -38,6 +38,12 @@ using MidiDeviceListFactory = std::function<MidiDeviceList()>;
 /// built-in synthesizer.
 MidiDeviceList systemMidiDevices();
 
+/// Where the built-in synthesizer's module is looked for, in order, for the
+/// program at `executable` (its resolved path): beside the program's own
+/// directory where that is known and absolute, then the directory it is
+/// installed to. Never a path relative to the working directory.
+std::vector<std::string> synthModulePaths(const std::string& executable);
+
 /// Replaces the device list for this process (tests only). An empty function
 /// brings back the system list.
 void setMidiDeviceListFactory(MidiDeviceListFactory factory);

@@ -89,6 +89,23 @@ bool property(DBusConnection* bus, const char* name, std::int64_t& value)
 }
 } // namespace
 
+RealtimeGrant realtimeGrant(std::optional<std::int64_t> maxPriority, std::optional<std::int64_t> rttimeMaxUsec,
+                            int asked)
+{
+    RealtimeGrant grant;
+    if (maxPriority && *maxPriority < 1) {
+        grant.why = "RTKit allows no real-time priority (MaxRealtimePriority " + std::to_string(*maxPriority) + ")";
+        return grant;
+    }
+    if (rttimeMaxUsec && *rttimeMaxUsec <= 0) {
+        grant.why = "RTKit allows no real-time time (RTTimeUSecMax " + std::to_string(*rttimeMaxUsec) + ")";
+        return grant;
+    }
+    grant.priority = maxPriority && *maxPriority < asked ? static_cast<int>(*maxPriority) : asked;
+    grant.rttimeUsec = rttimeMaxUsec.value_or(200000); // RTKit's own default
+    return grant;
+}
+
 std::string askRealtimeKit(long threadId, int priority)
 {
     Error error;
@@ -97,11 +114,17 @@ std::string askRealtimeKit(long threadId, int priority)
         return "no system bus: " + error.text();
     dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
 
-    std::int64_t most = 0;
-    if (property(bus.get(), "MaxRealtimePriority", most) && most < priority)
-        priority = static_cast<int>(most);
-    std::int64_t rttime = 200000; // RTKit's own default, in microseconds
-    property(bus.get(), "RTTimeUSecMax", rttime);
+    std::int64_t value = 0;
+    std::optional<std::int64_t> most, rttimeMax;
+    if (property(bus.get(), "MaxRealtimePriority", value))
+        most = value;
+    if (property(bus.get(), "RTTimeUSecMax", value))
+        rttimeMax = value;
+    const RealtimeGrant grant = realtimeGrant(most, rttimeMax, priority);
+    if (!grant.why.empty())
+        return grant.why;
+    priority = grant.priority;
+    const std::int64_t rttime = grant.rttimeUsec;
     rlimit limit{};
     if (getrlimit(RLIMIT_RTTIME, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > rlim_t(rttime))) {
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(rttime);

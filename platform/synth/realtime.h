@@ -3,6 +3,8 @@
 // else of RTKit on the system bus.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace realtime {
@@ -22,5 +24,17 @@ long currentThreadId();
 /// wants a process whose RLIMIT_RTTIME is no more than its own limit: that
 /// is set first. Returns an empty string on success, else why not.
 std::string askRealtimeKit(long threadId, int priority);
+
+/// What RTKit's answers allow: the priority to ask for (`asked`, or RTKit's
+/// highest if lower) and the RLIMIT_RTTIME to set, in microseconds. Answers
+/// out of range (a highest priority below 1, a time limit of zero or less)
+/// allow nothing: `why` says so, and the limit is not touched.
+struct RealtimeGrant {
+    int priority = 0;
+    std::int64_t rttimeUsec = 0;
+    std::string why;
+};
+RealtimeGrant realtimeGrant(std::optional<std::int64_t> maxPriority, std::optional<std::int64_t> rttimeMaxUsec,
+                            int asked);
 
 } // namespace realtime

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #ifdef TONMIRA_HAVE_WAYLAND
 #include <QGuiApplication>
@@ -83,6 +85,21 @@ std::uint16_t virtualKeyFromKeyName(const char* name)
         if (std::strcmp(k.name, name) == 0)
             return k.vk;
     return 0;
+}
+
+xkb_keymap* keymapFromFd(xkb_context* context, int fd, std::uint32_t size)
+{
+    struct stat file {};
+    if (fd < 0 || size < 2 || !context || fstat(fd, &file) != 0 || file.st_size < off_t(size))
+        return nullptr;
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (text == MAP_FAILED)
+        return nullptr;
+    xkb_keymap* keymap = xkb_keymap_new_from_buffer(
+        context, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    return keymap;
 }
 
 std::uint16_t virtualKeyInKeymap(xkb_keymap* keymap, unsigned keycode, int qtKey)
@@ -198,19 +215,7 @@ private:
         }
     }
 
-    xkb_keymap* compile(int fd, std::uint32_t size) const
-    {
-        if (fd < 0 || size < 2 || !m_context)
-            return nullptr;
-        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (text == MAP_FAILED)
-            return nullptr;
-        xkb_keymap* keymap = xkb_keymap_new_from_buffer(
-            m_context, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
-            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        munmap(text, size);
-        return keymap;
-    }
+    xkb_keymap* compile(int fd, std::uint32_t size) const { return keymapFromFd(m_context, fd, size); }
 
     void closeKeymapFd()
     {

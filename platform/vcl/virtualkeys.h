@@ -23,6 +23,11 @@ std::uint16_t virtualKeyFromKeyName(const char* name);
 /// where the keymap gives none, by its symbol (`qtKey`) as on a US layout.
 std::uint16_t virtualKeyInKeymap(struct xkb_keymap* keymap, unsigned keycode, int qtKey);
 
+/// Compiles the keymap a compositor sent as `size` bytes of file `fd`; null
+/// when it cannot be read whole (the file holds fewer bytes than said, so a
+/// mapping of it would fault) or does not compile. The fd stays open.
+struct xkb_keymap* keymapFromFd(struct xkb_context* context, int fd, std::uint32_t size);
+
 /// The keymap of the Wayland keyboard in use, followed on the toolkit's own
 /// seat; null when none is known (not on Wayland, no keyboard yet).
 struct xkb_keymap* waylandKeymap();

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The Debian package, for real: builds it from this tree, validates its
-# desktop entry and metainfo, installs it with apt-get, starts the installed
-# program under a private X server and audio server and hears a key, then
-# purges it and checks that none of its files remain. Needs root (CI runs as
-# root); without it the test is skipped (exit 77).
+# The Debian package, for real: builds it from this tree; then, in a
+# throwaway root of this machine's own (throwaway_root.sh), so that a
+# tonmira the machine has installed is never touched, installs it with
+# apt-get, validates its desktop entry and metainfo, starts the installed
+# program under a private X server and audio server and hears a key, purges
+# it and checks that none of its files remain. Last, the machine's package
+# database must be as it was. Needs root (CI runs as root); without it the
+# test is skipped (exit 77).
 set -u
+if [ "${1:-}" = --inside ]; then inside=1; else inside=0; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 if [ "$(id -u)" -ne 0 ]; then
@@ -15,11 +19,27 @@ fi
 mkdir -p "$ARTIFACTS"
 . "$root/tests/common/checks.sh"
 
-bash "$root/scripts/package.sh" >"$ARTIFACTS/package.log" 2>&1
-check 'the package builds and lintian reports no error' test $? -eq 0
-deb=$(ls "$root"/build-deb/tonmira_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || { tail -n 30 "$ARTIFACTS/package.log"; echo "no package was built"; exit 1; }
-echo "lintian: $(grep -c . "$root/build-deb/lintian.txt") tag(s)"; cat "$root/build-deb/lintian.txt"
+if [ "$inside" = 0 ]; then
+    bash "$root/scripts/package.sh" >"$ARTIFACTS/package.log" 2>&1
+    check 'the package builds and lintian reports no error' test $? -eq 0
+    deb=$(ls "$root"/build-deb/tonmira_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || { tail -n 30 "$ARTIFACTS/package.log"; echo "no package was built"; exit 1; }
+    echo "lintian: $(grep -c . "$root/build-deb/lintian.txt") tag(s)"; cat "$root/build-deb/lintian.txt"
+    before=$(md5sum </var/lib/dpkg/status)
+    installed_before=$(dpkg-query -W -f='${Version} ${Status}' tonmira 2>/dev/null)
+    "$here/throwaway_root.sh" env SOUNDCHECK="$SOUNDCHECK" ARTIFACTS="$ARTIFACTS" DEB="$deb" bash "$0" --inside
+    check 'in a throwaway root, the package installs, plays and purges' test $? -eq 0
+    check "this machine's package database is as it was" test "$(md5sum </var/lib/dpkg/status)" = "$before"
+    check "and so is its tonmira (${installed_before:-none})" \
+        test "$(dpkg-query -W -f='${Version} ${Status}' tonmira 2>/dev/null)" = "$installed_before"
+    checks_done
+    exit 0
+fi
+
+# In the throwaway root.
+: "${DEB:?}"
+deb=$DEB
+check 'a root of its own' test "$(stat -f -c %T /)" = overlayfs
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$ARTIFACTS/apt-install.log" 2>&1
 check 'apt-get installs the package' test $? -eq 0

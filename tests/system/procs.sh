@@ -26,12 +26,23 @@ wait_visible() {
 visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
 # The unprivileged user tests run programs as (sway refuses root; RTKit
-# serves ordinary users): made if it is not there; sets TEST_USER, TEST_UID
-# and TEST_GID.
+# serves ordinary users): a user and group id that this machine has no name
+# for and no process runs as, so nothing is added to the machine's users.
+# Sets TEST_UID and TEST_GID, and TEST_USER, the name that test_passwd gives
+# it where a daemon must know it by name.
 test_user() {
-    TEST_USER=tonmira-test
-    id "$TEST_USER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$TEST_USER"
-    TEST_UID=$(id -u "$TEST_USER"); TEST_GID=$(id -g "$TEST_USER")
+    local id
+    for id in $(seq 61100 61999); do
+        getent passwd "$id" >/dev/null || getent group "$id" >/dev/null || pgrep -u "$id" >/dev/null || break
+    done
+    TEST_USER=tonmira-$id TEST_UID=$id TEST_GID=$id
+}
+# test_passwd DIR: writes DIR/passwd and DIR/group, the machine's with the
+# test user added, to be bound over /etc/passwd and /etc/group in a mount
+# namespace of a daemon's own.
+test_passwd() {
+    { cat /etc/passwd; echo "$TEST_USER:x:$TEST_UID:$TEST_GID::/nonexistent:/usr/sbin/nologin"; } >"$1/passwd"
+    { cat /etc/group; echo "$TEST_USER:x:$TEST_GID:"; } >"$1/group"
 }
 
 # Waits up to 10 s for the audio server to answer.

@@ -20,15 +20,24 @@ user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
 
 work=$(mktemp -d /tmp/tonmira-realtime.XXXXXX)
 chmod 755 "$work"
-mkdir -p "$work/run" "$work/home" "$work/bin" "$work/rules"
+mkdir -p "$work/run" "$work/home" "$work/bin" "$work/rules" "$work/users"
 chmod 700 "$work/run"
-copy_programs "$work/bin" "$TONMIRA_BIN"
+# The user cannot read the build tree of root's checkout: copies it can run.
+copy_programs "$work/bin" "$TONMIRA_BIN" "$here/pulse.sh"
 chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"
+# The bus and polkit know the user by name, in mount namespaces of their own.
+test_passwd "$work/users"
+named() {
+    unshare --mount --propagation private sh -c "mount --bind '$work/users/passwd' /etc/passwd &&
+        mount --bind '$work/users/group' /etc/group && exec \"\$0\" \"\$@\"" "$@"
+}
 pids=()
 cleanup() { stop_pids "${pids[@]}"; rm -rf "$work"; }
 trap cleanup EXIT INT TERM
 
-# The private system bus, open to every user of this machine.
+# The private system bus: only root, the user and the daemons' own users may
+# connect, and only the daemons may own their names, so that no one else
+# can stand in for polkit or RTKit.
 cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -37,38 +46,47 @@ cat >"$work/bus.conf" <<CONF
   <listen>unix:path=$work/system_bus_socket</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
+    <deny user="*"/>
+    <allow user="root"/>
+    <allow user="$user"/>
+    <allow user="rtkit"/>
+    <allow user="polkitd"/>
+    <deny own="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow receive_sender="*"/>
   </policy>
+  <policy user="root">
+    <allow own="org.freedesktop.RealtimeKit1"/>
+    <allow own="org.freedesktop.PolicyKit1"/>
+  </policy>
+  <policy user="rtkit"><allow own="org.freedesktop.RealtimeKit1"/></policy>
+  <policy user="polkitd"><allow own="org.freedesktop.PolicyKit1"/></policy>
 </busconfig>
 CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/realtime-bus.log" 2>&1 &
+named dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/realtime-bus.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -S "$work/system_bus_socket" ] && break; sleep 0.1; done
 chmod 666 "$work/system_bus_socket"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
 
 # polkit with the rule, in a mount namespace of its own: the machine's own
-# rules directory is left as it is.
+# rules directory is left as it is, and the user has a name there alone.
 cat >"$work/rules/60-tonmira-test.rules" <<RULE
 polkit.addRule(function(action, subject) {
     if (action.id.indexOf("org.freedesktop.RealtimeKit1.") == 0 && subject.user == "$user")
         return polkit.Result.YES;
 });
 RULE
-unshare --mount --propagation private sh -c \
-    "mount --bind '$work/rules' /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug" \
+named sh -c "mount --bind '$work/rules' /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug" \
     >"$ARTIFACTS/realtime-polkit.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do busctl --system status org.freedesktop.PolicyKit1 >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 50); do busctl --augment-creds=no --system status org.freedesktop.PolicyKit1 >/dev/null 2>&1 && break; sleep 0.1; done
 # RTKit limits its own resources (no file may grow): its log goes through a pipe.
 start_rtkit() {
     /usr/libexec/rtkit-daemon --stderr 2>&1 | cat >>"$ARTIFACTS/realtime-rtkit.log" &
     pids+=($!)
-    for _ in $(seq 50); do busctl --system status org.freedesktop.RealtimeKit1 >/dev/null 2>&1 && break; sleep 0.1; done
-    RTKIT=$(busctl --system status org.freedesktop.RealtimeKit1 2>/dev/null | sed -n 's/^PID=//p')
+    for _ in $(seq 50); do busctl --augment-creds=no --system status org.freedesktop.RealtimeKit1 >/dev/null 2>&1 && break; sleep 0.1; done
+    RTKIT=$(busctl --augment-creds=no --system status org.freedesktop.RealtimeKit1 2>/dev/null | sed -n 's/^PID=//p')
     pids+=($RTKIT)
 }
 : >"$ARTIFACTS/realtime-rtkit.log"
@@ -77,11 +95,15 @@ start_rtkit
 as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
          HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"
          TONMIRA_SESSION_DIR="$work/home" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
-"${as_user[@]}" "$here/pulse.sh" &
+"${as_user[@]}" "$work/bin/pulse.sh" &
 pids+=($!)
 for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
 check 'the user may not ask the kernel for real time' test "$("${as_user[@]}" sh -c 'ulimit -r')" = 0
+other=(setpriv --reuid nobody --regid nogroup --clear-groups)
+check 'no other user reaches the bus' bash -c "! ${other[*]} busctl --address='$DBUS_SYSTEM_BUS_ADDRESS' list >/dev/null 2>&1"
+check 'the user cannot take RTKit'"'"'s name' bash -c "! ${as_user[*]} dbus-send --system --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.RequestName string:org.freedesktop.RealtimeKit1 uint32:0 >/dev/null 2>&1"
 
 # Each thread of a process that runs real-time, as "tid policy priority"
 # (policy 1 FIFO, 2 RR; the fields after the command name in stat).
@@ -92,7 +114,7 @@ realtime_threads() {
     done
 }
 run_program() { # NAME: the program, offscreen, its stream playing from the start
-    "${as_user[@]}" env QT_QPA_PLATFORM=offscreen "$work/bin/tonmira" >"$ARTIFACTS/realtime-$1.log" 2>&1 &
+    "${as_user[@]}" env QT_QPA_PLATFORM=offscreen "$work/bin/tonmira" >"$ARTIFACTS/realtime-program-$1.log" 2>&1 &
     PROG=$!
     pids+=($PROG)
 }

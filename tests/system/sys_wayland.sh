@@ -26,7 +26,7 @@ mkdir -p "$work/run" "$work/home/.config/sway" "$work/bin"
 chmod 700 "$work/run"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
-copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD"
+copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/pulse.sh"
 chown -R "$uid:$gid" "$work"
 pids=()
 . "$(dirname "$0")/../common/checks.sh"
@@ -57,7 +57,7 @@ start_sway "$ARTIFACTS/sway.log" || exit 1
 sway_window() { "${as_user[@]}" swaymsg -s "$ipc" -t get_tree -r | python3 "$here/sway_window.py" "$1"; }
 wait_window() { for _ in $(seq 100); do WIN=$(sway_window "$1"); [ -n "$WIN" ] && return 0; sleep 0.1; done; return 1; }
 
-"${as_user[@]}" "$here/pulse.sh" &
+"${as_user[@]}" "$work/bin/pulse.sh" &
 pids+=($!)
 for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 

@@ -17,7 +17,37 @@ private slots:
     void choosing_data();
     void choosing();
     void builtinSynthIsLastAndQuiet();
+    void synthModuleNeverFromTheWorkingDirectory_data();
+    void synthModuleNeverFromTheWorkingDirectory();
 };
+
+void TestDeviceList::synthModuleNeverFromTheWorkingDirectory_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QStringList>("beside");
+    QTest::newRow("in the build tree") << "/src/build/tonmira"
+        << QStringList{"/src/build/lib/tonmira/tonmira-synth.so", "/src/build/../lib/tonmira/tonmira-synth.so"};
+    QTest::newRow("installed") << "/usr/bin/tonmira"
+        << QStringList{"/usr/bin/lib/tonmira/tonmira-synth.so", "/usr/bin/../lib/tonmira/tonmira-synth.so"};
+    QTest::newRow("own path unknown") << "" << QStringList{};
+    QTest::newRow("own path relative") << "bin/tonmira" << QStringList{};
+}
+
+void TestDeviceList::synthModuleNeverFromTheWorkingDirectory()
+{
+    QFETCH(QString, executable);
+    QFETCH(QStringList, beside);
+    QStringList paths;
+    for (const std::string& path : synthModulePaths(executable.toStdString()))
+        paths << QString::fromStdString(path);
+    for (const QString& path : paths)
+        QVERIFY2(path.startsWith('/'), qPrintable(path));
+    QVERIFY(!paths.isEmpty());
+    QVERIFY2(paths.last().endsWith("/lib/tonmira/tonmira-synth.so") && !paths.last().contains(".."),
+             qPrintable(paths.last()));
+    paths.removeLast();
+    QCOMPARE(paths, beside);
+}
 
 void TestDeviceList::filtering_data()
 {

@@ -7,6 +7,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 class TestVirtualKeys : public QObject {
     Q_OBJECT
@@ -18,6 +20,8 @@ private slots:
     void keymapsByPosition_data();
     void keymapsByPosition();
     void keymapWithoutPositions();
+    void keymapFromTheCompositor_data();
+    void keymapFromTheCompositor();
 };
 
 namespace {
@@ -136,4 +140,36 @@ void TestVirtualKeys::qtKeys()
 }
 
 QTEST_APPLESS_MAIN(TestVirtualKeys)
+// The keymap comes as a file and its size: a file that holds fewer bytes
+// than said must not be mapped (reading past its end faults).
+void TestVirtualKeys::keymapFromTheCompositor_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<bool>("compiles");
+    const QByteArray keymap = QByteArray(kToolKeymap) + '\0';
+    QTest::newRow("the whole keymap") << keymap << uint(keymap.size()) << true;
+    QTest::newRow("a page without its end, two said") << QByteArray(4096, ' ') << 8192u << false;
+    QTest::newRow("an empty file, a keymap said") << QByteArray() << uint(keymap.size()) << false;
+    QTest::newRow("not a keymap") << QByteArray("nonsense") << 9u << false;
+}
+
+void TestVirtualKeys::keymapFromTheCompositor()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(uint, size);
+    QFETCH(bool, compiles);
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, contents.constData(), contents.size()), ssize_t(contents.size()));
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap = keymapFromFd(context, fd, size);
+    QCOMPARE(keymap != nullptr, compiles);
+    if (keymap)
+        QCOMPARE(QString(xkb_keymap_key_get_name(keymap, 9)), QString("K1"));
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    close(fd);
+}
+
 #include "tst_virtualkeys.moc"

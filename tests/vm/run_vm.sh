@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Boots Debian's own kernel under qemu (KVM where there is /dev/kvm, else
-# software emulation) with a small initramfs of busybox and the modules of a
-# kernel ALSA sequencer, shares this machine's root file system read-only,
-# and runs COMMAND inside the guest, in this directory, with the environment
-# variables named in TONMIRA_VM_PASS; ARTIFACTS there is a folder that comes
-# back to $ARTIFACTS/vm. The guest's serial console is this script's output;
-# the command's exit status comes back through a writable share.
+# Boots Debian's own kernel under qemu with a small initramfs of busybox and
+# the modules of a kernel ALSA sequencer, shares this machine's root file
+# system read-only, and runs COMMAND inside the guest, in this directory,
+# with the environment variables named in TONMIRA_VM_PASS; ARTIFACTS there is
+# a folder that comes back to $ARTIFACTS/vm. The guest's serial console is
+# this script's output; the command's exit status comes back through a
+# writable share.
 #   tests/vm/run_vm.sh COMMAND [ARGS...]
+# KVM is used only where a guest really runs under it: where /dev/kvm can be
+# opened and the CPU shows vmx or svm, the guest boots under KVM, and if it
+# prints nothing within TONMIRA_VM_FIRST_OUTPUT seconds (some machines have a
+# /dev/kvm that takes a guest and never runs it) it boots again under
+# software emulation (TCG). A guest that prints nothing under TCG either is
+# ended with a message. TONMIRA_VM_QEMU, TONMIRA_VM_KVM and TONMIRA_VM_CPUINFO
+# name the qemu program, the KVM device and the CPU description to use.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 : "${TONMIRA_VM_CACHE:=${ARTIFACTS:-/tmp}/vm-cache}"
@@ -86,18 +93,63 @@ mkdir -p "$out/artifacts"
     printf 'TONMIRA_VM_COMMAND=%q\n' "$(printf '%q ' "$@")"
 } >"$out/env"
 
+qemu=${TONMIRA_VM_QEMU:-qemu-system-x86_64}
+kvm_device=${TONMIRA_VM_KVM:-/dev/kvm}
+first_output=${TONMIRA_VM_FIRST_OUTPUT:-15}
+# boot ACCEL: runs the guest; status 200 if it printed nothing in time.
+boot() {
+    local accel=$1 console="$work/console-$1" qpid tpid waited=0
+    : >"$console"
+    echo "vm: booting $pkg ($accel), 2 CPUs"
+    # earlyprintk: the kernel's set-up code prints at once, the first sign
+    # that the guest runs at all.
+    timeout "${TONMIRA_VM_TIMEOUT:-900}" "$qemu" -accel "$accel" -m 2048 -smp 2 \
+        -display none -monitor none -serial stdio -no-reboot \
+        -kernel "$kdir/boot/vmlinuz-$version" -initrd "$work/initrd.gz" \
+        -append "console=ttyS0 earlyprintk=ttyS0 panic=-1 loglevel=4 tonmira.out=$out" \
+        -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+        -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \
+        </dev/null >"$console" 2>"$console.err" &
+    qpid=$!
+    tail -n +1 -f --pid="$qpid" "$console" &
+    tpid=$!
+    while [ ! -s "$console" ] && kill -0 "$qpid" 2>/dev/null && [ "$waited" -lt $((first_output * 10)) ]; do
+        sleep 0.1; waited=$((waited + 1))
+    done
+    if [ ! -s "$console" ] && kill -0 "$qpid" 2>/dev/null; then
+        kill "$qpid" 2>/dev/null; wait "$qpid" 2>/dev/null; wait "$tpid" 2>/dev/null
+        cat "$console.err"
+        echo "vm: the guest printed nothing in $first_output s under $accel: ended"
+        return 200
+    fi
+    local status=0
+    wait "$qpid" || status=$?
+    wait "$tpid" 2>/dev/null
+    cat "$console.err"
+    return "$status"
+}
+
 accel=tcg
-[ -w /dev/kvm ] && accel=kvm
-echo "vm: booting $pkg ($accel), 2 CPUs"
+if [ -r "$kvm_device" ] && [ -w "$kvm_device" ]; then
+    if grep -qwE 'vmx|svm' "${TONMIRA_VM_CPUINFO:-/proc/cpuinfo}"; then
+        accel=kvm
+    else
+        echo "vm: $kvm_device is there but the CPU shows no vmx or svm flag: software emulation (TCG)"
+    fi
+fi
 start=$(date +%s.%N)
 status=0
-timeout "${TONMIRA_VM_TIMEOUT:-900}" qemu-system-x86_64 -accel "$accel" -m 2048 -smp 2 \
-    -display none -monitor none -serial stdio -no-reboot \
-    -kernel "$kdir/boot/vmlinuz-$version" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 panic=-1 loglevel=4 tonmira.out=$out" \
-    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-    -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \
-    </dev/null || status=$?
+boot "$accel" || status=$?
+if [ "$status" = 200 ] && [ "$accel" = kvm ]; then
+    echo "vm: $kvm_device does not run guests here: software emulation (TCG) instead"
+    accel=tcg
+    status=0
+    boot tcg || status=$?
+fi
+if [ "$status" = 200 ]; then
+    echo "vm: no guest output under $accel within $first_output s: the guest does not run on this machine"
+    exit 1
+fi
 end=$(date +%s.%N)
 echo "vm: qemu ended with status $status after $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
 if [ -n "${ARTIFACTS:-}" ]; then mkdir -p "$ARTIFACTS/vm" && cp -r "$out/artifacts/." "$ARTIFACTS/vm/"; fi
