@@ -71,7 +71,9 @@ if [ "${1:-}" = --inside ]; then
     }
     # Every warning counts on the new compiler and Qt.
     build() {
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >build-configure.log 2>&1 \
+        # Optimised as the first build on the machine, without its debugging
+    # information, which only slows the build here.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
             || { cat build-configure.log; return 1; }
         cmake --build build -j"$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; return 1; }
         if grep -n 'warning:' build.log; then echo "test-trixie: the build warns (above)"; return 1; fi
@@ -190,8 +192,11 @@ mount_root() {
     mkdir -p "$root/var/cache/tonmira-vm"
     mount --bind "$cache/vm-cache" "$root/var/cache/tonmira-vm"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    # apt keeps what it downloads; no daemon starts in the root.
+    # apt keeps what it downloads. The root is thrown away after the run:
+    # dpkg need not sync each file, nor man-db index the manual pages.
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90tonmira-keep"
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io"
+    echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-selections
     # The checkout as CI has it: its files, not its builds.
     mkdir -p "$root$checkout"
     chmod 755 "$root/build" "$root$checkout"
