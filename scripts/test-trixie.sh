@@ -71,7 +71,7 @@ if [ "${1:-}" = --inside ]; then
     }
     # Every warning counts on the new compiler and Qt.
     build() {
-        # Optimised as the first build on the machine, without its debugging
+    # Optimised as the first build on the machine, without its debugging
     # information, which only slows the build here.
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
             || { cat build-configure.log; return 1; }
