@@ -71,9 +71,9 @@ if [ "${1:-}" = --inside ]; then
     }
     # Every warning counts on the new compiler and Qt.
     build() {
-    # Optimised as the first build on the machine, without its debugging
-    # information, which only slows the build here.
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
+        # Optimised as the first build on the machine, without its debugging
+        # information, which only slows the build here.
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
             || { cat build-configure.log; return 1; }
         cmake --build build -j"$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; return 1; }
         if grep -n 'warning:' build.log; then echo "test-trixie: the build warns (above)"; return 1; fi
