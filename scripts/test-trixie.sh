@@ -71,24 +71,40 @@ if [ "${1:-}" = --inside ]; then
     }
     # Every warning counts on the new compiler and Qt.
     build() {
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >build-configure.log 2>&1 \
+        # Optimised as the first build on the machine, without its debugging
+        # information, which only slows the build here.
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
             || { cat build-configure.log; return 1; }
         cmake --build build -j"$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; return 1; }
         if grep -n 'warning:' build.log; then echo "test-trixie: the build warns (above)"; return 1; fi
         echo "test-trixie: built with $(c++ --version | head -n 1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev), no warning"
     }
-    tests() { (cd build && ctest --output-on-failure --timeout 300 "$@"); }
+    # A failing group of tests does not hold up the next: all are run, and
+    # the run fails at the end.
+    failed=()
+    tests() {
+        local name=$1; shift
+        (cd build && ctest --output-on-failure --timeout 300 "$@") || failed+=("$name")
+    }
 
     cd "$checkout"
     stage "setup.sh run" setup_profile run
     stage "no audio server for running" no_audio_server
     stage "setup.sh test" setup_profile test
     stage "build" build
-    stage "unit and window tests" tests -L 'unit|window'
-    stage "system and desktop tests" tests -L 'system|desktop' -LE 'package|vm'
-    stage "test in a virtual machine" tests -R '^vm_sequencer$'
+    group() {
+        local name=$1 start; shift
+        start=$(date +%s.%N)
+        echo "test-trixie: --- $name"
+        tests "$name" "$@"
+        timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
+    }
+    group "unit and window tests" -L 'unit|window' -LE 'package|vm'
+    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm'
+    # The VM runner's own test runs once, on the machine's release.
+    group "test in a virtual machine" -R '^vm_sequencer$'
     printf 'test-trixie: inside: %s\n' "${timings[@]}"
-    exit 0
+    [ ${#failed[@]} -eq 0 ] || fail "$(IFS=,; echo "${failed[*]}" | sed 's/,/, /g') (above)"
 fi
 
 # --- on the machine ----------------------------------------------------------
@@ -176,8 +192,11 @@ mount_root() {
     mkdir -p "$root/var/cache/tonmira-vm"
     mount --bind "$cache/vm-cache" "$root/var/cache/tonmira-vm"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    # apt keeps what it downloads; no daemon starts in the root.
+    # apt keeps what it downloads. The root is thrown away after the run:
+    # dpkg need not sync each file, nor man-db index the manual pages.
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90tonmira-keep"
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io"
+    echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-selections
     # The checkout as CI has it: its files, not its builds.
     mkdir -p "$root$checkout"
     chmod 755 "$root/build" "$root$checkout"

@@ -134,6 +134,10 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     fluid_settings_setint(m_fluid->settings, "audio.pulseaudio.adjust-latency", 0);
     fluid_settings_setstr(m_fluid->settings, "audio.pulseaudio.media-role", "music");
     fluid_settings_setint(m_fluid->settings, "audio.realtime-prio", 0);
+    if (!m_options.effects) {
+        fluid_settings_setint(m_fluid->settings, "synth.reverb.active", 0);
+        fluid_settings_setint(m_fluid->settings, "synth.chorus.active", 0);
+    }
 
     if (const std::string problem = soundFontProblem(m_soundFontPath); !problem.empty()) {
         detail = "SoundFont: " + m_soundFontPath + " " + problem + ".";

@@ -36,6 +36,11 @@ public:
         /// Called before each read from the SoundFont file, on the reading
         /// thread (tests hold a read there).
         std::function<void()> beforeSoundFontRead;
+        /// Reverb and chorus, as far as the SoundFont's instruments send to
+        /// them (a channel's controllers 91 and 93 at 0 leave an
+        /// instrument's own send). Tests that time note starts go without:
+        /// the tail of the note before is no start.
+        bool effects = true;
     };
 
     static std::vector<std::string> defaultSoundFontPaths();

@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #include <qpa/qplatformnativeinterface.h>
+#else
+#include <QtGui/qguiapplication_platform.h>
 #endif
 
 #include <mutex>

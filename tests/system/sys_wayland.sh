@@ -217,7 +217,15 @@ check 'and the program ends with status 1' test "$status" = 1
 # It is held still while sway is killed and started again, so that it finds
 # the new one when it sees the old one gone.
 if printf '%s\n' 6.6 "${TONMIRA_QT_VERSION:-0}" | sort -V -C; then
-    start_sway "$ARTIFACTS/sway2.log" || exit 1
+    # Each sway gets a keyboard that stays on its seat, as the first did.
+    seat_keyboard() {
+        local fifo="$work/keys.$SWAY"
+        mkfifo "$fifo" && chown "$uid:$gid" "$fifo"
+        "${as_user[@]}" wtype - <"$fifo" >/dev/null 2>&1 &
+        pids+=($!)
+        exec {seat_in}>"$fifo"
+    }
+    start_sway "$ARTIFACTS/sway2.log" && seat_keyboard || exit 1
     : >"$journal"
     "${as_user[@]}" env QT_QPA_PLATFORM=wayland QT_WAYLAND_RECONNECT=1 TONMIRA_JOURNAL="$journal" \
         "$work/bin/endings_host" >"$ARTIFACTS/wayland-reconnect.log" 2>&1 &
@@ -229,7 +237,7 @@ if printf '%s\n' 6.6 "${TONMIRA_QT_VERSION:-0}" | sort -V -C; then
     wait_until 2 has 'on 60'
     kill -STOP "$host"
     kill -9 "$SWAY"; wait "$SWAY" 2>/dev/null
-    start_sway "$ARTIFACTS/sway3.log" || { kill -CONT "$host"; exit 1; }
+    start_sway "$ARTIFACTS/sway3.log" && seat_keyboard || { kill -CONT "$host"; exit 1; }
     kill -CONT "$host"
     wait "$typist" 2>/dev/null
     wait_until 5 has 'off 60'
@@ -239,10 +247,15 @@ if printf '%s\n' 6.6 "${TONMIRA_QT_VERSION:-0}" | sort -V -C; then
     alive=$(kill -0 "$host" 2>/dev/null && echo running || echo ended)
     echo "under the new compositor: the program $alive, its window: ${WIN:-none}"
     check 'the program runs on, its window under the new compositor' test "$alive ${WIN:+shown}" = "running shown"
+    # The toolkit takes a moment after its window is back before keys
+    # reach it: I is typed until it plays (a key typed before may be lost).
     : >"$journal"
-    type_hold i 300
-    wait_until 3 has 'off 60'
-    check 'and a key plays middle C there' test "$(count 'on 60') $(count 'off 60')" = "1 1"
+    plays() { "${as_user[@]}" wtype -P i -s 100 -p i; has 'on 60'; }
+    wait_until 5 plays
+    balanced() { test "$(count 'on 60')" = "$(count 'off 60')"; }
+    wait_until 2 balanced
+    echo "I typed under the new compositor: $(count 'on 60') on, $(count 'off 60') off"
+    check 'and I plays middle C there, each note ended' eval 'has "on 60" && balanced'
     kill "$host"; wait "$host" 2>/dev/null
 else
     echo "Qt ${TONMIRA_QT_VERSION:-?}: no connecting again to a compositor before Qt 6.6"

@@ -277,6 +277,9 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
     BuiltinSynthDevice::Options options;
     options.audioDrivers = {};
     options.clock = [&clock] { return clock.now(); };
+    // Dry: each note starts in silence, with no reverb or chorus tail of
+    // the note before (controllers 91 and 93 at 0 do not silence those).
+    options.effects = false;
     BuiltinSynthDevice synth(options);
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
@@ -293,9 +296,6 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
         synth.send(message, 0);
     };
 
-    // Dry: no reverb or chorus tail either.
-    sendAt(0, MidiMessage{{0xB0, 91, 0}, 3});
-    sendAt(0, MidiMessage{{0xB0, 93, 0}, 3});
     std::mt19937 random(7);
     std::uniform_real_distribution<double> late(0, lateUpToUs * 1e-6);
     std::vector<double> stamps;
