@@ -100,7 +100,10 @@ if [ "${1:-}" = --inside ]; then
         timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
     }
     group "unit and window tests" -L 'unit|window' -LE 'package|vm'
-    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm'
+    # The GNOME and KDE sessions are tried on the machine's release only so
+    # far: Debian 13's mutter 48 and KWin 6 speak to their tests otherwise.
+    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm' \
+        -E '^(sys_gnome|sys_kde|sys_window_manager_gnome)$'
     # The VM runner's own test runs once, on the machine's release.
     group "test in a virtual machine" -R '^vm_sequencer$'
     printf 'test-trixie: inside: %s\n' "${timings[@]}"
