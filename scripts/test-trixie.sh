@@ -101,7 +101,7 @@ if [ "${1:-}" = --inside ]; then
     }
     group "unit and window tests" -L 'unit|window' -LE 'package|vm'
     # The GNOME and KDE sessions are tried on the machine's release only so
-    # far: Debian 13's mutter 48 and KWin 6 speak to their tests otherwise.
+    # far: their tests have not been tried on Debian 13's mutter and KWin.
     group "system and desktop tests" -L 'system|desktop' -LE 'package|vm' \
         -E '^(sys_gnome|sys_kde|sys_window_manager_gnome)$'
     # The VM runner's own test runs once, on the machine's release.
