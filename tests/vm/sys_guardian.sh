@@ -53,8 +53,13 @@ wait_program() {
     fi
 }
 
+# The recorder is to be the first output: the virtual raw MIDI ports go.
+rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
+# A crash writes no core here: what is timed is the guardian, not the dump.
+ulimit -c 0
 start_recorder synth || exit 1
 synth_log=$REC_LOG synth_port=$REC_PORT
+"$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-before.txt" 2>&1
 
 # --- The guardian is there while the program runs, and nowhere an output.
 start_tonmira listed || exit 1
@@ -63,9 +68,9 @@ echo "the program $TONMIRA_PID, its guardian: ${mine:-none}; sequencer clients:"
 grep '^Client' /proc/asound/seq/clients
 check 'the program has a guardian of its own' test -n "$mine"
 "$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-running.txt" 2>&1
-check 'a second Tonmira lists the synth and the built-in synthesizer only' \
-    test "$(cat "$ARTIFACTS/list-running.txt")" = "0  $synth_port aseqdump
-1  Built-in synthesizer"
+check 'a second Tonmira lists the same outputs as before the first started, the synth first' \
+    test "$(cat "$ARTIFACTS/list-running.txt")" = "$(cat "$ARTIFACTS/list-before.txt")" -a \
+    "$(head -n 1 "$ARTIFACTS/list-running.txt")" = "0  $synth_port aseqdump"
 aconnect -o >"$ARTIFACTS/aconnect-o.txt"
 check 'aconnect -o shows no port of the guardian' eval '! grep -qi guard "$ARTIFACTS/aconnect-o.txt"'
 kill -TERM "$TONMIRA_PID"; wait_program
@@ -74,7 +79,8 @@ kill -TERM "$TONMIRA_PID"; wait_program
 # the synth within 200 ms, and nothing else comes. Ended at once after a
 # note was played and released: nothing comes at all.
 for ending in KILL SEGV ABRT released-KILL; do
-    signal=${ending#released-}
+    signal=${ending#released-} name=SIG${ending#released-}
+    [ "$ending" = "$signal" ] || name="SIG$signal after the note ended"
     start_tonmira "$ending" || exit 1
     before=$(lines "$synth_log")
     if [ "$ending" = "$signal" ]; then
@@ -95,14 +101,14 @@ for ending in KILL SEGV ABRT released-KILL; do
     got=$(events_since "$synth_log" "$before")
     last=$(STAMPS=1 events "$synth_log" "$((before + 1))" | tail -n 1 | cut -d' ' -f1)
     delay=$(awk -v a="$killed_at" -v b="${last:-$killed_at}" 'BEGIN { printf "%d", (b - a) * 1000 }')
-    echo "SIG$ending (status $STATUS): after it \"$got\", the last $delay ms after the signal"
+    echo "$name (status $STATUS): after it \"$got\", the last $delay ms after the signal"
     if [ -n "$want" ]; then
-        check "SIG$ending while Q and W sound: their two note-offs and nothing more" test "$got" = "$want"
-        check "SIG$ending: within 200 ms" test "$delay" -le 200
+        check "$name while Q and W sound: their two note-offs and nothing more" test "$got" = "$want"
+        check "$name: within 200 ms" test "$delay" -le 200
     else
         check "SIG$signal with no note sounding: nothing is sent" test -z "$got"
     fi
-    check "SIG$ending: the guardian is gone with the program" wait_until 2 eval 'test -z "$(guardians)"'
+    check "$name: the guardian is gone with the program" wait_until 2 eval 'test -z "$(guardians)"'
 done
 
 # --- Orderly ends: the 97 note-offs once, and nothing from the guardian.
