@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     setenv("JACK_NO_START_SERVER", "1", 0);
     if (const int status = readCommandLine(argc, argv, MidiOutDevice); status >= 0)
         return status;
+    // The guardian first, while this is the only thread: it forks.
+    midiOutStartGuardian();
     // The output (its module to load, a SoundFont to read, an audio stream to
     // start) opens on a thread of its own while the window is built, and the
     // window takes it. Not before the toolkit has started: loading its

@@ -10,6 +10,21 @@
 #include <string>
 #include <vector>
 
+/// Where the notes a device was left sounding can still be turned off from
+/// another process once this one is gone (see guardian.h).
+struct GuardTarget {
+    enum Kind : std::uint8_t {
+        None,      ///< nothing of the device outlives the process (the built-in synth)
+        Sequencer, ///< a sequencer port, by its address
+        Recording, ///< the recording device, which the guardian inherits
+    };
+    Kind kind = None;
+    std::uint8_t client = 0;
+    std::uint8_t port = 0;
+
+    bool operator==(const GuardTarget&) const = default;
+};
+
 /// One output device. Devices see complete messages only; running status is
 /// expanded by the port before a message reaches them.
 class MidiDevice {
@@ -29,6 +44,10 @@ public:
 
     /// Closes the device; it is not used again.
     virtual void close() = 0;
+
+    /// Where the guardian turns this device's notes off should this process
+    /// end without doing so; asked after each message, so it stays cheap.
+    virtual GuardTarget guardTarget() const { return {}; }
 };
 
 using MidiDeviceList = std::vector<std::unique_ptr<MidiDevice>>;
@@ -43,6 +62,13 @@ MidiDeviceList systemMidiDevices();
 /// directory where that is known and absolute, then the directory it is
 /// installed to. Never a path relative to the working directory.
 std::vector<std::string> synthModulePaths(const std::string& executable);
+
+/// The device list as the port layer sees it: the system's, or the one a
+/// test put in its place.
+MidiDeviceList currentMidiDevices();
+
+/// Whether a test put a device list in place of the system's.
+bool midiDeviceListReplaced();
 
 /// Replaces the device list for this process (tests only). An empty function
 /// brings back the system list.

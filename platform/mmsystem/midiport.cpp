@@ -2,9 +2,9 @@
 // result codes and their texts. No exception leaves this file.
 #include "mmsystem.h"
 #include "mididevice.h"
+#include "guardian.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -16,24 +16,23 @@
 struct MidiOutPort {
     std::unique_ptr<MidiDevice> device;
     std::uint8_t runningStatus = 0;
-    std::bitset<16 * 128> sounding; // channel * 128 + note, as the device took them
+    SoundingNotes sounding; // as the device took them
+    std::uint16_t guardId = 0;
+    GuardTarget guarded; // what the guardian was last told this port plays
 
     void follow(const MidiMessage& m)
     {
-        const int channel = m.bytes[0] & 0x0F;
-        switch (m.bytes[0] & 0xF0) {
-        case 0x90:
-            sounding[channel * 128 + m.bytes[1]] = m.bytes[2] != 0;
-            break;
-        case 0x80:
-            sounding[channel * 128 + m.bytes[1]] = false;
-            break;
-        case 0xB0:
-            if (m.bytes[1] == 120 || m.bytes[1] == 123) // all sound off, all notes off
-                for (int note = 0; note < 128; ++note)
-                    sounding[channel * 128 + note] = false;
-            break;
+        followSounding(sounding, m);
+        if (!guardianRunning())
+            return;
+        // Told after the device took the message: a reconnected synth (a new
+        // address) first, then what sounds there.
+        if (const GuardTarget target = device->guardTarget(); target != guarded) {
+            guarded = target;
+            guardianTarget(guardId, target);
         }
+        if (changesSounding(m))
+            guardianMessage(guardId, m);
     }
 };
 
@@ -60,6 +59,8 @@ MidiDeviceList currentDevices()
 {
     return g_factory ? g_factory() : systemMidiDevices();
 }
+
+std::uint16_t g_nextGuardId = 0;
 
 const char* baseText(MMRESULT result)
 {
@@ -94,6 +95,17 @@ const char* baseText(MMRESULT result)
 }
 
 } // namespace
+
+MidiDeviceList currentMidiDevices()
+{
+    return currentDevices();
+}
+
+bool midiDeviceListReplaced()
+{
+    std::lock_guard lock(g_mutex);
+    return static_cast<bool>(g_factory);
+}
 
 void setMidiDeviceListFactory(MidiDeviceListFactory factory)
 {
@@ -275,6 +287,11 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_P
                 g_details[result] = detail;
             return result;
         }
+        port->guardId = g_nextGuardId++;
+        if (guardianRunning()) {
+            port->guarded = port->device->guardTarget();
+            guardianTarget(port->guardId, port->guarded);
+        }
         *phmo = port.get();
         g_openPorts.insert(port.release());
         return MMSYSERR_NOERROR;
@@ -333,6 +350,7 @@ MMRESULT midiOutClose(HMIDIOUT hmo)
     if (!g_openPorts.erase(hmo))
         return MMSYSERR_INVALHANDLE;
     std::unique_ptr<MidiOutPort> port(hmo);
+    guardianForget(port->guardId);
     try {
         port->device->close();
     } catch (...) {
@@ -356,6 +374,7 @@ void midiOutSilenceAll()
             port->device->close();
         } catch (...) {
         }
+        guardianForget(port->guardId);
     }
     // Kept, not torn down: the process is ending. A handle still held
     // elsewhere is refused from now on.

@@ -39,6 +39,8 @@ public:
             m_recorder->onClose();
     }
 
+    GuardTarget guardTarget() const override { return {GuardTarget::Recording}; }
+
 private:
     std::shared_ptr<MidiRecorder> m_recorder;
 };

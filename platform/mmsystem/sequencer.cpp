@@ -103,6 +103,48 @@ std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
     return std::unique_ptr<SequencerClient>(new SequencerClient(std::move(h)));
 }
 
+std::unique_ptr<SequencerClient> SequencerClient::openHidden(const std::string& name, std::string& error)
+{
+    if (!haveSequencer()) {
+        error = "this machine has no ALSA sequencer (/dev/snd/seq)";
+        return nullptr;
+    }
+    auto h = std::make_unique<Handle>();
+    // Output only, and never blocking: a synth that does not read must not
+    // hold the sender up for ever.
+    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
+    if (rc < 0) {
+        h->seq = nullptr;
+        error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
+        return nullptr;
+    }
+    snd_seq_set_client_name(h->seq, name.c_str());
+    h->client = snd_seq_client_id(h->seq);
+    h->port = snd_seq_create_simple_port(h->seq, name.c_str(), SND_SEQ_PORT_CAP_NO_EXPORT,
+                                         SND_SEQ_PORT_TYPE_APPLICATION);
+    if (h->port < 0 || h->client < 0 || snd_midi_event_new(16, &h->encoder) < 0) {
+        error = "the ALSA sequencer refused a port";
+        return nullptr;
+    }
+    snd_midi_event_no_status(h->encoder, 1);
+    return std::unique_ptr<SequencerClient>(new SequencerClient(std::move(h)));
+}
+
+int SequencerClient::sendTo(int client, int port, const MidiMessage& message)
+{
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_midi_event_reset_encode(m_handle->encoder);
+    if (snd_midi_event_encode(m_handle->encoder, message.bytes.data(), message.size, &event) != message.size ||
+        event.type == SND_SEQ_EVENT_NONE)
+        return -EINVAL;
+    snd_seq_ev_set_source(&event, m_handle->port);
+    snd_seq_ev_set_dest(&event, client, port);
+    snd_seq_ev_set_direct(&event);
+    const int rc = snd_seq_event_output_direct(m_handle->seq, &event);
+    return rc < 0 ? rc : 0;
+}
+
 std::vector<SequencerPort> SequencerClient::writablePorts() const
 {
     std::vector<SequencerPort> ports;

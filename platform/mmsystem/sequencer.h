@@ -63,6 +63,14 @@ public:
     /// Sends one complete message at once to every connected port.
     bool send(const MidiMessage& message);
 
+    /// A client of the guardian's own, named `name`, whose one port no other
+    /// client can read or write or see in a list: it is nobody's output.
+    static std::unique_ptr<SequencerClient> openHidden(const std::string& name, std::string& error);
+    /// Sends one complete message at once to `client`:`port` alone, whether
+    /// connected or not. 0, or the sequencer's negative error code (-EAGAIN
+    /// or -ENOMEM: the receiver's queue is full).
+    int sendTo(int client, int port, const MidiMessage& message);
+
 private:
     struct Handle;
     explicit SequencerClient(std::unique_ptr<Handle> handle);

@@ -61,6 +61,15 @@ public:
         m_client.reset();
     }
 
+    GuardTarget guardTarget() const override
+    {
+        // A synth gone took its notes with it.
+        if (!m_client || m_lost)
+            return {};
+        return {GuardTarget::Sequencer, static_cast<std::uint8_t>(m_target.client),
+                static_cast<std::uint8_t>(m_target.port)};
+    }
+
 private:
     // The target where it was, else by its names: a restarted synth comes
     // back with a new client number more often than not, and two clients

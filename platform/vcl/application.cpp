@@ -18,7 +18,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -137,7 +136,8 @@ void holdWaylandMessage(const char* format, va_list args)
 }
 #endif
 
-// What turns the notes off when the process ends at once; set by the program.
+// What turns the notes off when the process ends from another thread (the
+// X connection broken); set by the program.
 std::atomic<void (*)()> g_abruptEnd{nullptr};
 pid_t g_mainPid = 0;
 using ExitFunction = void (*)(int);
@@ -172,26 +172,17 @@ void catchEndSignals()
 } // namespace
 
 // The toolkit ends the process with _exit, running no exit handler, when its
-// Wayland connection breaks (the compositor gone, a fatal protocol error), on
-// whichever of its threads finds out first; whatever it logs about it may be
-// switched off. This _exit, which the dynamic linker finds before the C
-// library's, turns the notes off first. A second thread that ends the process
-// meanwhile waits until they are off. A child process (forked to start a
-// browser) just ends.
+// Wayland connection breaks; the notes left sounding are then the guardian's
+// to turn off (midiOutStartGuardian), nothing is done here but what is safe
+// anywhere, a signal handler included. Qt 6.4 ends so with status 1, later
+// releases with -1 (255): the program ends with 1 on either, as it does when
+// its X server goes. Any other process (the guardian, a child forked to start
+// a browser) just ends.
 extern "C" void _exit(int status) noexcept
 {
-    if (g_mainPid != 0 && ::getpid() == g_mainPid) {
-        // Qt 6.4 ends so with status 1, later releases with -1 (255): the
-        // program ends with 1 on either, as it does when its X server goes.
-        if (status == -1)
-            status = 1;
-        static std::once_flag once;
-        std::call_once(once, [] {
-            if (void (*silence)() = g_abruptEnd.load())
-                silence();
-        });
-    }
-    if (ExitFunction f = systemExit())
+    if (status == -1 && g_mainPid != 0 && ::getpid() == g_mainPid)
+        status = 1;
+    if (ExitFunction f = g_systemExit.load())
         f(status);
     ::syscall(SYS_exit_group, status);
     for (;;) {

@@ -45,8 +45,9 @@ public:
     /// while it still can.
     static void displayLost();
 
-    /// What turns the notes off when the process ends at once, on any thread
-    /// and without the window (the toolkit's Wayland connection broken).
+    /// What turns the notes off when the process exits from a thread other
+    /// than the window's (the toolkit's X connection broken), without the
+    /// window.
     static void setAbruptEnd(void (*silence)());
 
 private:

@@ -4,6 +4,7 @@
 // however it ended.
 #include "midimain.h"
 
+#include <mmsystem/mmsystem.h>
 #include <mmsystem/recordingdevice.h>
 #include <vcl/application.h>
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     };
     recorder->onClose = [] { note("close"); };
     installRecordingDevice(recorder);
+    midiOutStartGuardian(); // as the program does; it guards the recording device too
 
     TApplication Application(argc, argv);
     Application.Initialize();

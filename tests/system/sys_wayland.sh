@@ -8,7 +8,7 @@
 # middle C once while held 3 s; the space bar holds; keys play by position
 # on every layout and keyboard; a click on p13 sounds; another window taking
 # the focus stops a held note; the compositor going away leaves no note on
-# and ends the program with status 1; on Qt 6.6 and later, with
+# (the program's guardian turns it off) and ends the program with status 1; on Qt 6.6 and later, with
 # QT_WAYLAND_RECONNECT, the program plays on under a sway started again.
 # Needs root to run as another user (exit 77 without).
 set -u
@@ -207,6 +207,8 @@ kill -9 "$SWAY"
 wait_until 10 eval '! kill -0 "$host" 2>/dev/null'
 wait "$host"; status=$?
 wait "$typist" 2>/dev/null
+# The program's guardian turns the note off once the program is gone.
+wait_until 2 eval 'test "$(tail -n 1 "$journal")" = close'
 echo "compositor gone: $(count 'on 60') on, $(count 'off 60') off, last line \"$(tail -n 1 "$journal")\", exit status $status"
 check 'the compositor going away turns the sounding note off and closes the port' \
     test "$(count 'on 60') $(count 'off 60') $(tail -n 1 "$journal")" = "1 1 close"

@@ -1,0 +1,263 @@
+#include "guardian.h"
+#include "mmsystem.h"
+#include "sequencer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The pipe's write end in the program; -1 where no guardian runs.
+int g_pipe = -1;
+
+// Every record is six bytes: what, the port's id (two bytes), three more.
+constexpr std::size_t kRecordSize = 6;
+enum : std::uint8_t { kTarget = 'T', kMessage = 'M', kForget = 'F' };
+
+void tell(std::uint8_t what, std::uint16_t id, std::uint8_t a = 0, std::uint8_t b = 0, std::uint8_t c = 0)
+{
+    if (g_pipe < 0)
+        return;
+    const std::uint8_t record[kRecordSize] = {what, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                                              a, b, c};
+    // Never waits: a write this small is whole or not at all, and a guardian
+    // that does not keep up misses a record rather than the key waiting.
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe, record, sizeof record);
+}
+
+MidiMessage noteOff(std::size_t index)
+{
+    MidiMessage off;
+    off.bytes = {static_cast<std::uint8_t>(0x80 | (index / 128)), static_cast<std::uint8_t>(index % 128), 0};
+    off.size = 3;
+    return off;
+}
+
+class Guardian {
+public:
+    void take(const std::uint8_t* record)
+    {
+        const std::uint16_t id = static_cast<std::uint16_t>(record[1] | record[2] << 8);
+        switch (record[0]) {
+        case kTarget:
+            m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(record[3]), record[4], record[5]}, {}};
+            // The client is made now, while all is well, not when memory
+            // may be short (the program killed for want of it).
+            if (record[3] == GuardTarget::Sequencer)
+                sequencer();
+            break;
+        case kMessage:
+            if (const auto it = m_ports.find(id); it != m_ports.end()) {
+                MidiMessage message;
+                message.bytes = {record[3], record[4], record[5]};
+                message.size = static_cast<std::uint8_t>(messageLength(record[3]));
+                followSounding(it->second.sounding, message);
+            }
+            break;
+        case kForget:
+            m_ports.erase(id);
+            break;
+        }
+    }
+
+    // The program is gone: what it left sounding is turned off.
+    void silence()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (const auto& [id, port] : m_ports) {
+            if (port.target.kind == GuardTarget::Sequencer && port.sounding.any())
+                silenceSequencer(port, deadline);
+            else if (port.target.kind == GuardTarget::Recording)
+                silenceRecording(port);
+        }
+    }
+
+private:
+    struct Guarded {
+        GuardTarget target;
+        SoundingNotes sounding;
+    };
+
+    SequencerClient* sequencer()
+    {
+        if (!m_sequencer) {
+            std::string error;
+            m_sequencer = SequencerClient::openHidden("Tonmira guardian", error);
+        }
+        return m_sequencer.get();
+    }
+
+    void silenceSequencer(const Guarded& port, std::chrono::steady_clock::time_point deadline)
+    {
+        SequencerClient* client = sequencer();
+        if (!client)
+            return;
+        for (std::size_t i = 0; i < port.sounding.size(); ++i) {
+            if (!port.sounding[i])
+                continue;
+            // A synth whose queue is full gets a moment to read it.
+            int rc;
+            while ((rc = client->sendTo(port.target.client, port.target.port, noteOff(i))) == -EAGAIN ||
+                   rc == -ENOMEM) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (rc < 0)
+                return; // the synth is gone too
+        }
+    }
+
+    // The recording device stands for a synth that outlives the program:
+    // the guardian's copy of it reaches the same record.
+    static void silenceRecording(const Guarded& port)
+    {
+        try {
+            for (const std::unique_ptr<MidiDevice>& device : currentMidiDevices()) {
+                if (device->guardTarget().kind != GuardTarget::Recording)
+                    continue;
+                std::string detail;
+                if (device->open(detail) != MMSYSERR_NOERROR)
+                    return;
+                for (std::size_t i = 0; i < port.sounding.size(); ++i)
+                    if (port.sounding[i])
+                        device->send(noteOff(i), noteOff(i).bytes[0] | noteOff(i).bytes[1] << 8);
+                device->close();
+                return;
+            }
+        } catch (...) {
+        }
+    }
+
+    std::map<std::uint16_t, Guarded> m_ports;
+    std::unique_ptr<SequencerClient> m_sequencer;
+};
+
+[[noreturn]] void guard(int fd, pid_t program)
+{
+    ::prctl(PR_SET_NAME, "tonmira-guard");
+    // Ctrl+C at the terminal, a hang-up or a polite end reach the program,
+    // which ends in order and tells the guardian; the guardian itself waits
+    // for the pipe.
+    for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
+        std::signal(signal, SIG_IGN);
+    // Nothing of the caller's held open: a terminal or a pipe read to its end
+    // is the program's, not the guardian's.
+    if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
+        for (int std = 0; std < 3; ++std)
+            ::dup2(null, std);
+        ::close(null);
+    }
+    [[maybe_unused]] const int rc = ::chdir("/");
+
+    Guardian guardian;
+    std::uint8_t buffer[kRecordSize * 512];
+    std::size_t held = 0;
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, 1000);
+        if (ready == 0) {
+            // The pipe is the sign; this is for a write end some other
+            // child of the program still holds.
+            if (::getppid() != program)
+                break;
+            continue;
+        }
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready < 0)
+            continue;
+        const ssize_t n = ::read(fd, buffer + held, sizeof buffer - held);
+        if (n == 0)
+            break; // the program is gone
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            break;
+        }
+        held += static_cast<std::size_t>(n);
+        std::size_t at = 0;
+        for (; held - at >= kRecordSize; at += kRecordSize)
+            guardian.take(buffer + at);
+        std::memmove(buffer, buffer + at, held - at);
+        held -= at;
+    }
+    guardian.silence();
+    ::_exit(0);
+}
+
+} // namespace
+
+void followSounding(SoundingNotes& notes, const MidiMessage& m)
+{
+    const int channel = m.bytes[0] & 0x0F;
+    switch (m.bytes[0] & 0xF0) {
+    case 0x90:
+        notes[channel * 128 + (m.bytes[1] & 0x7F)] = m.bytes[2] != 0;
+        break;
+    case 0x80:
+        notes[channel * 128 + (m.bytes[1] & 0x7F)] = false;
+        break;
+    case 0xB0:
+        if (m.bytes[1] == 120 || m.bytes[1] == 123) // all sound off, all notes off
+            for (int note = 0; note < 128; ++note)
+                notes[channel * 128 + note] = false;
+        break;
+    }
+}
+
+bool guardianRunning()
+{
+    return g_pipe >= 0;
+}
+
+void guardianTarget(std::uint16_t id, GuardTarget target)
+{
+    tell(kTarget, id, target.kind, target.client, target.port);
+}
+
+void guardianMessage(std::uint16_t id, const MidiMessage& message)
+{
+    tell(kMessage, id, message.bytes[0], message.bytes[1], message.bytes[2]);
+}
+
+void guardianForget(std::uint16_t id)
+{
+    tell(kForget, id);
+}
+
+void midiOutStartGuardian()
+{
+    if (g_pipe >= 0)
+        return;
+    // Only where something outlives the process: the built-in synth ends
+    // with it, a synth on the sequencer does not.
+    if (!haveSequencer() && !midiDeviceListReplaced())
+        return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t program = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    if (child == 0) {
+        ::close(fds[1]);
+        guard(fds[0], program);
+    }
+    // The read end stays open here as well, never read: should the guardian
+    // be gone, a write then finds the pipe full rather than raising SIGPIPE.
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    g_pipe = fds[1];
+}

@@ -1,0 +1,36 @@
+// The guardian: a process forked at launch that learns through a pipe which
+// notes sound where, and once the program is gone without turning them off
+// (killed, crashed, ended at once by the toolkit) turns them off at the
+// device it played. The port layer tells it; nothing here blocks.
+#pragma once
+
+#include "mididevice.h"
+
+#include <bitset>
+#include <cstdint>
+
+/// The notes sounding on one port: channel * 128 + note.
+using SoundingNotes = std::bitset<16 * 128>;
+
+/// Follows `message` in `notes`: a note-on sets its note, a note-off or a
+/// note-on of velocity 0 clears it, all sound off and all notes off clear
+/// their channel.
+void followSounding(SoundingNotes& notes, const MidiMessage& message);
+
+/// Whether `message` can change what sounds (what the guardian is told).
+inline bool changesSounding(const MidiMessage& message)
+{
+    const int kind = message.bytes[0] & 0xF0;
+    return kind == 0x80 || kind == 0x90 || (kind == 0xB0 && (message.bytes[1] == 120 || message.bytes[1] == 123));
+}
+
+/// Whether a guardian runs for this process.
+bool guardianRunning();
+
+/// Port `id` now plays `target` (None: nothing to guard; its notes are
+/// forgotten either way).
+void guardianTarget(std::uint16_t id, GuardTarget target);
+/// Port `id`'s device took `message`.
+void guardianMessage(std::uint16_t id, const MidiMessage& message);
+/// Port `id` is closed: its notes are the program's own business.
+void guardianForget(std::uint16_t id);
