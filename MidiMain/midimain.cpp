@@ -21,6 +21,9 @@ int OctaveOffset = 0;
 int LastKeyDown = 0;
 BYTE LastStatus = 0;
 UINT MidiOutDevice = 0;
+BYTE NoteVelocity = 127;
+bool VelocityByPosition = false;
+BYTE MidiChannel = 0;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -33,6 +36,17 @@ bool isBlackKey(int semitone)
     case 1: case 3: case 6: case 8: case 10: return true;
     default: return false;
     }
+}
+
+// The velocity of a press `y` pixels down a key `height` pixels long: 1 at
+// its far (upper) end, 127 at its near end, as on keys struck deeper.
+BYTE velocityAt(int y, int height)
+{
+    if (height < 2)
+        return 127;
+    const int span = height - 1;
+    const int clamped = y < 0 ? 0 : y > span ? span : y;
+    return static_cast<BYTE>(1 + (126 * clamped + span / 2) / span);
 }
 
 // How long a key sounds when a screen reader presses it, in milliseconds.
@@ -235,13 +249,17 @@ void TForm1::FormDestroy(TObject*)
 
 // --- Playing the keys ------------------------------------------------------
 
-void TForm1::p13MouseDown(TObject* Sender, TMouseButton, TShiftState, int, int)
+void TForm1::p13MouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int, int Y)
 {
     auto* key = static_cast<TPanel*>(Sender);
     const BYTE note = static_cast<BYTE>(key->tag() + OctaveOffset);
+    // Only a press by a button or a finger lands somewhere on the key; the
+    // computer keys and a screen reader's press play the chosen velocity.
+    const bool pointed = Shift & (ssLeft | ssRight | ssMiddle);
+    const BYTE velocity = VelocityByPosition && pointed ? velocityAt(Y, key->height()) : NoteVelocity;
     key->setBevelOuter(key->color() == clBlack ? bvRaised : bvLowered);
     m_pressedNotes[key->tag() - 48].push_back(note);
-    NoteOn(MidiOutHandle, 0, note, 127);
+    NoteOn(MidiOutHandle, MidiChannel, note, velocity);
 }
 
 void TForm1::p13MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
@@ -255,7 +273,7 @@ void TForm1::p13MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
     }
     key->setBevelOuter(key->color() == clBlack ? bvLowered : bvRaised);
     if (!Hold->isChecked())
-        NoteOff(MidiOutHandle, 0, note, 127);
+        NoteOff(MidiOutHandle, MidiChannel, note, 127);
 }
 
 void TForm1::RadioButton1Click(TObject* Sender)
@@ -274,7 +292,7 @@ void TForm1::nameKeys()
 void TForm1::ButtonAllClick(TObject*)
 {
     for (int note = 0; note <= 96; ++note)
-        NoteOff(MidiOutHandle, 0, static_cast<BYTE>(note), 127);
+        NoteOff(MidiOutHandle, MidiChannel, static_cast<BYTE>(note), 127);
 }
 
 // --- Computer keyboard -----------------------------------------------------
@@ -307,7 +325,7 @@ void TForm1::ListBox1Click(TObject*)
 {
     ButtonAll->click();
     const int index = ListBox1->itemIndex();
-    ProgramChange(MidiOutHandle, 0, static_cast<BYTE>(index));
+    ProgramChange(MidiOutHandle, MidiChannel, static_cast<BYTE>(index));
 }
 
 void TForm1::Image1Click(TObject*)

@@ -27,6 +27,9 @@ extern int OctaveOffset;       ///< -12, 0 or +12 semitones
 extern int LastKeyDown;        ///< code of the last key pressed, 0 after any release
 extern BYTE LastStatus;        ///< status byte the port last took whole
 extern UINT MidiOutDevice;     ///< the output opened: device 0 unless the user chose one
+extern BYTE NoteVelocity;      ///< of every note-on: 127 unless the user chose one
+extern bool VelocityByPosition; ///< a pointed press's velocity follows where it lands on the key
+extern BYTE MidiChannel;       ///< of every message, 0 to 15: 0 (channel 1) unless chosen
 
 class TForm1 : public TForm {
 public:

@@ -22,6 +22,14 @@ void printHelp()
                 "                       (128:0) as --list-outputs shows them, or a part\n"
                 "                       of its name in any case\n"
                 "  -l, --list-outputs   list the MIDI outputs in order and exit\n"
+                "      --velocity=N     play every note at velocity N, 1 to 127\n"
+                "                       (default 127)\n"
+                "      --velocity-by-position\n"
+                "                       a key clicked or touched sounds softer the\n"
+                "                       farther up it is struck, louder near its\n"
+                "                       lower end; the computer keys keep --velocity\n"
+                "      --channel=N      send on MIDI channel N, 1 to 16 (default 1;\n"
+                "                       10 plays General MIDI drums)\n"
                 "      --help           display this help and exit\n"
                 "      --version        output version information and exit\n"
                 "\n"
@@ -36,14 +44,62 @@ int usageError(const std::string& what)
     return 2;
 }
 
+// Reads a whole decimal number from `low` to `high`; -1 if `text` is not one.
+int numberIn(const char* text, int low, int high)
+{
+    if (!*text || std::strlen(text) > 3)
+        return -1;
+    int value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return -1;
+        value = value * 10 + (*c - '0');
+    }
+    return value >= low && value <= high ? value : -1;
+}
+
+// The value of option `name` (--name VALUE or --name=VALUE) at argv[i], as
+// a number from `low` to `high`. Returns whether argv[i] is that option;
+// `status` becomes 2 (said) when its value is missing or out of range.
+bool numberOption(int argc, char** argv, int& i, const char* name, int low, int high, int& value, int& status)
+{
+    const std::string_view arg = argv[i];
+    const std::size_t n = std::strlen(name);
+    const char* text;
+    if (arg == name) {
+        if (i + 1 >= argc) {
+            status = usageError("option '" + std::string(arg) + "' requires an argument");
+            return true;
+        }
+        text = argv[++i];
+    } else if (arg.size() > n && arg.substr(0, n) == name && arg[n] == '=') {
+        text = argv[i] + n + 1;
+    } else {
+        return false;
+    }
+    value = numberIn(text, low, high);
+    if (value < 0) {
+        std::fprintf(stderr, "tonmira: %s takes a number from %d to %d, not '%s'\n", name, low, high, text);
+        status = 2;
+    }
+    return true;
+}
+
 } // namespace
 
-int readCommandLine(int& argc, char** argv, UINT& device)
+int readCommandLine(int& argc, char** argv, PlayOptions& options)
 {
     const char* choice = nullptr;
     bool list = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
+        int status = -1;
+        if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
+            || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)) {
+            if (status >= 0)
+                return status;
+            continue;
+        }
         const std::string_view arg = argv[i];
         if (arg == "--help") {
             printHelp();
@@ -55,6 +111,8 @@ int readCommandLine(int& argc, char** argv, UINT& device)
         }
         if (arg == "--list-outputs" || arg == "-l") {
             list = true;
+        } else if (arg == "--velocity-by-position") {
+            options.velocityByPosition = true;
         } else if (arg == "--output" || arg == "-o") {
             if (i + 1 >= argc)
                 return usageError("option '" + std::string(arg) + "' requires an argument");
@@ -84,6 +142,6 @@ int readCommandLine(int& argc, char** argv, UINT& device)
                      printableName(choice).c_str());
         return 2;
     }
-    device = static_cast<UINT>(found);
+    options.device = static_cast<UINT>(found);
     return -1;
 }

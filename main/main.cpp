@@ -13,8 +13,13 @@ int main(int argc, char** argv)
     // synthesizer looked for one. Set before any thread runs: setenv races
     // getenv on other threads.
     setenv("JACK_NO_START_SERVER", "1", 0);
-    if (const int status = readCommandLine(argc, argv, MidiOutDevice); status >= 0)
+    PlayOptions options;
+    if (const int status = readCommandLine(argc, argv, options); status >= 0)
         return status;
+    MidiOutDevice = options.device;
+    NoteVelocity = static_cast<BYTE>(options.velocity);
+    VelocityByPosition = options.velocityByPosition;
+    MidiChannel = static_cast<BYTE>(options.channel - 1);
     // The guardian first, while this is the only thread: it forks.
     midiOutStartGuardian();
     // The output (its module to load, a SoundFont to read, an audio stream to

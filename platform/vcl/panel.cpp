@@ -3,10 +3,20 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QTouchEvent>
 
 namespace {
 const QColor kHighlight(255, 255, 255);
 const QColor kShadow(128, 128, 128);
+
+// The panel of this window that a finger at `global` presses: the topmost
+// one that answers presses (a black key lies above its white neighbours).
+TPanel* playablePanelAt(const QWidget* window, QPointF global)
+{
+    auto* panel = dynamic_cast<TPanel*>(window->childAt(window->mapFromGlobal(global.toPoint())));
+    return panel && panel->onMouseDown ? panel : nullptr;
+}
 }
 
 void drawBevel(QPainter& painter, QRect rect, TBevelCut bevel, int width)
@@ -27,6 +37,8 @@ void drawBevel(QPainter& painter, QRect rect, TBevelCut bevel, int width)
 TPanel::TPanel(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    // A finger taken as touch arrives as no mouse event besides.
+    setAttribute(Qt::WA_AcceptTouchEvents);
 }
 
 void TPanel::setColor(TColor color)
@@ -46,6 +58,85 @@ void TPanel::setBevelWidth(int width)
 {
     m_bevelWidth = width;
     update();
+}
+
+bool TPanel::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        touchEvent(static_cast<QTouchEvent*>(event));
+        return true;
+    case QEvent::TouchCancel:
+        // The desktop took the fingers (a gesture of its own): what they
+        // held goes up.
+        liftAllFingers();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void TPanel::touchEvent(QTouchEvent* event)
+{
+    // Only a touchscreen's points are places on the window; a touchpad's are
+    // not, and a panel that plays nothing leaves the touch to become a click.
+    if (event->type() == QEvent::TouchBegin
+        && (!onMouseDown || event->device()->type() != QInputDevice::DeviceType::TouchScreen)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    for (const QEventPoint& point : event->points()) {
+        switch (point.state()) {
+        case QEventPoint::State::Pressed:
+            m_fingers[point.id()] = nullptr;
+            fingerTo(point.id(), playablePanelAt(window(), point.globalPosition()), point.globalPosition());
+            break;
+        case QEventPoint::State::Updated:
+            if (m_fingers.count(point.id()))
+                fingerTo(point.id(), playablePanelAt(window(), point.globalPosition()), point.globalPosition());
+            break;
+        case QEventPoint::State::Released:
+            if (m_fingers.count(point.id())) {
+                fingerTo(point.id(), nullptr, point.globalPosition());
+                m_fingers.erase(point.id());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TPanel::fingerTo(int id, TPanel* panel, QPointF global)
+{
+    QPointer<TPanel>& held = m_fingers[id];
+    if (held == panel)
+        return;
+    // A finger sliding from key to key lets the first go before the next
+    // sounds, as a glissando on real keys does.
+    if (TPanel* from = held.data(); from && from->onMouseUp) {
+        const QPoint p = from->mapFromGlobal(global.toPoint());
+        from->onMouseUp(from, mbLeft, 0, p.x(), p.y());
+    }
+    held = panel;
+    if (panel) {
+        const QPoint p = panel->mapFromGlobal(global.toPoint());
+        panel->onMouseDown(panel, mbLeft, ssLeft, p.x(), p.y());
+    }
+}
+
+void TPanel::liftAllFingers()
+{
+    while (!m_fingers.empty()) {
+        const auto first = m_fingers.begin();
+        const QPointer<TPanel> held = first->second;
+        m_fingers.erase(first);
+        if (held && held->onMouseUp)
+            held->onMouseUp(held, mbLeft, 0, 0, 0);
+    }
 }
 
 void TPanel::paintEvent(QPaintEvent*)

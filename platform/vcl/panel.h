@@ -1,10 +1,14 @@
 // A panel: a coloured rectangle with an outer bevel, reporting mouse presses
-// and releases. The piano keys are panels.
+// and releases. The piano keys are panels; on a touchscreen each finger
+// presses and releases the panel under it as a mouse button would.
 #pragma once
 
 #include "types.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <map>
 
 class TPanel : public QWidget, public TControl {
 public:
@@ -24,15 +28,23 @@ public:
     TMouseEvent onMouseUp;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void touchEvent(class QTouchEvent* event);
+    void fingerTo(int id, TPanel* panel, QPointF global);
+    void liftAllFingers();
+
     TColor m_color = clBlue;
     TBevelCut m_bevelOuter = bvRaised;
     int m_bevelWidth = 1;
+    // The fingers that came down on this panel, each with the panel it
+    // presses now (it may have slid onto another one, or off the keys).
+    std::map<int, QPointer<TPanel>> m_fingers;
 };
 
 /// Draws an outer bevel of `width` pixels inside `rect`.

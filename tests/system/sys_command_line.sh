@@ -39,9 +39,23 @@ check '--output without a value: said, with the hint to --help, exit 2' \
 run --frobnicate
 check 'an unknown option: said, with the hint to --help, exit 2' \
     test "$STATUS $(grep -c "unrecognized option '--frobnicate'" <<<"$ERR") $(grep -c -- "--help" <<<"$ERR")" = "2 1 1"
+# A velocity or channel out of range, or not a number: one line naming it.
+for bad in '--velocity 0' '--velocity 128' '--velocity=-1' '--velocity loud' '--velocity=' \
+           '--velocity 99999999999' '--channel 0' '--channel 17' '--channel=1.5' '--channel 10x'; do
+    run $bad
+    check "$bad: one line on stderr naming the value and the range, exit 2, nothing on stdout" \
+        test "$STATUS|$OUT|$(wc -l <<<"$ERR")|$(grep -cE "number from 1 to (127|16), not '${bad#*[ =]}'" <<<"$ERR")" = "2||1|1"
+done
+run --channel
+check '--channel without a value: said, with the hint to --help, exit 2' \
+    test "$STATUS $(grep -c "requires an argument" <<<"$ERR")" = "2 1"
+# The lowest and highest values are taken (the list of outputs shows it went on).
+run --velocity 1 --channel=16 --velocity-by-position --velocity=127 --channel 1 --list-outputs
+check 'velocities 1 and 127, channels 16 and 1 and --velocity-by-position are taken' \
+    test "$STATUS|$(tail -n 1 <<<"$OUT")|$ERR" = "0|$(wc -l <<<"$OUT" | awk '{ print $1 - 1 }')  Built-in synthesizer|"
 run --help
 check '--help: usage on stdout naming every option, exit 0' \
-    test "$STATUS $(grep -c '^Usage: tonmira' <<<"$OUT") $(grep -cE -- '^ +(-[a-z], )?--(output|list-outputs|help|version)' <<<"$OUT")" = "0 1 4"
+    test "$STATUS $(grep -c '^Usage: tonmira' <<<"$OUT") $(grep -cE -- '^ +(-[a-z], )?--(output|list-outputs|velocity|channel|help|version)' <<<"$OUT")" = "0 1 7"
 run --version
 check '--version: "tonmira" and the version on the first line, exit 0' grep -qE '^tonmira [0-9]+\.[0-9]+' <<<"$OUT"
 check '--version exits 0' test "$STATUS" = 0

@@ -71,6 +71,7 @@ private slots:
     void pitch();
     void noteOffReleases();
     void programChangeChangesTheSound();
+    void channelTenPlaysDrums();
     void loudWithoutClipping();
     void missingParts_data();
     void missingParts();
@@ -153,6 +154,39 @@ void TestBuiltinSynth::programChangeChangesTheSound()
     const double organ = heldLevelDrop(19); // Church Organ
     QVERIFY2(piano > 6, qPrintable(QStringLiteral("piano fell %1 dB").arg(piano)));
     QVERIFY2(organ < 3, qPrintable(QStringLiteral("organ fell %1 dB").arg(organ)));
+}
+
+void TestBuiltinSynth::channelTenPlaysDrums()
+{
+    // Note 42 is F sharp 2 on the piano and, on General MIDI's drum channel,
+    // the closed hi-hat: a noise that is over within half a second.
+    auto play = [](std::uint8_t channel) {
+        OfflineSynth synth;
+        std::vector<float> sound;
+        synth.send(0x90 | channel, 42, 127);
+        synth.render(1.0, sound);
+        return sound;
+    };
+    auto crossingsPerSecond = [](const std::vector<float>& s, std::size_t begin, std::size_t end) {
+        int n = 0;
+        for (std::size_t i = begin + 1; i < end; ++i)
+            n += (s[i - 1] < 0) != (s[i] < 0);
+        return n * kRate / double(end - begin);
+    };
+    const std::size_t from = std::size_t(0.01 * kRate), to = std::size_t(0.11 * kRate);
+    const std::vector<float> piano = play(0), drum = play(9);
+
+    const double pianoHz = audio::fundamentalHz(piano, from, std::size_t(0.3 * kRate), kRate, 60, 150);
+    QVERIFY2(std::abs(pianoHz - 92.5) < 2, qPrintable(QStringLiteral("channel 1: %1 Hz").arg(pianoHz)));
+    const double pianoCrossings = crossingsPerSecond(piano, from, to);
+    const double drumCrossings = crossingsPerSecond(drum, from, to);
+    const double drumStart = audio::toDb(audio::rms(drum, from, to));
+    const double drumLate = audio::toDb(audio::rms(drum, std::size_t(0.6 * kRate), std::size_t(0.8 * kRate)));
+    const QString measured = QStringLiteral("channel 10: %1 dB, %2 dB after 0.6 s, %3 crossings/s (piano %4)")
+                                 .arg(drumStart).arg(drumLate).arg(drumCrossings).arg(pianoCrossings);
+    QVERIFY2(drumStart > -50, qPrintable(measured)); // silence renders as none at all
+    QVERIFY2(drumCrossings > 4000 && pianoCrossings < 2000, qPrintable(measured));
+    QVERIFY2(drumStart - drumLate > 30, qPrintable(measured));
 }
 
 void TestBuiltinSynth::loudWithoutClipping()

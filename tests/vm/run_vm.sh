@@ -58,7 +58,9 @@ add_module() {
     for dep in $(/sbin/modinfo -F depends "$file" | tr ',' ' '); do add_module "$dep"; done
     order+=("$name:$file")
 }
-for m in virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi; do add_module "$m"; done
+# TONMIRA_VM_MODULES: more modules a test needs in the guest, by name (and
+# TONMIRA_VM_QEMU_ARGS below: more devices for it).
+for m in virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi ${TONMIRA_VM_MODULES:-}; do add_module "$m"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-vm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -109,7 +111,7 @@ boot() {
         -append "console=ttyS0 earlyprintk=ttyS0 panic=-1 loglevel=4 tonmira.out=$out" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
         -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \
-        </dev/null >"$console" 2>"$console.err" &
+        ${TONMIRA_VM_QEMU_ARGS:-} </dev/null >"$console" 2>"$console.err" &
     qpid=$!
     tail -n +1 -f --pid="$qpid" "$console" &
     tpid=$!

@@ -277,4 +277,61 @@ pitch=$(measure pitch 0.15 0.5)
 echo "FluidSynth on the sequencer: pitch $pitch Hz"
 check 'FluidSynth sounds p13 as middle C' num_between "$pitch" 255 268
 stop_program
+
+# --- The velocity and channel the command line chooses, in a take that
+# arecordmidi records from the program's port: p13 clicked at its top and at
+# its bottom (--velocity-by-position), the computer key Q (the --velocity
+# value), then "Stop All Notes", all on channel 10.
+printf '#!/bin/sh\nexec "%s" --velocity 90 --velocity-by-position --channel 10\n' "$TONMIRA_BIN" >"$TONMIRA_SESSION_DIR/options"
+chmod +x "$TONMIRA_SESSION_DIR/options"
+start_tonmira options "$TONMIRA_SESSION_DIR/options" || exit 1
+before_take=$(tonmira_connections | wc -l)
+arecordmidi -p Tonmira:0 "$ARTIFACTS/take.mid" >"$ARTIFACTS/arecordmidi.log" 2>&1 &
+take_pid=$!
+started+=("$take_pid")
+wait_until 10 eval 'test "$(tonmira_connections | wc -l)" -gt "$before_take"'
+read -r x _ <<<"$(key_centre 13)"
+for y in 67 178; do # the key's first and last rows (it spans 66 to 178)
+    move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.2
+done
+xdotool key --delay 300 q
+click_at 232 21
+sleep 1
+kill -INT "$take_pid"; wait "$take_pid" 2>/dev/null
+stop_program
+# The take's channel messages, one a line in hex: "99 3c 02".
+/usr/bin/python3 - "$ARTIFACTS/take.mid" >"$ARTIFACTS/take.txt" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+pos = 14  # after the header chunk
+while pos + 8 <= len(data):
+    kind, size = data[pos:pos + 4], int.from_bytes(data[pos + 4:pos + 8], "big")
+    track, pos = data[pos + 8:pos + 8 + size], pos + 8 + size
+    if kind != b"MTrk":
+        continue
+    i, status = 0, 0
+    while i < len(track):
+        while track[i] & 0x80:  # the delta time
+            i += 1
+        i += 1
+        if track[i] & 0x80:
+            status, i = track[i], i + 1
+        if status == 0xFF:  # meta event: type, length, data
+            length = track[i + 1]
+            i += 2 + length
+            status = 0
+            continue
+        if status in (0xF0, 0xF7):
+            length = track[i]
+            i += 1 + length
+            continue
+        n = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
+        print(" ".join("%02x" % b for b in (status, *track[i:i + n])))
+        i += n
+PY
+echo "take: $(wc -l <"$ARTIFACTS/take.txt") messages, the first: $(head -n 6 "$ARTIFACTS/take.txt" | tr '\n' ',')"
+check 'the take: p13 at its top at velocity 2, at its bottom at 127, Q at 90, each on channel 10, the note-offs at 127' \
+    test "$(head -n 6 "$ARTIFACTS/take.txt" | tr '\n' ',')" = "99 3c 02,89 3c 7f,99 3c 7f,89 3c 7f,99 30 5a,89 30 7f,"
+check 'and "Stop All Notes" as 97 note-offs on channel 10, nothing on another channel' \
+    test "$(tail -n +7 "$ARTIFACTS/take.txt" | grep -c '^89 ..  *7f$') $(grep -vc '^[89c]9 ' "$ARTIFACTS/take.txt")" = "97 0"
 finish
