@@ -108,6 +108,7 @@ if [ "${1:-}" = --inside ]; then
     group "test in a virtual machine" -R '^vm_sequencer$'
     printf 'test-trixie: inside: %s\n' "${timings[@]}"
     [ ${#failed[@]} -eq 0 ] || fail "$(IFS=,; echo "${failed[*]}" | sed 's/,/, /g') (above)"
+    exit 0
 fi
 
 # --- on the machine ----------------------------------------------------------
