@@ -58,25 +58,39 @@ int numberIn(const char* text, int low, int high)
     return value >= low && value <= high ? value : -1;
 }
 
-// The value of option `name` (--name VALUE or --name=VALUE) at argv[i], as
-// a number from `low` to `high`. Returns whether argv[i] is that option;
-// `status` becomes 2 (said) when its value is missing or out of range.
-bool numberOption(int argc, char** argv, int& i, const char* name, int low, int high, int& value, int& status)
+// Whether argv[i] is option `name` (--name VALUE or --name=VALUE) or its
+// short `alias` (-x VALUE); its value in `value`. A missing value is said,
+// and `status` becomes 2.
+bool optionValue(int argc, char** argv, int& i, const char* name, const char* alias, const char*& value,
+                 int& status)
 {
     const std::string_view arg = argv[i];
     const std::size_t n = std::strlen(name);
-    const char* text;
-    if (arg == name) {
+    if (arg == name || (alias && arg == alias)) {
         if (i + 1 >= argc) {
             status = usageError("option '" + std::string(arg) + "' requires an argument");
             return true;
         }
-        text = argv[++i];
-    } else if (arg.size() > n && arg.substr(0, n) == name && arg[n] == '=') {
-        text = argv[i] + n + 1;
-    } else {
-        return false;
+        value = argv[++i];
+        return true;
     }
+    if (arg.size() > n && arg.substr(0, n) == name && arg[n] == '=') {
+        value = argv[i] + n + 1;
+        return true;
+    }
+    return false;
+}
+
+// Option `name` at argv[i] as a number from `low` to `high`: whether argv[i]
+// is that option; `status` becomes 2 (said) when its value is missing or out
+// of range.
+bool numberOption(int argc, char** argv, int& i, const char* name, int low, int high, int& value, int& status)
+{
+    const char* text = nullptr;
+    if (!optionValue(argc, argv, i, name, nullptr, text, status))
+        return false;
+    if (status >= 0)
+        return true;
     value = numberIn(text, low, high);
     if (value < 0) {
         std::fprintf(stderr, "tonmira: %s takes a number from %d to %d, not '%s'\n", name, low, high, text);
@@ -95,7 +109,8 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
     for (int i = 1; i < argc; ++i) {
         int status = -1;
         if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
-            || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)) {
+            || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)
+            || optionValue(argc, argv, i, "--output", "-o", choice, status)) {
             if (status >= 0)
                 return status;
             continue;
@@ -113,12 +128,6 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
             list = true;
         } else if (arg == "--velocity-by-position") {
             options.velocityByPosition = true;
-        } else if (arg == "--output" || arg == "-o") {
-            if (i + 1 >= argc)
-                return usageError("option '" + std::string(arg) + "' requires an argument");
-            choice = argv[++i];
-        } else if (arg.substr(0, 9) == "--output=") {
-            choice = argv[i] + 9;
         } else if (arg.substr(0, 2) == "--") {
             return usageError("unrecognized option '" + std::string(arg) + "'");
         } else {

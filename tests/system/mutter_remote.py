@@ -12,6 +12,7 @@
 #   stop
 # Prints "ready W H" first, W x H the cast's size. Mutter ends the session
 # when this process goes.
+import os
 import signal
 import subprocess
 import sys
@@ -97,12 +98,8 @@ def main():
                 frame = width * height * 3
                 deadline = time.monotonic() + 10
                 while time.monotonic() < deadline and recorder.poll() is None:
-                    try:
-                        with open(words[1], 'rb') as f:
-                            if len(f.read(frame)) == frame:
-                                break
-                    except FileNotFoundError:
-                        pass
+                    if os.path.exists(words[1]) and os.path.getsize(words[1]) >= frame:
+                        break
                     time.sleep(0.05)
                 else:
                     raise subprocess.SubprocessError('the recording did not start')

@@ -37,6 +37,23 @@ test_user() {
     done
     TEST_USER=tonmira-$id TEST_UID=$id TEST_GID=$id
 }
+# user_workdir NAME: sets work to a new folder for a session run as the test
+# user: run/ (its runtime folder, 0700), home/ and bin/ (the programs it may
+# run); the folder itself readable by all.
+user_workdir() {
+    work=$(mktemp -d "/tmp/tonmira-$1.XXXXXX")
+    chmod 755 "$work"
+    mkdir -p "$work/run" "$work/home" "$work/bin"
+    chmod 700 "$work/run"
+}
+# require_tools TOOL...: a tool of the test lab that is missing fails the
+# test, naming it.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: the test profile of scripts/setup.sh installs it"; exit 1; }
+    done
+}
 # test_passwd DIR: writes DIR/passwd and DIR/group, the machine's with the
 # test user added, to be bound over /etc/passwd and /etc/group in a mount
 # namespace of a daemon's own.

@@ -16,18 +16,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
-for tool in mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: the test profile of scripts/setup.sh installs it"; exit 1; }
-done
+require_tools mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec
 mkdir -p "$ARTIFACTS"
 test_user
 uid=$TEST_UID gid=$TEST_GID
 started=$(date +%s%N)
 
-work=$(mktemp -d /tmp/tonmira-gnome.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/run" "$work/home" "$work/bin"
-chmod 700 "$work/run"
+user_workdir gnome
 mkdir -m 700 "$work/run/pulse"
 copy_programs "$work/bin" "$TONMIRA_BIN"
 sanitizer_env "$work"
@@ -118,33 +113,45 @@ sleep 0.5
 prog=$!
 pids+=($prog)
 wait_until 20 window_shown shown || { echo "the window did not show"; exit 1; }
-sleep 0.5; window_now shown   # the first frame may be the window still settling
+# The first frame may be the window still settling: until two agree.
+settled() { local before=$WIN; window_now shown && [ "$WIN" = "$before" ]; }
+wait_until 5 settled
 read -r x y w h <<<"$WIN"
 echo "the client area on the screen: $w x $h at $x,$y"
 check 'the window shows at 545 x 181' test "$w x $h" = "545 x 181"
 placed="$WIN"
 
-raw="$ARTIFACTS/gnome-key.raw"
-"${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
-rec=$!
-pids+=($rec)
-sleep 0.5
+# record RAW ACTION...: the null sink's monitor into RAW while ACTION runs:
+# from once the recorder's first samples are in (then a lead-in of silence)
+# until it has 0.3 s of what came after.
+grown() { [ "$(stat -c %s "$1")" -ge "$2" ]; }
+record() {
+    local raw=$1 rec size; shift
+    "${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 \
+        >"$raw" 2>/dev/null &
+    rec=$!
+    pids+=($rec)
+    wait_until 2 test -s "$raw"
+    sleep 0.3
+    "$@"
+    size=$(stat -c %s "$raw")
+    wait_until 5 grown "$raw" $((size + 48000 * 2 * 3 / 10))
+    kill "$rec"; wait "$rec" 2>/dev/null
+}
 # Held 2 s: a first note may take a while to be heard (a sanitizer's build
 # on a busy machine); what counts is that it is heard, at its pitch.
-remote key $KEY_I down; sleep 2; remote key $KEY_I up; sleep 0.5
-kill "$rec"; wait "$rec" 2>/dev/null
+hold_key() { remote key "$1" down; sleep 2; remote key "$1" up; }
+hold_button() { remote button down; sleep 2; remote button up; }
+
+raw="$ARTIFACTS/gnome-key.raw"
+record "$raw" hold_key $KEY_I
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
 echo "the key I: $f Hz (want 261.6)"
 check 'the window has the keyboard: the key I sounds middle C' num_between "$f" 256.4 266.9
 
 raw="$ARTIFACTS/gnome-click.raw"
-"${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
-rec=$!
-pids+=($rec)
-sleep 0.5
 remote move $((x + 236)) $((y + 160))   # p17, E above middle C
-remote button down; sleep 2; remote button up; sleep 0.5
-kill "$rec"; wait "$rec" 2>/dev/null
+record "$raw" hold_button
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
 echo "a click on p17: $f Hz (want 329.6)"
 check 'a click on p17 sounds its E' num_between "$f" 323.1 336.3
@@ -157,7 +164,7 @@ try_maximise() {
     rm -f "$work/film.rgb"
     remote record "$work/film.rgb" || { SEEN=; return 1; }
     "$@"
-    sleep 1
+    sleep 1   # what a maximise would do, it does within a second
     remote stop
     SEEN=$(python3 "$here/cast_window.py" "$work/film.rgb" "$screen_w" "$screen_h" | sort -u | paste -sd ';')
     rm -f "$work/film.rgb"
@@ -167,24 +174,26 @@ try_maximise() {
 super_up() { chord $KEY_LEFTMETA $KEY_UP; }
 double_click() { remote button down && remote button up && remote button down && remote button up; }
 click() { remote button down && remote button up; }
+# After a check that failed, the window back where it was, for the next.
+back_in_place() { window_now again && [ "$WIN" = "$placed" ]; }
 
 try_maximise super-up super_up
 check 'Super+Up leaves the window where and as it was' test "$SEEN" = "$placed"
-[ "$WIN" = "$placed" ] || { chord $KEY_LEFTMETA $KEY_DOWN; sleep 0.5; window_now again; placed=$WIN; }
+[ "$WIN" = "$placed" ] || { chord $KEY_LEFTMETA $KEY_DOWN; wait_until 5 back_in_place; placed=$WIN; }
 
 # Qt's title bar: 30 pixels high above the client area, 3 pixels of frame
 # round the rest.
 remote move $((x + 200)) $((y - 15))
 try_maximise double-click double_click
 check 'a double click on the title bar leaves it too' test "$SEEN" = "$placed"
-[ "$WIN" = "$placed" ] || { double_click; sleep 0.5; window_now again; placed=$WIN; }
+[ "$WIN" = "$placed" ] || { double_click; wait_until 5 back_in_place; placed=$WIN; }
 
 # Its maximise button, where it has one: second from the right, 18 pixels
 # wide, 5 from the close button, which is 8 from the frame's right edge.
 remote move $((x + 545 + 3 - 8 - 18 - 5 - 9)) $((y - 15))
 try_maximise button click
 check "the title bar's maximise button, if any, leaves it too" test "$SEEN" = "$placed"
-[ "$WIN" = "$placed" ] || { click; sleep 0.5; window_now again; placed=$WIN; }
+[ "$WIN" = "$placed" ] || { click; wait_until 5 back_in_place; placed=$WIN; }
 
 # --- Alt+F4 ends it ---------------------------------------------------------
 remote move $((x + 400)) $((y + 100))

@@ -15,18 +15,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running KWin as another user needs root"; exit 77; }
-for tool in kwin_wayland dbus-daemon gdbus; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: the test profile of scripts/setup.sh installs it"; exit 1; }
-done
+require_tools kwin_wayland dbus-daemon gdbus
 mkdir -p "$ARTIFACTS"
 test_user
 uid=$TEST_UID gid=$TEST_GID
 started=$(date +%s%N)
 
-work=$(mktemp -d /tmp/tonmira-kde.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/run" "$work/home" "$work/bin"
-chmod 700 "$work/run"
+user_workdir kde
 copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST"
 # A copy of KWin without the file capability it is installed with (to raise
 # its own limits): a process that may not take capabilities is refused the

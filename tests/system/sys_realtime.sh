@@ -18,10 +18,8 @@ mkdir -p "$ARTIFACTS"
 test_user
 user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
 
-work=$(mktemp -d /tmp/tonmira-realtime.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/run" "$work/home" "$work/bin" "$work/rules" "$work/users"
-chmod 700 "$work/run"
+user_workdir realtime
+mkdir -p "$work/rules" "$work/users"
 # The user cannot read the build tree of root's checkout: copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/pulse.sh"
 chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"

@@ -20,10 +20,8 @@ mkdir -p "$ARTIFACTS"
 test_user
 user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
 
-work=$(mktemp -d /tmp/tonmira-wayland.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/run" "$work/home/.config/sway" "$work/bin"
-chmod 700 "$work/run"
+user_workdir wayland
+mkdir -p "$work/home/.config/sway"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/pulse.sh"

@@ -8,12 +8,7 @@
 # note off once, with nothing from the guardian after it. The guardian is
 # no output in any list and is gone when the program is.
 . "$(dirname "$0")/../system/lib.sh"
-
-wait_until() {
-    local tries=$(($1 * 10)); shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
+. "$(dirname "$0")/seqlib.sh"
 
 # start_recorder NAME: a sequencer client (aseqdump) that writes each event
 # it gets with the time it came (seconds since the epoch first on the
@@ -30,30 +25,10 @@ start_recorder() {
     wait_until 20 grep -q 'Waiting for data' "$REC_LOG" || { echo "recorder $1 did not start"; return 1; }
     REC_PORT=$(sed -n 's/.*Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
 }
-# events LOG [FROM]: the events recorded from line FROM of LOG on, one a
-# line: "on 60 127", "off 60 0", "program 1"; with STAMPS=1 each after the
-# time it came.
-events() {
-    tail -n +"${2:-1}" "$1" | awk -v stamps="${STAMPS:-0}" -F'[ ,]+' '
-        function field(name) { for (i = 1; i <= NF; i++) if ($i == name) return $(i + 1) }
-        function out(what) { print (stamps ? $1 " " : "") what }
-        /Note on/ { out("on " field("note") " " field("velocity")) }
-        /Note off/ { out("off " field("note") " " field("velocity")) }
-        /Program change/ { out("program " field("program")) }'
-}
 lines() { wc -l <"$1"; }
 events_since() { events "$1" "$(($2 + 1))" | tr '\n' ' '; }
 count_since() { events "$1" "$(($2 + 1))" | grep -c "^$3"; }
 guardians() { pgrep -x tonmira-guard | tr '\n' ' '; }
-tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
-wait_program() {
-    for _ in $(seq 100); do kill -0 "$TONMIRA_PID" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$TONMIRA_PID" 2>/dev/null; then
-        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
-    else
-        wait "$TONMIRA_PID"; STATUS=$?
-    fi
-}
 
 # The recorder is to be the first output: the virtual raw MIDI ports go.
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null

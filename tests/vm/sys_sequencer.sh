@@ -4,14 +4,7 @@
 # receive what the program sends while it is played as a user plays it:
 # XTest clicks and keys on the real window.
 . "$(dirname "$0")/../system/lib.sh"
-
-# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
-# (a condition with $(...) in it goes through eval, to be read anew each time).
-wait_until() {
-    local tries=$(($1 * 10)); shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
+. "$(dirname "$0")/seqlib.sh"
 
 # start_recorder NAME [aseqdump's options]: a sequencer client that writes
 # each event it gets as it comes; sets REC_PID, REC_LOG and, for a client
@@ -25,13 +18,6 @@ start_recorder() {
     wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "recorder $name did not start"; return 1; }
     REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
 }
-# events LOG: the events recorded, one a line: "on 60 127", "off 60 127", "program 1".
-events() {
-    awk -F'[ ,]+' '
-        /Note on/ { for (i = 1; i <= NF; i++) { if ($i == "note") n = $(i + 1); if ($i == "velocity") v = $(i + 1) } print "on " n " " v }
-        /Note off/ { for (i = 1; i <= NF; i++) { if ($i == "note") n = $(i + 1); if ($i == "velocity") v = $(i + 1) } print "off " n " " v }
-        /Program change/ { for (i = 1; i <= NF; i++) if ($i == "program") print "program " $(i + 1) }' "$1"
-}
 count() { events "$1" | grep -c "^$2\$"; }
 has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
 # The program's client and what its port is connected to, from the kernel.
@@ -40,20 +26,9 @@ tonmira_connections() {
         /proc/asound/seq/clients
 }
 connected_to() { tonmira_connections | grep -qx "$1"; }
-tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
 press_key_panel() { # press_key_panel N: mouse down, a short hold, mouse up on panel N
     read -r x y <<<"$(key_centre "$1")"
     move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
-}
-# wait_program: waits up to 10 s for the program to end, then kills it;
-# sets STATUS ("running" if it had to be killed).
-wait_program() {
-    for _ in $(seq 100); do kill -0 "$TONMIRA_PID" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$TONMIRA_PID" 2>/dev/null; then
-        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
-    else
-        wait "$TONMIRA_PID"; STATUS=$?
-    fi
 }
 stop_program() { kill -TERM "$TONMIRA_PID"; wait_program; }
 no_box_within() { ! wait_until "$1" eval 'test -n "$(visible_now "^Error\$")"'; }

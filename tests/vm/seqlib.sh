@@ -1,0 +1,35 @@
+# Helpers of the tests on the kernel sequencer (inside the VM, in a test
+# session), sourced after tests/system/lib.sh.
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
+# (a condition with $(...) in it goes through eval, to be read anew each time).
+wait_until() {
+    local tries=$(($1 * 10)); shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    "$@"
+}
+
+# events LOG [FROM]: the events an aseqdump recorder wrote, from line FROM of
+# LOG on, one a line: "on 60 127", "off 60 0", "program 1"; with STAMPS=1
+# each after the time it came (a recorder that wrote it first on the line).
+events() {
+    tail -n +"${2:-1}" "$1" | awk -v stamps="${STAMPS:-0}" -F'[ ,]+' '
+        function field(name) { for (i = 1; i <= NF; i++) if ($i == name) return $(i + 1) }
+        function out(what) { print (stamps ? $1 " " : "") what }
+        /Note on/ { out("on " field("note") " " field("velocity")) }
+        /Note off/ { out("off " field("note") " " field("velocity")) }
+        /Program change/ { out("program " field("program")) }'
+}
+
+tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
+
+# wait_program: waits up to 10 s for the program to end, then kills it;
+# sets STATUS ("running" if it had to be killed).
+wait_program() {
+    for _ in $(seq 100); do kill -0 "$TONMIRA_PID" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$TONMIRA_PID" 2>/dev/null; then
+        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
+    else
+        wait "$TONMIRA_PID"; STATUS=$?
+    fi
+}
