@@ -24,7 +24,9 @@ started=$(date +%s%N)
 
 user_workdir gnome
 mkdir -m 700 "$work/run/pulse"
-copy_programs "$work/bin" "$TONMIRA_BIN"
+# The user cannot read the build tree or the scripts of root's checkout:
+# copies it can run.
+copy_programs "$work/bin" "$TONMIRA_BIN" "$here/pipewire.sh" "$here/pipewire_daemon.sh" "$here/mutter_remote.py"
 sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
@@ -47,7 +49,7 @@ bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
 pids+=($bus)
 # PipeWire (mutter casts the screen through it; the program plays to it),
 # and pipewire-pulse for the recorder.
-"${as_user[@]}" "$here/pipewire.sh" &
+"${as_user[@]}" "$work/bin/pipewire.sh" &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$work/run/pipewire-0" ] && [ -S "$work/run/bus" ] && break; sleep 0.1; done
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \
@@ -72,7 +74,7 @@ wait_until 20 mutter_up || { echo "mutter did not start"; cat "$ARTIFACTS/gnome-
 
 mkfifo "$work/remote"
 chown "$uid:$gid" "$work/remote"
-"${as_user[@]}" python3 "$here/mutter_remote.py" <"$work/remote" >"$work/remote.out" 2>&1 &
+"${as_user[@]}" python3 "$work/bin/mutter_remote.py" <"$work/remote" >"$work/remote.out" 2>&1 &
 pids+=($!)
 exec {remote_in}>"$work/remote"
 wait_until 15 remote_ready || { echo "no remote-desktop session"; cat "$work/remote.out"; exit 1; }
