@@ -444,6 +444,11 @@ void BuiltinSynthDevice::wakeOutput()
     std::unique_lock outputs(m_outputLock, std::try_to_lock);
     if (!outputs)
         return;
+    // A resting stream can take a while to give its first buffer (a device
+    // waking): what is played meanwhile is late, not lost.
+    const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse && m_pulse->resting();
+    if (resting)
+        m_schedule.woken(m_options.clock());
     if (m_pipewire)
         m_pipewire->wake();
     if (m_pulse)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 EventSchedule::EventSchedule(int sampleRate, int extraFrames, Clock::duration margin, int largestTimed)
     : m_rate(sampleRate), m_extraFrames(extraFrames), m_largestTimed(largestTimed), m_margin(margin)
@@ -45,7 +47,12 @@ bool EventSchedule::isStaleNoteOn(const Event& event, Clock::time_point now) con
     if (!noteOn || now - event.stamp <= kStaleNoteOn)
         return false;
     const Clock::time_point asked{Clock::duration(m_asked.load())};
-    return !(event.stamp <= asked && asked - event.stamp <= kStaleNoteOn);
+    if (event.stamp <= asked && asked - event.stamp <= kStaleNoteOn)
+        return false; // the key that asked for a new output
+    // Sent from just before a wake to the end of its grace: late, not lost.
+    const Clock::time_point woken{Clock::duration(m_wokenAt.load())};
+    return woken == Clock::time_point::min() || event.stamp < woken - kStaleNoteOn
+           || event.stamp > woken + kWakeGrace;
 }
 
 void EventSchedule::beginBlock(Clock::time_point now, int frames)
@@ -132,8 +139,14 @@ EventSchedule::Clock::duration EventSchedule::delay() const
     return framesToDuration(largest + m_extraFrames) + m_margin;
 }
 
+void EventSchedule::woken(Clock::time_point asked)
+{
+    m_wokenAt = asked.time_since_epoch().count();
+}
+
 void EventSchedule::restart(bool timed, Clock::time_point asked)
 {
+    m_wokenAt = Clock::time_point::min().time_since_epoch().count();
     m_asked = asked.time_since_epoch().count();
     m_timed = timed;
     m_restart = true;

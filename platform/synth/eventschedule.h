@@ -62,6 +62,12 @@ public:
     /// it) is played however long the output takes to start.
     void restart(bool timed = true, Clock::time_point asked = Clock::time_point::min());
 
+    /// A resting stream is woken at `asked`: a wake is no outage. The
+    /// note-ons sent from a moment before it until `kWakeGrace` after it,
+    /// however long the device takes meanwhile to run, are played when it
+    /// runs, late; the notes after them are in time again.
+    void woken(Clock::time_point asked);
+
     /// How many messages may wait.
     static constexpr std::size_t kCapacity = 4096;
     /// A pause in the callbacks longer than this means the stream stopped and
@@ -72,6 +78,9 @@ public:
     /// A note-on older than this when its turn comes is dropped: notes played
     /// while the output was gone must not all sound at once when it is back.
     static constexpr auto kStaleNoteOn = std::chrono::milliseconds(100);
+    /// The longest a woken stream's first block is waited for as a wake;
+    /// what comes later than that is an outage.
+    static constexpr auto kWakeGrace = std::chrono::seconds(3);
     /// Blocks that each come more than `kStallShift` after frame 0 would have
     /// them, `kStallBlocks` in a row, mean the stream itself moved.
     static constexpr auto kStallShift = std::chrono::milliseconds(3);
@@ -101,6 +110,9 @@ private:
     std::atomic<bool> m_restart{true};
     std::atomic<bool> m_timed{true};
     std::atomic<Clock::rep> m_asked{Clock::time_point::min().time_since_epoch().count()}; // when an output was last asked for
+    // When a resting stream was last woken (min: not since the output was
+    // asked for).
+    std::atomic<Clock::rep> m_wokenAt{Clock::time_point::min().time_since_epoch().count()};
     // Audio thread only.
     std::int64_t m_frame = 0;  // first frame of the current block (64 bits: hours of frames)
     int m_blockFrames = 0;

@@ -12,13 +12,6 @@
 #include <ctime>
 #include <mutex>
 
-namespace {
-std::int64_t ticksNow()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
-} // namespace
-
 struct PipeWireOutput::Hooks {
     spa_hook listener{};
     pw_stream_events events{};
@@ -108,7 +101,7 @@ bool PipeWireOutput::start(std::string& why)
         return false;
     }
 
-    m_lastWake = ticksNow();
+    m_watch.woken();
     // Until the stream is set up, or fails; a daemon that does not answer
     // gives up after two seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -163,17 +156,9 @@ void PipeWireOutput::stateChanged(int state, const char* error)
     }
 }
 
-bool PipeWireOutput::stalled(std::chrono::steady_clock::duration limit) const
-{
-    if (m_resting)
-        return false;
-    const std::int64_t last = std::max(m_lastProcess.load(), m_lastWake.load());
-    return ticksNow() - last > limit.count();
-}
-
 void PipeWireOutput::process()
 {
-    m_lastProcess = ticksNow();
+    m_watch.called();
     // On PipeWire's data thread: one buffer, as large as the graph asks for.
     pw_buffer* b = pw_stream_dequeue_buffer(m_stream);
     if (!b)
@@ -234,7 +219,7 @@ void PipeWireOutput::wake()
         return;
     pw_thread_loop_lock(m_loop);
     if (m_resting) {
-        m_lastWake = ticksNow();
+        m_watch.woken();
         m_resting = false;
         pw_stream_set_active(m_stream, true);
     }

@@ -4,6 +4,8 @@
 // nothing sounds. Nothing here blocks the caller on the daemon.
 #pragma once
 
+#include "callbackwatch.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -35,8 +37,9 @@ public:
     /// Whether the stream rests (made inactive while nothing sounds).
     bool resting() const { return m_resting; }
     /// Whether the stream, not resting, has not asked for a buffer for
-    /// longer than `limit` (the daemon stopped, the node unlinked).
-    bool stalled(std::chrono::steady_clock::duration limit) const;
+    /// longer than `limit` (the daemon stopped, the node unlinked); one just
+    /// woken is given longer (see CallbackWatch).
+    bool stalled(std::chrono::steady_clock::duration limit) const { return !m_resting && m_watch.stalled(limit); }
 
     struct Hooks; // PipeWire's listener, kept out of this header
 
@@ -66,7 +69,7 @@ private:
     /// wake takes the lock only when there is a rest to end.
     std::atomic<bool> m_resting{false};
     /// When the data thread last ran, and when the stream was last started
-    /// or woken (steady clock ticks).
-    std::atomic<std::int64_t> m_lastProcess{0}, m_lastWake{0};
+    /// or woken.
+    CallbackWatch m_watch;
     std::string m_error;
 };

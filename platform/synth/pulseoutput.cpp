@@ -13,21 +13,6 @@ PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxP
 {
 }
 
-namespace {
-std::int64_t ticksNow()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
-} // namespace
-
-bool PulseOutput::stalled(std::chrono::steady_clock::duration limit) const
-{
-    if (m_resting)
-        return false;
-    const std::int64_t last = std::max(m_lastRequest.load(), m_lastWake.load());
-    return ticksNow() - last > limit.count();
-}
-
 PulseOutput::~PulseOutput()
 {
     stop();
@@ -58,7 +43,7 @@ bool PulseOutput::start(std::string& why)
         return false;
     }
 
-    m_lastWake = ticksNow();
+    m_watch.woken();
     // Wait for the stream to play, or for a failure; a server that does not
     // answer at all (stopped) gives up after two seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -199,7 +184,7 @@ void PulseOutput::writeRequest(pa_stream*, std::size_t bytes, void* data)
 void PulseOutput::fill(std::size_t bytes)
 {
     // On the loop's thread, which holds the loop's lock.
-    m_lastRequest = ticksNow();
+    m_watch.called();
     if (m_periods.filling(std::chrono::steady_clock::now()))
         setBufferAttributes();
     while (bytes >= 2 * sizeof(float)) {
@@ -248,7 +233,7 @@ void PulseOutput::cork(bool on)
         }
         disconnectStream();
     } else {
-        m_lastWake = ticksNow();
+        m_watch.woken();
         if (!m_stream && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
             connectStream();
     }

@@ -6,6 +6,7 @@
 // server that stops answering leaves the window responsive.
 #pragma once
 
+#include "callbackwatch.h"
 #include "periodcount.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ public:
     bool resting() const { return m_resting; }
     /// Whether the stream, not resting, has not been asked for sound for
     /// longer than `limit` (the server stopped).
-    bool stalled(std::chrono::steady_clock::duration limit) const;
+    bool stalled(std::chrono::steady_clock::duration limit) const { return !m_resting && m_watch.stalled(limit); }
 
 private:
     void stop();
@@ -78,6 +79,6 @@ private:
     std::atomic<bool> m_resting{false};
     /// When the server last asked for sound, and when the stream was last
     /// started or woken (steady clock ticks).
-    std::atomic<std::int64_t> m_lastRequest{0}, m_lastWake{0};
+    CallbackWatch m_watch;
     bool m_ready = false;
 };

@@ -113,6 +113,34 @@ wait_tonmira_stream() {
     return 1
 }
 
+# Whether the program's stream rests: PulseAudio's is let go of, PipeWire's
+# node made inactive.
+tonmira_rests() {
+    if [ "$TONMIRA_AUDIO" = pipewire ]; then
+        pw-dump 2>/dev/null | python3 -c '
+import json, sys
+nodes = [o for o in json.load(sys.stdin) if o.get("type") == "PipeWire:Interface:Node"
+         and o.get("info", {}).get("props", {}).get("node.name") == "tonmira"]
+sys.exit(0 if nodes and all(n["info"].get("state") != "running" for n in nodes) else 1)'
+    else
+        ! pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"'
+    fi
+}
+
+# Which output of the program's plays: its PipeWire node (by serial: ids are
+# used again), or its PulseAudio client (a stream that rests and wakes keeps
+# it; a replaced output does not).
+tonmira_output_id() {
+    if [ "$TONMIRA_AUDIO" = pipewire ]; then
+        pw-dump 2>/dev/null | python3 -c '
+import json, sys
+print(" ".join(str(o["info"]["props"].get("object.serial")) for o in json.load(sys.stdin) if o.get("type") == "PipeWire:Interface:Node"
+      and o.get("info", {}).get("props", {}).get("node.name") == "tonmira"))'
+    else
+        pactl list clients 2>/dev/null | awk '/^Client #/ { id = $2 } /application.name = "Tonmira"/ { print id }'
+    fi
+}
+
 # Seconds since the epoch, with fractions; and arithmetic on such numbers.
 now_s() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }

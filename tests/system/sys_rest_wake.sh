@@ -7,21 +7,9 @@ start_tonmira rest-wake || exit 1
 check 'the program plays to the server' wait_tonmira_stream
 
 xdotool key --delay 100 i
-# Ten seconds of silence, then the stream rests: PulseAudio's is let go of,
-# PipeWire's node made inactive.
-rests() {
-    if [ "$TONMIRA_AUDIO" = pipewire ]; then
-        pw-dump 2>/dev/null | python3 -c '
-import json, sys
-nodes = [o for o in json.load(sys.stdin) if o.get("type") == "PipeWire:Interface:Node"
-         and o.get("info", {}).get("props", {}).get("node.name") == "tonmira"]
-sys.exit(0 if nodes and all(n["info"].get("state") != "running" for n in nodes) else 1)'
-    else
-        ! pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"'
-    fi
-}
+# Ten seconds of silence, then the stream rests.
 rested=1
-for _ in $(seq 200); do rests && { rested=0; break; }; sleep 0.1; done
+for _ in $(seq 200); do tonmira_rests && { rested=0; break; }; sleep 0.1; done
 check 'the stream rests after ten seconds of silence' test "$rested" = 0
 sleep 1
 
