@@ -158,6 +158,8 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     }
     m_loadState = kLoading;
     m_houseStop = false;
+    m_noOutput = false;
+    m_keyWithoutOutput = false;
     m_loader = std::thread([this] { loadSoundFont(); });
     m_housekeeper = std::thread([this] { housekeep(); });
     return MMSYSERR_NOERROR;
@@ -325,11 +327,14 @@ void BuiltinSynthDevice::housekeep()
         const Clock::time_point now = Clock::now();
         const bool output = m_pipewire || m_pulse || m_fluid->driver;
         const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse ? m_pulse->resting() : false;
+        // A key played with no output asks for one now, not at the next
+        // paced try (which can be fifteen seconds away).
+        const auto tryEvery = [this, &pacing] { return m_keyWithoutOutput ? kRestartAtKey : pacing(); };
         Clock::duration wait = Clock::duration::max();
         if (m_anyKept || (output && !resting))
             wait = kLook;
         if (!m_offline && !output)
-            wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + pacing() - now, kLook));
+            wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + tryEvery() - now, kLook));
         const auto woken = [this] { return m_houseStop || m_poked; };
         if (wait == Clock::duration::max()) {
             // Asleep is said before the last look at the sends: a send
@@ -357,12 +362,13 @@ void BuiltinSynthDevice::housekeep()
         // A new output, paced from the end of the last try: a server that
         // takes the connection and never answers costs this thread two
         // seconds a try, and the caller nothing.
-        if (!m_offline && Clock::now() - lastTry >= pacing() && audioLost()) {
+        if (!m_offline && Clock::now() - lastTry >= tryEvery() && audioLost()) {
             std::lock_guard outputs(m_outputLock);
             stopAudio();
             silenceSinceLoss();
             std::string tried;
-            startAudio(tried);
+            m_keyWithoutOutput = false;
+            m_noOutput = !startAudio(tried);
             lastTry = Clock::now();
         }
         lock.lock();
@@ -490,7 +496,9 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     m_gate.wake();
     wakeOutput();
     m_lastSend = Clock::now().time_since_epoch().count();
-    if (m_houseAsleep)
+    if (m_noOutput && !m_keyWithoutOutput.exchange(true))
+        poke();
+    else if (m_houseAsleep)
         poke();
     return MMSYSERR_NOERROR;
 }

@@ -96,6 +96,9 @@ public:
     static constexpr auto kAudioLostAfter = std::chrono::milliseconds(300);
     /// The pause between one failed attempt to start an output and the next.
     static constexpr auto kRestartEvery = std::chrono::seconds(2);
+    /// With no output, a key asks for one at once: no sooner than this after
+    /// the last try, so that a dead server is not asked at every key.
+    static constexpr auto kRestartAtKey = std::chrono::milliseconds(500);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -159,6 +162,10 @@ private:
     /// take its lock to wake it.
     std::atomic<Clock::rep> m_lastSend{0};
     std::atomic<bool> m_houseAsleep{false};
+    /// Whether the last try at an output failed (the housekeeping thread
+    /// writes it), and whether a message was sent since (the caller).
+    std::atomic<bool> m_noOutput{false};
+    std::atomic<bool> m_keyWithoutOutput{false};
     std::thread m_housekeeper;
     std::mutex m_houseMutex;
     std::condition_variable m_houseWake;

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The audio server is gone for longer than half a minute with no key played,
+# so the program looks for it only every fifteen seconds. It comes back just
+# after one such look, and a key is played: that key asks for the output at
+# once, and sounds within two seconds, at its pitch.
+. "$(dirname "$0")/lib.sh"
+: "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
+start_tonmira long-outage || exit 1
+check 'the program plays to the server' wait_tonmira_stream
+xdotool key --delay 100 i
+
+kill -9 "$TONMIRA_PULSE_PID"
+socket=$PULSE_RUNTIME_PATH/native
+rm -f "$socket"
+# In the server's place, a socket that notes each connection and closes it:
+# when the program looks for a server.
+looks=$ARTIFACTS/long-outage-looks
+: >"$looks"
+python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(16)
+while True:
+    c = s.accept()[0]
+    with open(sys.argv[2], "a") as f:
+        print("%.3f" % time.time(), file=f)
+    c.close()
+' "$socket" "$looks" &
+standin=$!
+started+=("$standin")
+
+sleep 31                                   # half a minute with no key
+idle_since=$(now_s)
+looked_again() { awk -v t="$idle_since" '$1 > t { found = 1 } END { exit !found }' "$looks"; }
+check 'the program still looks for a server after half a minute' wait_until 20 looked_again
+echo "looks for a server at: $(tr '\n' ' ' <"$looks")"
+kill "$standin"; wait "$standin" 2>/dev/null
+rm -f "$socket"
+check 'the server is back' restart_audio_server
+
+record_start "$ARTIFACTS/long-outage.raw"
+at=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
+xdotool keydown i; sleep 2.6; xdotool keyup i
+record_stop
+heard=$(measure onset)
+took=$(calc "$heard - $at")
+f=$(measure pitch 0.15 0.3)
+echo "the key after the server came back: first sound $took s after the press, $f Hz"
+check 'the key sounds within 2 s' num_between "$took" -0.02 2
+check 'and it is middle C' num_between "$f" 256.4 266.9
+finish
