@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #ifndef TONMIRA_HOME_PAGE
 #define TONMIRA_HOME_PAGE "https://velquor.example/"
@@ -372,16 +373,20 @@ MMRESULT TForm1::sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity
     const MMRESULT result = midiOutShortMsg(Handle, word);
     // After a failed send the next note goes out whole.
     LastStatus = result == MMSYSERR_NOERROR ? status : 0;
-    // The one note failure worth a word: the synth went away. The port says
-    // it once and finds the synth again when it is back.
-    if (result == MIDIERR_DEVICELOST)
+    // The note failures worth a word: the synth went away (the port says it
+    // once and finds the synth again when it is back), and a SoundFont that
+    // would not load (said at the first note; every note after is refused
+    // alike).
+    if (result == MIDIERR_DEVICELOST
+        || (result == MIDIERR_BADSOUNDFONT && !std::exchange(SoundFontFailureSaid, true)))
         ReportMidiError(static_cast<int>(result));
     return result;
 }
 
 void TForm1::ReportMidiError(int Result)
 {
-    char text[255];
+    // Room for our texts with their detail (a path, what the system said).
+    char text[512];
     std::memset(text, ' ', sizeof text);
     midiOutGetErrorTextA(static_cast<MMRESULT>(Result), text, sizeof text);
     if (Result > 0)

@@ -76,6 +76,9 @@ private:
     void createLayout();
     void nameKeys();
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
+    /// Whether a note was refused for a SoundFont that would not load, and
+    /// said so: once is enough.
+    bool SoundFontFailureSaid = false;
 
     std::array<TPanel*, 37> m_keys{};
     // The notes each panel's presses sounded, oldest first, so that a

@@ -41,6 +41,8 @@ public:
             m_synth->close();
     }
 
+    std::string failureDetail() const override { return m_synth ? m_synth->failureDetail() : std::string(); }
+
 private:
     // Loaded once and kept: the synth's threads and libraries live on to the
     // end of the process.

@@ -45,6 +45,10 @@ public:
     /// Closes the device; it is not used again.
     virtual void close() = 0;
 
+    /// What more there is to say of the last failed send (why the device
+    /// cannot play); empty when nothing.
+    virtual std::string failureDetail() const { return {}; }
+
     /// Where the guardian turns this device's notes off should this process
     /// end without doing so; asked after each message, so it stays cheap.
     virtual GuardTarget guardTarget() const { return {}; }

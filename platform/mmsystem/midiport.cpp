@@ -322,6 +322,8 @@ MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg)
     if (result == MMSYSERR_NOERROR) {
         hmo->runningStatus = status;
         hmo->follow(*message);
+    } else if (std::string detail = hmo->device->failureDetail(); !detail.empty()) {
+        g_details[result] = std::move(detail);
     }
     return result;
 }

@@ -146,6 +146,8 @@ public:
         m_device->close();
     }
 
+    std::string failureDetail() const override { return m_device->failureDetail(); }
+
 private:
     std::unique_ptr<MidiDevice> m_device;
     std::unique_ptr<SequencerClient> m_client;

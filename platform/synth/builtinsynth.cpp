@@ -170,7 +170,7 @@ void BuiltinSynthDevice::loadSoundFont()
     // Below the threads that put the window on the screen, which run
     // meanwhile: the first note only waits for what is left of the read.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    bool loaded;
+    bool loaded, early;
     {
         std::lock_guard use(m_synthLock);
         m_fluid->synth = new_fluid_synth(m_fluid->settings);
@@ -187,13 +187,34 @@ void BuiltinSynthDevice::loadSoundFont()
         // none yet.
         for (int channel = kChannels; loaded && channel < 2 * kChannels; ++channel)
             fluid_synth_unset_program(m_fluid->synth, channel);
-        takeFluidError();
-    }
-    {
+        const std::string why = takeFluidError();
+        // What was sent during the read plays now, in order, before anything
+        // sent after it: the state changes under the same lock as the senders
+        // look at it.
         std::lock_guard lock(m_loadMutex);
+        if (loaded) {
+            for (const MidiMessage& message : m_early)
+                playHere(message);
+        } else {
+            m_loadFailure = "SoundFont: " + m_soundFontPath + " could not be loaded"
+                            + (why.empty() ? std::string(".") : ": " + why + (why.back() == '.' ? "" : "."));
+        }
+        early = !m_early.empty();
+        m_early.clear();
+        m_early.shrink_to_fit();
         m_loadState = loaded ? kLoaded : kLoadFailed;
     }
     m_loadDone.notify_all();
+    if (loaded && early) {
+        m_gate.wake();
+        wakeOutput();
+    }
+}
+
+std::string BuiltinSynthDevice::failureDetail() const
+{
+    std::lock_guard lock(m_loadMutex);
+    return m_loadFailure;
 }
 
 bool BuiltinSynthDevice::waitForSoundFont()
@@ -465,9 +486,18 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
 {
     if (!m_fluid->settings)
         return MMSYSERR_INVALHANDLE;
-    // Only the first messages after the open can come before the SoundFont.
-    if (m_loadState.load(std::memory_order_acquire) != kLoaded && !waitForSoundFont())
-        return MIDIERR_BADSOUNDFONT;
+    // Only the first messages after the open can come before the SoundFont:
+    // they wait for it, the sender does not.
+    if (m_loadState.load(std::memory_order_acquire) != kLoaded) {
+        std::lock_guard lock(m_loadMutex);
+        if (m_loadState == kLoadFailed)
+            return MIDIERR_BADSOUNDFONT;
+        if (m_loadState == kLoading) {
+            m_early.push_back(message);
+            m_lastSend = Clock::now().time_since_epoch().count();
+            return MMSYSERR_NOERROR;
+        }
+    }
     const Clock::time_point stamp = m_options.clock();
     const int kind = message.bytes[0] & 0xF0;
     // A program change loads its instrument's samples, which must not happen
@@ -483,15 +513,7 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
         MidiMessage earlier;
         while (m_schedule.takeAny(earlier, stamp))
             play(earlier);
-        if (kind == 0xC0)
-            keepSamples(message.bytes[0] & 0x0F);
-        play(message);
-        if (message.bytes[0] == 0xFF) {
-            // Every channel, the spare ones too, holds its first instrument
-            // again.
-            m_keeping.fill(true);
-            m_anyKept = true;
-        }
+        playHere(message);
     }
     m_gate.wake();
     wakeOutput();
@@ -501,6 +523,19 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
     else if (m_houseAsleep)
         poke();
     return MMSYSERR_NOERROR;
+}
+
+void BuiltinSynthDevice::playHere(const MidiMessage& message)
+{
+    if ((message.bytes[0] & 0xF0) == 0xC0)
+        keepSamples(message.bytes[0] & 0x0F);
+    play(message);
+    if (message.bytes[0] == 0xFF) {
+        // Every channel, the spare ones too, holds its first instrument
+        // again.
+        m_keeping.fill(true);
+        m_anyKept = true;
+    }
 }
 
 void BuiltinSynthDevice::play(const MidiMessage& message)
@@ -534,6 +569,10 @@ bool BuiltinSynthDevice::render(float* left, float* right, int frames)
         std::memset(right, 0, sizeof(float) * std::size_t(frames));
         return false;
     }
+    // Offline, the caller's thread is the audio thread: it may wait, and a
+    // note sent before the SoundFont is read sounds in the first block.
+    if (m_loadState.load(std::memory_order_acquire) == kLoading)
+        waitForSoundFont();
     return renderNext(left, right, frames);
 }
 
@@ -658,4 +697,7 @@ void BuiltinSynthDevice::close()
     if (g_beforeRead == &m_options.beforeSoundFontRead)
         g_beforeRead = nullptr;
     m_loadState = kLoading;
+    std::lock_guard lock(m_loadMutex);
+    m_early.clear();
+    m_loadFailure.clear();
 }

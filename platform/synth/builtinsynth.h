@@ -81,11 +81,14 @@ public:
     std::uint32_t open(std::string& detail) override;
     std::uint32_t send(const MidiMessage& message, std::uint32_t word) override;
     void close() override;
+    /// After a SoundFont that would not load: the file, and FluidSynth's reason.
+    std::string failureDetail() const override;
 
     /// Renders `frames` stereo frames as an output of our own would have
     /// them rendered (schedule, gate, its quiet path), the next block of a
     /// stream whose clock is the options' clock; returns whether the stream
-    /// may rest. Only for a synth opened without audio.
+    /// may rest. Only for a synth opened without audio; the first block
+    /// waits for the SoundFont.
     bool render(float* left, float* right, int frames);
 
     /// Buffer latency in milliseconds: periods × period size ÷ rate.
@@ -123,6 +126,10 @@ private:
     /// whether the synth is known to have no voice left.
     bool renderBlock(float* left, float* right, int frames);
     void play(const MidiMessage& message);
+    /// Plays a message on the calling thread, under m_synthLock: an
+    /// instrument change keeps the old instrument's samples, a reset gives
+    /// every channel its first instrument again.
+    void playHere(const MidiMessage& message);
     bool renderLive(float* left, float* right, int frames);
     /// The next block of a stream: the schedule's clock, the quiet path.
     bool renderNext(float* left, float* right, int frames);
@@ -174,12 +181,16 @@ private:
     std::string m_soundFontPath;
     /// The SoundFont is read on a thread of its own once the file has been
     /// checked and the output is playing, so that the opener learns at once
-    /// whether there is sound; the first message waits for it.
+    /// whether there is sound. Messages sent meanwhile wait in m_early and
+    /// are played once it is read, by the reading thread: the sender never
+    /// waits for the read.
     void loadSoundFont();
     bool waitForSoundFont();
     enum LoadState { kLoading, kLoaded, kLoadFailed };
     std::atomic<int> m_loadState{kLoading};
     std::thread m_loader;
-    std::mutex m_loadMutex;
+    mutable std::mutex m_loadMutex;
     std::condition_variable m_loadDone;
+    std::vector<MidiMessage> m_early; // under m_loadMutex
+    std::string m_loadFailure;        // likewise
 };

@@ -10,14 +10,19 @@
 
 namespace {
 std::mutex g_logMutex;
-std::string g_lastFluidError;
+std::string g_firstFluidError, g_lastFluidError;
 thread_local bool t_audioThread = false;
 
 void collectFluidLog(int level, const char* message, void*)
 {
     if (level <= FLUID_ERR && message && !t_audioThread) {
+        // The first error says what went wrong, the last what gave up; the
+        // ones between add little.
         std::lock_guard lock(g_logMutex);
-        g_lastFluidError = message;
+        if (g_firstFluidError.empty())
+            g_firstFluidError = message;
+        else
+            g_lastFluidError = message;
     }
 }
 } // namespace
@@ -39,7 +44,13 @@ void markAudioThread()
 std::string takeFluidError()
 {
     std::lock_guard lock(g_logMutex);
-    return std::exchange(g_lastFluidError, {});
+    std::string first = std::exchange(g_firstFluidError, {});
+    std::string last = std::exchange(g_lastFluidError, {});
+    if (last.empty() || last == first)
+        return first;
+    if (!first.empty() && first.back() != '.')
+        first += '.';
+    return first + " " + last;
 }
 
 QuietStderr::QuietStderr()

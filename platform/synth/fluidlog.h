@@ -10,7 +10,8 @@ void quietFluidLog();
 /// The calling thread is an audio thread: what FluidSynth says on it is
 /// dropped, with no lock taken and nothing kept.
 void markAudioThread();
-/// The last error FluidSynth logged since the previous call, if any.
+/// The first and the last error FluidSynth logged since the previous call,
+/// if any.
 std::string takeFluidError();
 
 /// While it lives, stderr goes nowhere: JACK reports a missing server

@@ -91,6 +91,7 @@ private slots:
     void aThreadAlreadyRealtimeIsLeftAlone();
     void openAnswersBeforeTheSoundFontIsRead();
     void noPipeWireServerIsSeenAtOnce();
+    void aSoundFontThatWillNotLoadIsSaidWithItsReason();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -650,6 +651,9 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
                 return k;
         return -1;
     };
+    // The first note once the SoundFont is read, as the note after the rest
+    // will be.
+    QCOMPARE(firstOnset(1), -1);
     synth.send(message(0x90, 60, 127), 0);
     const int firstDelay = firstOnset(10);
     QVERIFY(firstDelay >= 0);
@@ -888,7 +892,8 @@ QTEST_APPLESS_MAIN(TestBuiltinSynth)
 void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
 {
     // The window waits for the open; the SoundFont, once checked, is read
-    // after it. A note sent before the read is done waits for it, and sounds.
+    // after it. A note sent before the read is done does not hold the sender
+    // (the window's thread) until then: it waits on its own, and sounds.
     ReadLatch reads;
     reads.arm();
     BuiltinSynthDevice::Options options;
@@ -904,18 +909,52 @@ void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
         synth->send(message(0x90, 69, 127), 0);
         sent = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the read is still held
-    const bool sentEarly = sent;
+    const bool sentDuringTheRead = waitFor([&] { return sent.load(); }); // the read is still held
     reads.letGo();
     player.join();
     QVERIFY2(answered, "the open waited for the SoundFont to be read");
     QCOMPARE(opened.get(), std::uint32_t(MMSYSERR_NOERROR));
-    QVERIFY2(!sentEarly, "a note was taken before its SoundFont was read");
+    QVERIFY2(sentDuringTheRead, "a note sent during the SoundFont's read waited for the read");
     std::vector<float> left(48000), right(48000);
     for (int done = 0; done < 48000; done += 480)
         synth->render(left.data() + done, right.data() + done, 480);
     const double hz = audio::fundamentalHz(left, 9600, 19200, kRate, 300, 600);
     QVERIFY2(hz > 435 && hz < 445, qPrintable(QStringLiteral("the note sounds at %1 Hz").arg(hz)));
+}
+
+void TestBuiltinSynth::aSoundFontThatWillNotLoadIsSaidWithItsReason()
+{
+    // A file that passes the check (a RIFF "sfbk" of the right size) but
+    // holds nothing FluidSynth can read: the open succeeds, and once the
+    // read has failed every message is refused with the file and
+    // FluidSynth's reason.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("hollow.sf2")).toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::vector<char> body(200, '\0');
+        const std::uint32_t size = 4 + std::uint32_t(body.size());
+        out.write("RIFF", 4);
+        for (int i = 0; i < 4; ++i)
+            out.put(char((size >> (8 * i)) & 0xFF));
+        out.write("sfbk", 4);
+        out.write(body.data(), std::streamsize(body.size()));
+    }
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    options.soundFonts = {path};
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::uint32_t result = MMSYSERR_NOERROR;
+    QVERIFY(waitFor([&] { return (result = synth.send(message(0x90, 60, 127), 0)) != MMSYSERR_NOERROR; }));
+    QCOMPARE(result, std::uint32_t(MIDIERR_BADSOUNDFONT));
+    QCOMPARE(synth.send(message(0xC0, 40), 0), std::uint32_t(MIDIERR_BADSOUNDFONT));
+    const QString said = QString::fromStdString(synth.failureDetail());
+    qInfo("%s", qPrintable(said));
+    QVERIFY2(said.startsWith(QStringLiteral("SoundFont: %1 could not be loaded: ").arg(QString::fromStdString(path)))
+                 && said.size() > int(path.size()) + 40,
+             qPrintable(said));
 }
 
 void TestBuiltinSynth::noPipeWireServerIsSeenAtOnce()
