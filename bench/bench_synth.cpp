@@ -251,6 +251,52 @@ HeldRow pacatReference(Listener& listener, int tries, int ms)
     return row;
 }
 
+// Holding an arrow key in the instrument list: 30 instrument changes a second
+// for 10 s, each followed by a short note, the notes before still dying away,
+// over an organ held on another channel. The audio thread's longest block,
+// and the gaps in the organ, beside the same notes on one instrument and
+// pacat's sine.
+struct SweepRow {
+    std::string what;
+    double longestMs = 0;
+    int frames = 0;
+    Gaps gaps;
+};
+SweepRow instrumentSweep(Listener& listener, bool changes)
+{
+    SweepRow row{changes ? "Tonmira, 30 instrument changes a second" : "Tonmira, the same notes, no change"};
+    BuiltinSynthDevice synth;
+    std::string detail;
+    if (synth.open(detail) != 0)
+        return row;
+    auto send = [&synth](std::uint8_t a, std::uint8_t b, std::uint8_t c = 0) {
+        synth.send(MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)}, 0);
+    };
+    send(0xC1, 19); // Church Organ, held throughout
+    send(0x91, 60, 90);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    synth.takeLongestRender();
+    listener.keep(true);
+    int program = 1;
+    for (int i = 0; i < 300; ++i) {
+        if (changes) {
+            program = program % 127 + 1;
+            send(0xC0, std::uint8_t(program));
+        }
+        const std::uint8_t note = std::uint8_t(67 + i % 12);
+        send(0x90, note, 100);
+        std::this_thread::sleep_for(std::chrono::microseconds(33333));
+        send(0x80, note, 64);
+    }
+    send(0x81, 60, 64);
+    std::vector<std::int16_t> s = listener.kept();
+    listener.keep(false);
+    row.longestMs = std::chrono::duration<double, std::milli>(synth.takeLongestRender(&row.frames)).count();
+    row.gaps = gapsIn(s);
+    synth.close();
+    return row;
+}
+
 // The buffer the server keeps for the program's stream, by pactl (PulseAudio
 // only: its "Buffer Latency"), in ms; -1 when not found.
 double streamBufferMs()
@@ -343,11 +389,13 @@ int main(int argc, char** argv)
     int gapTries = 0;
     bool resting = true; // the presses after 35 s without sound
     bool faultsOnly = false;
+    bool sweepOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-server-latency") == 0) g_useServerLatency = false;
         else if (std::strcmp(argv[i], "--gaps") == 0 && i + 1 < argc) gapTries = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--no-resting") == 0) resting = false;
         else if (std::strcmp(argv[i], "--faults") == 0) faultsOnly = true;
+        else if (std::strcmp(argv[i], "--instrument-sweep") == 0) sweepOnly = true;
     }
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
@@ -382,6 +430,21 @@ int main(int argc, char** argv)
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (sweepOnly) {
+        midiOutClose(port); // the sweep plays on a synth of its own
+        std::vector<SweepRow> rows;
+        for (int run = 0; run < 2; ++run)
+            for (bool changes : {false, true})
+                rows.push_back(instrumentSweep(listener, changes));
+        const HeldRow pacat = pacatReference(listener, 5, 10);
+        std::printf("| 10 s: a note every 33 ms over a held organ | audio thread's longest block | gaps in the sound | "
+                    "longest gap |\n|---|---|---|---|\n");
+        for (const SweepRow& r : rows)
+            std::printf("| %s | %.2f ms (%d frames) | %ld | %ld samples |\n", r.what.c_str(), r.longestMs, r.frames,
+                        r.gaps.count, r.gaps.longest);
+        std::printf("| pacat, a sine, 10 ms buffer (5 × 2 s) | – | %ld | %ld samples |\n\n", pacat.gaps, pacat.longest);
+        return 0;
+    }
     // Held notes first: an output that adapts its buffer to the machine
     // has settled by the time the presses are timed; beside them, the
     // reference of pacat in the same run.

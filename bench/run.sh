@@ -24,6 +24,10 @@ echo "## Built-in synthesizer (real PulseAudio server)"
 echo
 "$build/bench/bench_synth"
 echo
+echo "Holding an arrow key in the instrument list while notes sound:"
+echo
+"$build/bench/bench_synth" --instrument-sweep
+echo
 echo "## Built-in synthesizer (real PipeWire server, through pipewire-pulse)"
 echo
 echo "pipewire-pulse's reported recording latency swings from 0 to 8 ms between runs, so here each onset is the time of the read that brought it, less the samples after it in that read, and no server latency is subtracted: these figures are upper bounds."

@@ -625,9 +625,22 @@ bool BuiltinSynthDevice::renderNext(float* left, float* right, int frames)
     return m_gate.restful();
 }
 
+std::chrono::nanoseconds BuiltinSynthDevice::takeLongestRender(int* frames)
+{
+    if (frames)
+        *frames = m_longestRenderFrames.exchange(0);
+    return std::chrono::nanoseconds(m_longestRenderNs.exchange(0));
+}
+
 void BuiltinSynthDevice::renderForGate(float* left, float* right, int frames)
 {
+    const auto start = Clock::now();
     bool silent = renderBlock(left, right, frames);
+    const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    if (took > m_longestRenderNs.load(std::memory_order_relaxed)) {
+        m_longestRenderNs.store(took, std::memory_order_relaxed);
+        m_longestRenderFrames.store(frames, std::memory_order_relaxed);
+    }
     for (int i = 0; silent && i < frames; ++i)
         silent = std::fabs(left[i]) < 1e-6f && std::fabs(right[i]) < 1e-6f;
     m_gate.blockRendered(silent, frames);

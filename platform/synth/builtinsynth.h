@@ -91,6 +91,10 @@ public:
     /// waits for the SoundFont.
     bool render(float* left, float* right, int frames);
 
+    /// The longest the audio thread took to render one block since the last
+    /// call (benchmarks), and the longest block in frames.
+    std::chrono::nanoseconds takeLongestRender(int* frames = nullptr);
+
     /// Buffer latency in milliseconds: periods × period size ÷ rate.
     static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
 
@@ -141,6 +145,8 @@ private:
     OutputLimiter m_limiter;
     EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPipeWireQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
+    std::atomic<std::int64_t> m_longestRenderNs{0}; // written by the audio thread, taken by a bench
+    std::atomic<int> m_longestRenderFrames{0};
     /// Held by whoever calls FluidSynth, other than to render: the caller and
     /// the housekeeping thread wait for it, the audio thread only tries it
     /// (and, when it is held, renders with no message taken). So FluidSynth's
