@@ -125,7 +125,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         return MMSYSERR_NOMEM;
     fluid_settings_setnum(m_fluid->settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(m_fluid->settings, "synth.gain", kGain);
-    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", 2 * kChannels);
+    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", kChannels);
     // Only the samples of the instruments in use are kept in memory.
     fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(m_fluid->settings, "audio.period-size", kPeriodSize);
@@ -144,8 +144,9 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
         close();
         return MIDIERR_BADSOUNDFONT;
     }
-    m_keeping.fill(false);
-    m_anyKept = false;
+    m_pinned.clear();
+    m_unpinWanted = false;
+    m_voicesLeft = false;
 
     if (!m_offline) {
         std::string tried;
@@ -183,10 +184,8 @@ void BuiltinSynthDevice::loadSoundFont()
             }
         }
         loaded = m_fluid->synth && fluid_synth_sfload(m_fluid->synth, m_soundFontPath.c_str(), 1) != FLUID_FAILED;
-        // The channels that keep instruments for their samples' sake hold
-        // none yet.
-        for (int channel = kChannels; loaded && channel < 2 * kChannels; ++channel)
-            fluid_synth_unset_program(m_fluid->synth, channel);
+        if (loaded)
+            pinChannelPresets();
         const std::string why = takeFluidError();
         // What was sent during the read plays now, in order, before anything
         // sent after it: the state changes under the same lock as the senders
@@ -241,7 +240,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             m_gate.reset(false);
             m_pipewire = std::make_unique<PipeWireOutput>(
                 kSampleRate, kPipeWireQuantum, [this](float* l, float* r, int n) { return renderLive(l, r, n); },
-                [this] { return m_gate.restful(); });
+                [this] { return restful(); });
             std::string why;
             if (m_pipewire->start(why))
                 return true;
@@ -261,7 +260,7 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             m_schedule.restart(false, m_options.clock());
             m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods,
                                                     [this](float* l, float* r, int n) { return renderLive(l, r, n); },
-                                                    [this] { return m_gate.restful(); });
+                                                    [this] { return restful(); });
             std::string why;
             if (m_pulse->start(why))
                 return true;
@@ -352,7 +351,7 @@ void BuiltinSynthDevice::housekeep()
         // paced try (which can be fifteen seconds away).
         const auto tryEvery = [this, &pacing] { return m_keyWithoutOutput ? kRestartAtKey : pacing(); };
         Clock::duration wait = Clock::duration::max();
-        if (m_anyKept || (output && !resting))
+        if (m_unpinWanted || (output && !resting))
             wait = kLook;
         if (!m_offline && !output)
             wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + tryEvery() - now, kLook));
@@ -373,9 +372,9 @@ void BuiltinSynthDevice::housekeep()
         m_poked = false;
         lock.unlock();
 
-        if (m_anyKept) {
+        if (m_unpinWanted) {
             std::lock_guard use(m_synthLock);
-            releaseKeptSamples(false);
+            unpinUnused();
         }
         // Refused too, the thread runs on as it is; nothing to tell.
         if (const long thread = m_realtimeWanted.exchange(0))
@@ -422,46 +421,66 @@ void BuiltinSynthDevice::silenceSinceLoss()
     }
 }
 
-void BuiltinSynthDevice::keepSamples(int channel)
+namespace {
+std::array<int, 3> channelPreset(fluid_synth_t* synth, int channel)
 {
-    // Under m_synthLock, before `channel` changes instrument. The notes of
-    // the old instrument still sound a while (their release); when the last
-    // one ends, on whatever thread sees it, FluidSynth frees the samples of
-    // an instrument no channel holds. A spare channel holds it until all is
-    // quiet, so that they are freed by the housekeeping thread instead, never
-    // on the audio thread.
-    fluid_synth_t* synth = m_fluid->synth;
-    if (channel >= kChannels || !fluid_synth_get_channel_preset(synth, channel))
-        return;
     int font = 0, bank = 0, program = 0;
-    if (fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK)
-        return;
-    auto spare = std::find(m_keeping.begin(), m_keeping.end(), false);
-    if (spare == m_keeping.end()) {
-        releaseKeptSamples(false);
-        spare = std::find(m_keeping.begin(), m_keeping.end(), false);
+    if (!fluid_synth_get_channel_preset(synth, channel)
+        || fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK)
+        return {-1, -1, -1};
+    return {font, bank, program};
+}
+} // namespace
+
+void BuiltinSynthDevice::pinChannelPresets()
+{
+    // Under m_synthLock, after a channel took an instrument. When the last
+    // note of an instrument no channel holds ends, on whatever thread sees
+    // it, FluidSynth lets go of its samples: a mutex, munlock and free on
+    // the audio thread. A pinned instrument's samples stay; they are let go
+    // of by the housekeeping thread once nothing sounds (unpinUnused).
+    fluid_synth_t* synth = m_fluid->synth;
+    std::size_t inUse = 0;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const std::array<int, 3> preset = channelPreset(synth, channel);
+        if (preset[0] < 0)
+            continue;
+        if (std::find(m_pinned.begin(), m_pinned.end(), preset) == m_pinned.end()
+            && fluid_synth_pin_preset(synth, preset[0], preset[1], preset[2]) == FLUID_OK)
+            m_pinned.push_back(preset);
+        ++inUse;
     }
-    // Sixteen instruments changed while one note sounds on: the oldest kept
-    // is no longer held (its samples may then be freed where its last note
-    // ends).
-    if (spare == m_keeping.end())
-        spare = m_keeping.begin();
-    const int keeper = kChannels + int(spare - m_keeping.begin());
-    fluid_synth_program_select(synth, keeper, font, unsigned(bank), unsigned(program));
-    *spare = true;
-    m_anyKept = true;
+    // More pinned than the channels can hold: some are no longer used.
+    if (m_pinned.size() > inUse)
+        m_unpinWanted = true;
 }
 
-void BuiltinSynthDevice::releaseKeptSamples(bool evenIfSounding)
+void BuiltinSynthDevice::unpinUnused()
 {
-    // Under m_synthLock. Nothing sounds, so no note holds a sample: what a
-    // spare channel lets go of is freed here and now.
-    if (!m_anyKept || (!evenIfSounding && fluid_synth_get_active_voice_count(m_fluid->synth) > 0))
+    // Under m_synthLock, off the audio thread. Nothing sounds, so no note
+    // holds a sample, and none starts meanwhile (messages are played under
+    // this lock): what is let go of is freed here and now.
+    fluid_synth_t* synth = m_fluid->synth;
+    // A voice whose release has fallen below what the output shows still
+    // holds its samples: the audio thread renders on, rather than resting,
+    // until FluidSynth ends it.
+    if (fluid_synth_get_active_voice_count(synth) > 0) {
+        if (!m_voicesLeft.exchange(true))
+            m_gate.wake();
         return;
-    for (std::size_t i = 0; i < m_keeping.size(); ++i)
-        if (std::exchange(m_keeping[i], false))
-            fluid_synth_unset_program(m_fluid->synth, kChannels + int(i));
-    m_anyKept = false;
+    }
+    std::vector<std::array<int, 3>> inUse;
+    for (int channel = 0; channel < kChannels; ++channel)
+        inUse.push_back(channelPreset(synth, channel));
+    const auto unused = [&](const std::array<int, 3>& preset) {
+        if (std::find(inUse.begin(), inUse.end(), preset) != inUse.end())
+            return false;
+        fluid_synth_unpin_preset(synth, preset[0], preset[1], preset[2]);
+        return true;
+    };
+    m_pinned.erase(std::remove_if(m_pinned.begin(), m_pinned.end(), unused), m_pinned.end());
+    m_unpinWanted = false;
+    m_voicesLeft = false;
 }
 
 void BuiltinSynthDevice::wakeOutput()
@@ -527,15 +546,9 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t
 
 void BuiltinSynthDevice::playHere(const MidiMessage& message)
 {
-    if ((message.bytes[0] & 0xF0) == 0xC0)
-        keepSamples(message.bytes[0] & 0x0F);
     play(message);
-    if (message.bytes[0] == 0xFF) {
-        // Every channel, the spare ones too, holds its first instrument
-        // again.
-        m_keeping.fill(true);
-        m_anyKept = true;
-    }
+    if ((message.bytes[0] & 0xF0) == 0xC0 || message.bytes[0] == 0xFF)
+        pinChannelPresets();
 }
 
 void BuiltinSynthDevice::play(const MidiMessage& message)
@@ -615,14 +628,14 @@ bool BuiltinSynthDevice::renderNext(float* left, float* right, int frames)
 {
     m_schedule.beginBlock(m_options.clock(), frames);
     // Long silent with no message since: silence, without the synth's work.
-    if (m_gate.quiet() && !m_schedule.pending()) {
+    if (m_gate.quiet() && !m_schedule.pending() && !m_voicesLeft) {
         std::memset(left, 0, sizeof(float) * std::size_t(frames));
         std::memset(right, 0, sizeof(float) * std::size_t(frames));
         m_gate.blockRendered(true, frames);
-        return m_gate.restful();
+        return restful();
     }
     renderForGate(left, right, frames);
-    return m_gate.restful();
+    return restful();
 }
 
 std::chrono::nanoseconds BuiltinSynthDevice::takeLongestRender(int* frames)
@@ -682,7 +695,10 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
         }
     renderTo(frames);
     m_limiter.process(left, right, frames);
-    return use && fluid_synth_get_active_voice_count(m_fluid->synth) == 0;
+    // Whether this block may count as silence is judged from its samples;
+    // asking FluidSynth how many voices are left would be one more call that
+    // may free a finished voice's samples here.
+    return use.owns_lock();
 }
 
 void BuiltinSynthDevice::close()

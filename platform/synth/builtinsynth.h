@@ -109,8 +109,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    /// MIDI channels played; as many more hold an instrument that still
-    /// sounds after its channel changed to another (see keepSamples()).
+    /// MIDI channels played.
     static constexpr int kChannels = 16;
 
     bool startAudio(std::string& tried);
@@ -122,17 +121,19 @@ private:
     void housekeep();
     void poke();
     void silenceSinceLoss();
-    void keepSamples(int channel);
-    void releaseKeptSamples(bool evenIfSounding);
+    void pinChannelPresets();
+    void unpinUnused();
     void wakeOutput();
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
     /// Renders a block with each message due in it at its own frame; returns
-    /// whether the synth is known to have no voice left.
+    /// whether it may count as silence when its samples are (false while
+    /// another thread holds the synth).
     bool renderBlock(float* left, float* right, int frames);
     void play(const MidiMessage& message);
-    /// Plays a message on the calling thread, under m_synthLock: an
-    /// instrument change keeps the old instrument's samples, a reset gives
-    /// every channel its first instrument again.
+    /// Plays a message on the calling thread, under m_synthLock: the samples
+    /// of an instrument a channel takes are pinned there, off the audio
+    /// thread, and those of the one it leaves stay pinned while it may
+    /// sound.
     void playHere(const MidiMessage& message);
     bool renderLive(float* left, float* right, int frames);
     /// The next block of a stream: the schedule's clock, the quiet path.
@@ -152,10 +153,17 @@ private:
     /// (and, when it is held, renders with no message taken). So FluidSynth's
     /// own lock is never waited for on the audio thread.
     std::mutex m_synthLock;
-    /// Channels kChannels and up: which hold an instrument for its samples'
-    /// sake (under m_synthLock).
-    std::array<bool, kChannels> m_keeping{};
-    std::atomic<bool> m_anyKept{false};
+    /// The instruments whose samples are kept in memory whatever plays
+    /// (FluidSynth's pins: font, bank, program), under m_synthLock; and
+    /// whether some of them no channel holds any more, for the housekeeping
+    /// thread to let go of once nothing sounds.
+    std::vector<std::array<int, 3>> m_pinned;
+    std::atomic<bool> m_unpinWanted{false};
+    /// Whether the housekeeping thread, waiting to let go of instruments,
+    /// found voices that still sound below the output's silence: the audio
+    /// thread renders them out instead of resting.
+    std::atomic<bool> m_voicesLeft{false};
+    bool restful() const { return m_gate.restful() && !m_voicesLeft; }
     IdleGate m_gate;
     struct Fluid; // FluidSynth's settings, synth and driver, kept out of this header
     std::unique_ptr<Fluid> m_fluid;

@@ -7,8 +7,10 @@
 #include <synth/pipewireoutput.h>
 #include <synth/realtime.h>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <mmsystem/mmsystem.h>
 
 #include <QTemporaryDir>
@@ -81,6 +83,7 @@ private slots:
     void gateTellsALostOutputFromASleepingOne();
     void gateJustWokenIsNeverLost();
     void instrumentChangeNeverHoldsUpRendering();
+    void samplesAreNeverFreedOnTheAudioThread();
     void notesPlayedWhileTheOutputWasGoneStaySilent();
     void streamRestsAndWakesForTheNextNote();
     void scheduleFollowsAStalledStream();
@@ -594,6 +597,75 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
     QVERIFY2(rendered, qPrintable(QStringLiteral("%1 of 100 blocks rendered while the instrument's samples were read")
                                       .arg(blocks.load())));
     QVERIFY2(loudest > 0.01f, "the held note was not in the blocks rendered meanwhile");
+}
+
+namespace {
+// FluidSynth unlocks a sample's memory (munlock) before it frees it; the test
+// executable's own munlock, found before the C library's, counts the calls,
+// and those made on the thread that is marked as the audio thread.
+thread_local bool t_audioThread = false;
+std::atomic<int> g_audioThreadUnlocks{0}, g_unlocks{0};
+} // namespace
+
+extern "C" int munlock(const void* address, std::size_t length)
+{
+    using Real = int (*)(const void*, std::size_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "munlock"));
+    ++g_unlocks;
+    if (t_audioThread)
+        ++g_audioThreadUnlocks;
+    return real ? real(address, length) : 0;
+}
+
+void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
+{
+    // Holding an arrow key in the instrument list: forty instruments in
+    // turn, each with a short note whose tail still sounds when the next
+    // ones are chosen. Whatever thread sees an instrument's last note end, its
+    // samples must not be let go of there when that is the audio thread.
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::vector<float> left(256), right(256);
+    synth.render(left.data(), right.data(), 256); // the SoundFont is read
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        // In time, as a stream's thread: the tails last as long as they
+        // would be heard.
+        t_audioThread = true;
+        std::vector<float> l(256), r(256);
+        auto next = std::chrono::steady_clock::now();
+        const auto block = std::chrono::microseconds(256 * 1000000 / 48000);
+        while (!done) {
+            synth.render(l.data(), r.data(), 256);
+            std::this_thread::sleep_until(next += block);
+        }
+    });
+    // Thirty a second, as the list moves with a key held.
+    for (int program = 1; program <= 40; ++program) {
+        synth.send(message(0xC0, std::uint8_t(program)), 0);
+        synth.send(message(0x90, 72, 110), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        synth.send(message(0x80, 72, 64), 0);
+    }
+    // Once every tail has ended, the instruments no channel holds are let
+    // go of, off the audio thread.
+    const int before = g_unlocks;
+    const auto quietFrom = std::chrono::steady_clock::now();
+    // (A release can last seconds below what the output shows: here up to 9.)
+    bool letGo = false;
+    for (int i = 0; i < 2000 && !letGo; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        letGo = g_unlocks - before >= 30;
+    }
+    qInfo("%d samples let go of %.1f s after the last note", g_unlocks - before,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - quietFrom).count());
+    done = true;
+    audio.join();
+    QCOMPARE(g_audioThreadUnlocks.load(), 0);
+    QVERIFY2(letGo, qPrintable(QStringLiteral("%1 samples let go of after the sweep").arg(g_unlocks - before)));
 }
 
 void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
