@@ -1,4 +1,5 @@
 #include "application.h"
+#include "endsignals.h"
 #include "form.h"
 
 #include <QFontDatabase>
@@ -11,13 +12,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,18 +24,7 @@
 
 namespace {
 
-// Written by the signal handler, read by the event loop: a signal handler may
-// do nothing but write a byte.
-int g_signalPipe[2] = {-1, -1};
 TApplication* g_application = nullptr;
-
-void onEndSignal(int signal)
-{
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
 
 bool isSet(const char* name)
 {
@@ -153,22 +141,6 @@ ExitFunction systemExit()
     return f;
 }
 
-// SIGTERM, SIGINT and SIGHUP write a byte to the pipe from the first moment
-// on, before the toolkit starts: one that comes while it starts is read once
-// the event loop can (the program then ends as the close box ends it), and
-// never kills the process.
-void catchEndSignals()
-{
-    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
 } // namespace
 
 // The toolkit ends the process with _exit, running no exit handler, when its
@@ -219,6 +191,7 @@ TApplication::TApplication(int& argc, char** argv) : m_app(argc, argv)
     g_startMessages = nullptr;
 
     g_application = this;
+    endSignalsToolkitStarted();
     // The font database is filled at its first use, a pass over every font
     // installed; a thread of its own fills it while the window is built.
     m_fontsReady = std::thread([] { QFontDatabase::families(); });
@@ -234,23 +207,19 @@ TApplication::~TApplication()
         m_fontsReady.join();
     m_mainForm.reset();
     g_application = nullptr;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(signal, SIG_DFL);
+    releaseEndSignals();
 }
 
 void TApplication::watchEndSignals()
 {
-    if (g_signalPipe[0] < 0)
+    if (endSignalFd() < 0)
         return;
     // A signal that came while the toolkit started: the window is not shown.
-    unsigned char byte;
-    while (::read(g_signalPipe[0], &byte, 1) == 1)
+    if (takeEndSignals())
         m_ending = true;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_app);
+    auto* notifier = new QSocketNotifier(endSignalFd(), QSocketNotifier::Read, &m_app);
     QObject::connect(notifier, &QSocketNotifier::activated, &m_app, [this] {
-        unsigned char pending;
-        while (::read(g_signalPipe[0], &pending, 1) == 1) {
-        }
+        takeEndSignals();
         endRequested();
     });
 }
@@ -258,6 +227,7 @@ void TApplication::watchEndSignals()
 void TApplication::endRequested()
 {
     // Leaves every loop, a modal box's too; Run then destroys the window.
+    endSignalsEndingInOrder();
     m_ending = true;
     QCoreApplication::exit(0);
 }
@@ -296,6 +266,7 @@ int TApplication::Run()
         m_mainForm->show();
         rc = QApplication::exec();
     }
+    endSignalsEndingInOrder();
     m_mainForm.reset();
     return m_ending ? 0 : rc;
 }
