@@ -11,6 +11,10 @@ if [ "$TONMIRA_AUDIO" = pipewire ]; then socket=$XDG_RUNTIME_DIR/pipewire-0; els
 queued() { ss -xlH | awk -v path="$socket" '$5 == path { print $3 }'; }
 more_queued() { [ "$(queued)" -gt "$1" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# Signals of one kind do not queue: the second is sent once the first is no
+# longer pending (bit N-1 of the process's pending set).
+taken() { local pending; pending=$(awk '/^ShdPnd:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 0
+    [ -z "$pending" ] || (( ((16#$pending) >> ($2 - 1) & 1) == 0 )); }
 
 for signals in TERM INT HUP "TERM TERM"; do
     name=${signals// /-}
@@ -21,7 +25,10 @@ for signals in TERM INT HUP "TERM TERM"; do
     started+=("$pid")
     check "$signals: the program waits for the stopped server" wait_until 10 more_queued "$before"
     asked=$(now_s)
-    for signal in $signals; do kill -s "$signal" "$pid"; done
+    for signal in $signals; do
+        wait_until 2 taken "$pid" "$(kill -l "$signal")"
+        kill -s "$signal" "$pid"
+    done
     wait_until 5 ended "$pid"
     took=$(calc "$(now_s) - $asked")
     status=running
