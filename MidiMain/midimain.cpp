@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -53,20 +54,63 @@ BYTE velocityAt(int y, int height)
 // How long a key sounds when a screen reader presses it, in milliseconds.
 constexpr int kPressLength = 300;
 
-// Semitone indices (0 = p1) in the order the panels are created, so that the
-// black keys lie above the white keys they overlap.
-constexpr std::array<int, 37> kCreationOrder = {
-    0, 2, 4, 5, 7, 9, 11, 1, 3, 6, 8, 10,
-    12, 14, 16, 17, 19, 21, 23, 13, 15, 18, 20, 22,
-    24, 26, 28, 29, 31, 33, 35, 36, 25, 27, 30, 32, 34,
-};
-
 // How a screen reader says a note: "C4" is middle C, "C sharp 4" above it.
 std::string noteName(int note)
 {
     static const char* const names[12] = {"C", "C sharp ", "D", "D sharp ", "E", "F",
                                           "F sharp ", "G", "G sharp ", "A", "A sharp ", "B"};
     return names[note % 12] + std::to_string(note / 12 - 1);
+}
+
+// --- The layout, in client pixels (a strip control's in PanelTop's) ---------
+
+struct Place {
+    const char* name;
+    int left, top, width, height;
+};
+
+// The key panels by semitone, p1 first.
+constexpr TPanel* TForm1::*kKeyNames[kKeyCount] = {
+    &TForm1::p1, &TForm1::p2, &TForm1::p3, &TForm1::p4, &TForm1::p5, &TForm1::p6, &TForm1::p7,
+    &TForm1::p8, &TForm1::p9, &TForm1::p10, &TForm1::p11, &TForm1::p12, &TForm1::p13, &TForm1::p14,
+    &TForm1::p15, &TForm1::p16, &TForm1::p17, &TForm1::p18, &TForm1::p19, &TForm1::p20, &TForm1::p21,
+    &TForm1::p22, &TForm1::p23, &TForm1::p24, &TForm1::p25, &TForm1::p26, &TForm1::p27, &TForm1::p28,
+    &TForm1::p29, &TForm1::p30, &TForm1::p31, &TForm1::p32, &TForm1::p33, &TForm1::p34, &TForm1::p35,
+    &TForm1::p36, &TForm1::p37,
+};
+
+// Semitone indices (0 = p1) in the order the panels are created, so that the
+// black keys lie above the white keys they overlap.
+constexpr std::array<int, kKeyCount> kCreationOrder = {
+    0, 2, 4, 5, 7, 9, 11, 1, 3, 6, 8, 10,
+    12, 14, 16, 17, 19, 21, 23, 13, 15, 18, 20, 22,
+    24, 26, 28, 29, 31, 33, 35, 36, 25, 27, 30, 32, 34,
+};
+
+// White keys overlap their neighbours by a pixel; a black key starts 8
+// pixels before the white key to its right.
+constexpr int kKeysLeft = 8, kKeysTop = 66, kWhitePitch = 24;
+constexpr int kWhiteWidth = 25, kWhiteHeight = 113, kBlackWidth = 17, kBlackHeight = 65;
+
+constexpr Place kPanelTop = {"PanelTop", 0, 0, 545, 65};
+constexpr Place kSideBars[] = {{"Panel38", 0, 64, 9, 121}, {"Panel39", 536, 63, 9, 122}};
+constexpr Place kShape = {"Shape1", 5, 5, 175, 56};
+constexpr Place kLogo = {"Image1", 8, 8, 169, 50};
+constexpr Place kList = {"ListBox1", 376, 4, 161, 57};
+constexpr Place kOctaveGroup = {"RadioGroup1", 286, 8, 81, 41};
+constexpr Place kOctaveButtons[] = {{"RadioButton1", 296, 24, 17, 17}, {"RadioButton2", 320, 24, 17, 17},
+                                    {"RadioButton3", 344, 24, 17, 17}};
+constexpr const char* kOctaveNames[] = {"Octave down", "Middle octave", "Octave up"};
+constexpr Place kHold = {"Hold", 192, 34, 81, 17};
+constexpr Place kStopAll = {"ButtonAll", 192, 13, 81, 17};
+
+// Names the control and puts it in its place.
+template <class Control>
+Control* placed(Control* control, const Place& place)
+{
+    setControlName(control, place.name);
+    control->setGeometry(place.left, place.top, place.width, place.height);
+    return control;
 }
 
 } // namespace
@@ -107,127 +151,119 @@ void TForm1::createLayout()
     setIconResources({":/tonmira/icon.png", ":/tonmira/icons/16x16/tonmira.png",
                       ":/tonmira/icons/48x48/tonmira.png", ":/tonmira/icons/64x64/tonmira.png",
                       ":/tonmira/icons/128x128/tonmira.png", ":/tonmira/icons/256x256/tonmira.png"});
+    createKeys();
+    createStrip();
+    createLogo();
+    createInstrumentList();
+    createOctaveButtons();
+    createHoldAndStopAll();
+    onKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+    onKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
+}
 
-    TPanel** named[37] = {&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9, &p10, &p11, &p12, &p13,
-                          &p14, &p15, &p16, &p17, &p18, &p19, &p20, &p21, &p22, &p23, &p24, &p25,
-                          &p26, &p27, &p28, &p29, &p30, &p31, &p32, &p33, &p34, &p35, &p36, &p37};
-    int whiteIndex[37];
-    for (int i = 0, k = 0; i < 37; ++i)
+void TForm1::createKeys()
+{
+    int whiteIndex[kKeyCount];
+    for (int i = 0, k = 0; i < kKeyCount; ++i)
         whiteIndex[i] = isBlackKey(i) ? -1 : k++;
-
     for (int i : kCreationOrder) {
-        auto* key = new TPanel(this);
-        const bool black = isBlackKey(i);
-        // White keys overlap their neighbours by a pixel; a black key starts
-        // 8 pixels before the white key to its right.
-        const int left = black ? 8 + 24 * whiteIndex[i + 1] - 8 : 8 + 24 * whiteIndex[i];
-        key->setGeometry(left, 66, black ? 17 : 25, black ? 65 : 113);
-        key->setColor(black ? clBlack : clWhite);
-        key->setBevelOuter(black ? bvLowered : bvRaised);
-        key->setBevelWidth(black ? 1 : 2);
-        key->setTag(48 + i);
-        const TBevelCut resting = black ? bvLowered : bvRaised;
-        // A screen reader's Press plays the key as a short click does.
-        const auto press = [key] {
-            if (!key->onMouseDown)
-                return;
-            key->onMouseDown(key, mbLeft, 0, 0, 0);
-            QTimer::singleShot(kPressLength, key, [key] {
-                if (key->onMouseUp)
-                    key->onMouseUp(key, mbLeft, 0, 0, 0);
-            });
-        };
-        setAccessibleButton(key, noteName(48 + i), press, [key, resting] { return key->bevelOuter() != resting; });
-        key->onMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-            p13MouseDown(s, b, sh, x, y);
-        };
-        key->onMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-            p13MouseUp(s, b, sh, x, y);
-        };
-        setControlName(key, "p" + std::to_string(i + 1));
-        m_keys[i] = key;
-        *named[i] = key;
+        const int left = isBlackKey(i) ? kKeysLeft + kWhitePitch * whiteIndex[i + 1] - 8
+                                       : kKeysLeft + kWhitePitch * whiteIndex[i];
+        m_keys[std::size_t(i)] = this->*kKeyNames[i] = createKey(i, left);
     }
+}
 
-    PanelTop = new TPanel(this);
-    setControlName(PanelTop, "PanelTop");
-    PanelTop->setGeometry(0, 0, 545, 65);
+TPanel* TForm1::createKey(int semitone, int left)
+{
+    auto* key = new TPanel(this);
+    const bool black = isBlackKey(semitone);
+    setControlName(key, "p" + std::to_string(semitone + 1));
+    key->setGeometry(left, kKeysTop, black ? kBlackWidth : kWhiteWidth, black ? kBlackHeight : kWhiteHeight);
+    key->setColor(black ? clBlack : clWhite);
+    key->setBevelOuter(black ? bvLowered : bvRaised);
+    key->setBevelWidth(black ? 1 : 2);
+    key->setTag(kLowestNote + semitone);
+    const TBevelCut resting = black ? bvLowered : bvRaised;
+    // A screen reader's Press plays the key as a short click does.
+    const auto press = [key] {
+        if (!key->onMouseDown)
+            return;
+        key->onMouseDown(key, mbLeft, 0, 0, 0);
+        QTimer::singleShot(kPressLength, key, [key] {
+            if (key->onMouseUp)
+                key->onMouseUp(key, mbLeft, 0, 0, 0);
+        });
+    };
+    setAccessibleButton(key, noteName(key->tag()), press, [key, resting] { return key->bevelOuter() != resting; });
+    key->onMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { p13MouseDown(s, b, sh, x, y); };
+    key->onMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { p13MouseUp(s, b, sh, x, y); };
+    return key;
+}
+
+void TForm1::createStrip()
+{
+    PanelTop = placed(new TPanel(this), kPanelTop);
     PanelTop->setColor(clBlue);
     PanelTop->setBevelOuter(bvRaised);
     PanelTop->setBevelWidth(3);
-
-    auto sideBar = [this](const char* name, int left, int top, int width, int height) {
-        auto* bar = new TPanel(this);
-        setControlName(bar, name);
-        bar->setGeometry(left, top, width, height);
+    TPanel** bars[] = {&Panel38, &Panel39};
+    for (std::size_t i = 0; i < std::size(kSideBars); ++i) {
+        TPanel* bar = *bars[i] = placed(new TPanel(this), kSideBars[i]);
         bar->setColor(clBlue);
         bar->setBevelOuter(bvRaised);
         bar->setBevelWidth(1);
-        return bar;
-    };
-    Panel38 = sideBar("Panel38", 0, 64, 9, 121);
-    Panel39 = sideBar("Panel39", 536, 63, 9, 122);
+    }
+}
 
-    Shape1 = new TShape(PanelTop);
-    setControlName(Shape1, "Shape1");
-    Shape1->setGeometry(5, 5, 175, 56);
+void TForm1::createLogo()
+{
+    Shape1 = placed(new TShape(PanelTop), kShape);
     Shape1->setPen(clWhite, 4);
-
-    Image1 = new TImage(PanelTop);
-    setControlName(Image1, "Image1");
-    Image1->setGeometry(8, 8, 169, 50);
+    Image1 = placed(new TImage(PanelTop), kLogo);
     Image1->loadPicture(":/tonmira/logo.bmp", ":/tonmira/logo@2x.png");
     Image1->onClick = [this](TObject* s) { Image1Click(s); };
     setAccessibleButton(Image1, "Open the maker's web page", [this] { Image1Click(Image1); });
+}
 
-    ListBox1 = new TListBox(PanelTop);
-    setControlName(ListBox1, "ListBox1");
-    ListBox1->setGeometry(376, 4, 161, 57);
+void TForm1::createInstrumentList()
+{
+    ListBox1 = placed(new TListBox(PanelTop), kList);
     ListBox1->setColors(clBlack, clLime);
     ListBox1->setFont(classicFont("MS Sans Serif", -11));
     for (int program = 0; program < 128; ++program)
         ListBox1->addItem(instrumentEntry(program));
     ListBox1->setItemHeight(13);
     setAccessibleText(ListBox1, "Instrument");
+    ListBox1->onClick = [this](TObject* s) { ListBox1Click(s); };
+}
 
-    RadioGroup1 = new TRadioGroup(PanelTop);
-    setControlName(RadioGroup1, "RadioGroup1");
-    RadioGroup1->setGeometry(286, 8, 81, 41);
+void TForm1::createOctaveButtons()
+{
+    RadioGroup1 = placed(new TRadioGroup(PanelTop), kOctaveGroup);
     RadioGroup1->setCaption(" Octave ");
     RadioGroup1->setFont(classicFont("Arial", -12));
     RadioGroup1->setCaptionColor(clWhite);
-
-    TRadioButton** radios[3] = {&RadioButton1, &RadioButton2, &RadioButton3};
-    const char* const octaveNames[3] = {"Octave down", "Middle octave", "Octave up"};
-    for (int i = 0; i < 3; ++i) {
-        auto* radio = new TRadioButton(PanelTop);
-        setControlName(radio, "RadioButton" + std::to_string(i + 1));
-        radio->setGeometry(296 + 24 * i, 24, 17, 17);
-        radio->setTag(12 * (i - 1));
+    TRadioButton** radios[] = {&RadioButton1, &RadioButton2, &RadioButton3};
+    for (std::size_t i = 0; i < std::size(kOctaveButtons); ++i) {
+        TRadioButton* radio = *radios[i] = placed(new TRadioButton(PanelTop), kOctaveButtons[i]);
+        radio->setTag(kOctave * (int(i) - 1));
         radio->onClick = [this](TObject* s) { RadioButton1Click(s); };
-        setAccessibleText(radio, octaveNames[i]);
-        *radios[i] = radio;
+        setAccessibleText(radio, kOctaveNames[i]);
     }
     RadioButton2->setChecked(true);
+}
 
-    Hold = new TCheckBox(PanelTop);
-    setControlName(Hold, "Hold");
-    Hold->setGeometry(192, 34, 81, 17);
+void TForm1::createHoldAndStopAll()
+{
+    Hold = placed(new TCheckBox(PanelTop), kHold);
     Hold->setCaption("Hold Notes");
     Hold->setFont(classicFont("MS Sans Serif", -11));
     Hold->setFontColor(clWhite);
     Hold->setTabStop(false);
-
-    ButtonAll = new TButton(PanelTop);
-    setControlName(ButtonAll, "ButtonAll");
-    ButtonAll->setGeometry(192, 13, 81, 17);
+    ButtonAll = placed(new TButton(PanelTop), kStopAll);
     ButtonAll->setCaption("Stop All Notes");
     ButtonAll->setTabStop(false);
     ButtonAll->onClick = [this](TObject* s) { ButtonAllClick(s); };
-
-    ListBox1->onClick = [this](TObject* s) { ListBox1Click(s); };
-    onKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
-    onKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
 
 // --- Window life -----------------------------------------------------------
@@ -250,6 +286,7 @@ void TForm1::FormDestroy(TObject*)
 
 // --- Playing the keys ------------------------------------------------------
 
+// The press of any of the 37 key panels (the classic design's name).
 void TForm1::p13MouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int, int Y)
 {
     auto* key = static_cast<TPanel*>(Sender);
@@ -259,14 +296,15 @@ void TForm1::p13MouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int,
     const bool pointed = Shift & (ssLeft | ssRight | ssMiddle);
     const BYTE velocity = VelocityByPosition && pointed ? velocityAt(Y, key->height()) : NoteVelocity;
     key->setBevelOuter(key->color() == clBlack ? bvRaised : bvLowered);
-    m_pressedNotes[key->tag() - 48].push_back(note);
+    m_pressedNotes[std::size_t(key->tag() - kLowestNote)].push_back(note);
     NoteOn(MidiOutHandle, MidiChannel, note, velocity);
 }
 
+// The release of any of the 37 key panels.
 void TForm1::p13MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
 {
     auto* key = static_cast<TPanel*>(Sender);
-    std::deque<BYTE>& pressed = m_pressedNotes[key->tag() - 48];
+    std::deque<BYTE>& pressed = m_pressedNotes[std::size_t(key->tag() - kLowestNote)];
     BYTE note = static_cast<BYTE>(key->tag() + OctaveOffset);
     if (!pressed.empty()) {
         note = pressed.front();
@@ -277,6 +315,7 @@ void TForm1::p13MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
         NoteOff(MidiOutHandle, MidiChannel, note, 127);
 }
 
+// The click of any of the three octave buttons (the classic design's name).
 void TForm1::RadioButton1Click(TObject* Sender)
 {
     OctaveOffset = static_cast<TRadioButton*>(Sender)->tag();
@@ -292,7 +331,7 @@ void TForm1::nameKeys()
 
 void TForm1::ButtonAllClick(TObject*)
 {
-    for (int note = 0; note <= 96; ++note)
+    for (int note = 0; note <= kHighestNote; ++note)
         NoteOff(MidiOutHandle, MidiChannel, static_cast<BYTE>(note), 127);
 }
 
@@ -387,7 +426,6 @@ void TForm1::ReportMidiError(int Result)
 {
     // Room for our texts with their detail (a path, what the system said).
     char text[512];
-    std::memset(text, ' ', sizeof text);
     midiOutGetErrorTextA(static_cast<MMRESULT>(Result), text, sizeof text);
     if (Result > 0)
         MessageDlg(std::string(text, strnlen(text, sizeof text)), mtError, mbOK);

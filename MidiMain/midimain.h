@@ -21,6 +21,14 @@
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 
+/// The keyboard: 37 key panels, p1 playing note 48 (C3) at the middle octave;
+/// the octave buttons shift it by an octave either way, so it reaches 36 to
+/// 96, and "Stop All Notes" turns off every note from 0 up to its top.
+inline constexpr int kKeyCount = 37;
+inline constexpr int kLowestNote = 48;
+inline constexpr int kOctave = 12;
+inline constexpr int kHighestNote = kLowestNote + kKeyCount - 1 + kOctave;
+
 // State that outlives a handler; one window per process.
 extern HMIDIOUT MidiOutHandle; ///< the open output port, null until opened
 extern int OctaveOffset;       ///< -12, 0 or +12 semitones
@@ -53,7 +61,7 @@ public:
     TButton* ButtonAll;
 
     /// The key panels by semitone: keys()[0] is p1.
-    const std::array<TPanel*, 37>& keys() const { return m_keys; }
+    const std::array<TPanel*, kKeyCount>& keys() const { return m_keys; }
 
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
@@ -61,6 +69,7 @@ public:
     void p13MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ListBox1Click(TObject* Sender);
     void RadioButton1Click(TObject* Sender);
+
     void ButtonAllClick(TObject* Sender);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void FormKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -74,16 +83,23 @@ public:
 
 private:
     void createLayout();
+    void createKeys();
+    TPanel* createKey(int semitone, int left);
+    void createStrip();
+    void createLogo();
+    void createInstrumentList();
+    void createOctaveButtons();
+    void createHoldAndStopAll();
     void nameKeys();
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.
     bool SoundFontFailureSaid = false;
 
-    std::array<TPanel*, 37> m_keys{};
+    std::array<TPanel*, kKeyCount> m_keys{};
     // The notes each panel's presses sounded, oldest first, so that a
     // release turns off what its press turned on even after an octave change.
-    std::array<std::deque<BYTE>, 37> m_pressedNotes;
+    std::array<std::deque<BYTE>, kKeyCount> m_pressedNotes;
 };
 
 extern TForm1* Form1;

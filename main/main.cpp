@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "midimain.h"
 
+#include <hlink/hlink.h>
 #include <mmsystem/mmsystem.h>
 #include <vcl/application.h>
 
@@ -20,7 +21,9 @@ int main(int argc, char** argv)
     NoteVelocity = static_cast<BYTE>(options.velocity);
     VelocityByPosition = options.velocityByPosition;
     MidiChannel = static_cast<BYTE>(options.channel - 1);
-    // The guardian first, while this is the only thread: it forks.
+    // While this is the only thread: both fork. The browser's launcher first,
+    // so that it holds nothing of the guardian's.
+    startBrowserLauncher();
     midiOutStartGuardian();
     // The output (its module to load, a SoundFont to read, an audio stream to
     // start) opens on a thread of its own while the window is built, and the

@@ -19,3 +19,12 @@ HRESULT HlinkNavigateString(void* initiator, const wchar_t* target);
 /// Tests put their own opener in place of the desktop's; an empty function
 /// brings it back.
 void setUrlOpener(std::function<bool(const QUrl&)> opener);
+
+/// Forks the process that starts the browser from now on, so that the browser
+/// gets the limits the program was started with, not those the program sets
+/// for itself later (the built-in synthesizer's real-time set-up lowers
+/// RLIMIT_RTTIME, which no unprivileged process can raise again). Call at
+/// launch, while the program runs no other thread and holds nothing another
+/// process must not keep open. Without it the browser is started from the
+/// program itself.
+void startBrowserLauncher();

@@ -6,12 +6,10 @@
 #include <QGuiApplication>
 
 #ifdef TONMIRA_HAVE_XCB_XKB
+#include "xcbxkb.h"
+
 #include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-// The XKB header uses a C++ keyword as a member name.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
+
 #include <cstdlib>
 #endif
 

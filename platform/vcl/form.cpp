@@ -1,10 +1,12 @@
 #include "form.h"
 #include "accessibility.h"
+#include "panel.h"
 #include "virtualkeys.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QWindow>
 
@@ -101,6 +103,10 @@ void TForm::setKeyPreview(bool on)
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_watchedWindow) {
+        watchWindow(event);
+        return false;
+    }
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
@@ -154,8 +160,48 @@ void TForm::releaseAllKeys()
         keyUp(m_keysDown.front(), 0);
 }
 
+void TForm::watchWindow(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+        // A modal box came up: the releases of the keys and buttons held
+        // now will not reach the window, which may even keep the keyboard
+        // (a compositor that does not hand it to the box).
+        releaseAllKeys();
+        TPanel::letGoOfMouse(this, Qt::AllButtons);
+        break;
+    case QEvent::Leave:
+        // While a button is down the pointer stays the window's; leaving
+        // then means the desktop ended the capture (a grab of its own).
+        TPanel::letGoOfMouse(this, Qt::AllButtons);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        // A button that is up, or goes down again, without its release
+        // having come (it went to another client's grab): let go of its
+        // press. A button's own release still goes to its panel.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        Qt::MouseButtons up = ~mouse->buttons();
+        if (event->type() == QEvent::MouseButtonRelease)
+            up &= ~mouse->button();
+        else if (event->type() != QEvent::MouseMove)
+            up |= mouse->button();
+        TPanel::letGoOfMouse(this, up);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void TForm::showEvent(QShowEvent* event)
 {
+    if (windowHandle() && windowHandle() != m_watchedWindow) {
+        m_watchedWindow = windowHandle();
+        m_watchedWindow->installEventFilter(this);
+    }
 #ifdef TONMIRA_HAVE_WAYLAND
     // The window exists from the first show on; its state changes reach us
     // at once, before the toolkit sends what it was asked.
@@ -173,8 +219,11 @@ void TForm::showEvent(QShowEvent* event)
 void TForm::changeEvent(QEvent* event)
 {
     // Once the window has lost the keyboard the releases of keys still down
-    // go elsewhere: release them now, or their notes would sound on.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    // go elsewhere, and those of the mouse's buttons may: release them now,
+    // or their notes would sound on.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         releaseAllKeys();
+        TPanel::letGoOfMouse(this, Qt::AllButtons);
+    }
     QWidget::changeEvent(event);
 }

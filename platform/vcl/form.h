@@ -4,6 +4,7 @@
 
 #include "types.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -46,8 +47,10 @@ private:
     void keyDown(std::uint16_t key, TShiftState shift);
     void keyUp(std::uint16_t key, TShiftState shift);
     void releaseAllKeys();
+    void watchWindow(QEvent* event);
 
     bool m_keyPreview = false;
+    QPointer<QWindow> m_watchedWindow; // its mouse events and blocking, before the controls see them
     QMetaObject::Connection m_stateWatch;
     std::vector<std::uint16_t> m_keysDown;
 };

@@ -6,9 +6,15 @@
 #include <QPointingDevice>
 #include <QTouchEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 const QColor kHighlight(255, 255, 255);
 const QColor kShadow(128, 128, 128);
+
+// The panels a mouse button holds down now: rarely more than one.
+std::vector<TPanel*> g_mouseHolders;
 
 // The panel of this window that a finger at `global` presses: the topmost
 // one that answers presses (a black key lies above its white neighbours).
@@ -39,6 +45,11 @@ TPanel::TPanel(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     // A finger taken as touch arrives as no mouse event besides.
     setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+TPanel::~TPanel()
+{
+    std::erase(g_mouseHolders, this);
 }
 
 void TPanel::setColor(TColor color)
@@ -148,11 +159,16 @@ void TPanel::paintEvent(QPaintEvent*)
 
 void TPanel::mousePressEvent(QMouseEvent* event)
 {
-    if (onMouseDown) {
-        const QPoint p = event->position().toPoint();
-        onMouseDown(this, toMouseButton(event->button()),
-                    toShiftState(event->modifiers(), event->buttons()), p.x(), p.y());
-    }
+    if (!onMouseDown)
+        return;
+    // Held from here on: the press may open a modal box, whose coming the
+    // window answers by letting go of what it holds.
+    if (!m_mouseHeld)
+        g_mouseHolders.push_back(this);
+    m_mouseHeld |= event->button();
+    const QPoint p = event->position().toPoint();
+    onMouseDown(this, toMouseButton(event->button()),
+                toShiftState(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* event)
@@ -162,9 +178,38 @@ void TPanel::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TPanel::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (!(m_mouseHeld & event->button()))
+        return; // let go of already, or pressed elsewhere
+    m_mouseHeld &= ~event->button();
+    if (!m_mouseHeld)
+        std::erase(g_mouseHolders, this);
     if (onMouseUp) {
         const QPoint p = event->position().toPoint();
         onMouseUp(this, toMouseButton(event->button()),
                   toShiftState(event->modifiers(), event->buttons()), p.x(), p.y());
     }
+}
+
+void TPanel::letGoOf(Qt::MouseButtons buttons)
+{
+    for (unsigned bit = 1; bit <= Qt::MaxMouseButton; bit <<= 1) {
+        const auto button = static_cast<Qt::MouseButton>(bit);
+        if (!(m_mouseHeld & buttons & button))
+            continue;
+        m_mouseHeld &= ~button;
+        if (!m_mouseHeld)
+            std::erase(g_mouseHolders, this);
+        if (onMouseUp)
+            onMouseUp(this, toMouseButton(button), 0, 0, 0);
+    }
+}
+
+void TPanel::letGoOfMouse(const QWidget* window, Qt::MouseButtons buttons)
+{
+    // A handler may press or release panels meanwhile: work on a copy.
+    const std::vector<TPanel*> holders = g_mouseHolders;
+    for (TPanel* panel : holders)
+        if (std::find(g_mouseHolders.begin(), g_mouseHolders.end(), panel) != g_mouseHolders.end()
+            && panel->window() == window)
+            panel->letGoOf(buttons);
 }

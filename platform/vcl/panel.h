@@ -13,6 +13,7 @@
 class TPanel : public QWidget, public TControl {
 public:
     explicit TPanel(QWidget* parent);
+    ~TPanel() override;
 
     TColor color() const { return m_color; }
     void setColor(TColor color);
@@ -23,9 +24,15 @@ public:
 
     /// Runs on every button press (the second press of a double click too).
     TMouseEvent onMouseDown;
-    /// Runs on every button release. While any button is down the panel that
-    /// took the press keeps the mouse, so its release always comes back here.
+    /// Runs on the release of each button that pressed this panel. While any
+    /// button is down the panel that took the press keeps the mouse, so its
+    /// release comes back here; a release whose press it did not see is not
+    /// its own.
     TMouseEvent onMouseUp;
+
+    /// Runs onMouseUp for each of `buttons` still holding a panel of `window`
+    /// down: the window lost the mouse, and those releases will not come.
+    static void letGoOfMouse(const QWidget* window, Qt::MouseButtons buttons);
 
 protected:
     bool event(QEvent* event) override;
@@ -39,9 +46,12 @@ private:
     void fingerTo(int id, TPanel* panel, QPointF global);
     void liftAllFingers();
 
+    void letGoOf(Qt::MouseButtons buttons);
+
     TColor m_color = clBlue;
     TBevelCut m_bevelOuter = bvRaised;
     int m_bevelWidth = 1;
+    Qt::MouseButtons m_mouseHeld; // the buttons whose press came here, not yet released
     // The fingers that came down on this panel, each with the panel it
     // presses now (it may have slid onto another one, or off the keys).
     std::map<int, QPointer<TPanel>> m_fingers;

@@ -1,4 +1,5 @@
 #include "virtualkeys.h"
+#include "keymaps.h"
 
 #include <QGuiApplication>
 

@@ -5,11 +5,14 @@
 # real polkit daemon, the latter with a rule that lets this user have real
 # time (a desktop grants it to the active session's user). The thread that
 # feeds the audio server must end up real-time through RTKit; without RTKit
-# the program plays on as it is. Needs root (daemons, another user; exit 77
-# without).
+# the program plays on as it is. The limit RTKit asks for (RLIMIT_RTTIME,
+# which the user cannot raise again) stays the program's: a browser started
+# from the logo gets the user's own. Needs root (daemons, another user; exit
+# 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
+. "$here/xdisplay.sh"
 . "$here/../common/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
@@ -123,6 +126,35 @@ for _ in $(seq 100); do rt=$(realtime_threads "$PROG"); [ -n "$rt" ] && break; s
 echo "real-time threads of the program (tid policy priority): ${rt:-none}"
 check 'the audio thread runs real-time, round-robin, at priority 4' test "$(echo "$rt" | awk '{print $2, $3}')" = "2 4"
 check 'RTKit made it so' grep -q "Successfully made thread ${rt%% *} of process $PROG " "$ARTIFACTS/realtime-rtkit.log"
+kill "$PROG"; wait "$PROG" 2>/dev/null
+
+# On an X server, with a browser that writes down its limit: the logo.
+display=$(free_x_display 151 200)
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/realtime-xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+rttime() { grep '^Max realtime timeout' "/proc/$1/limits" | tr -s ' '; }
+printf '#!/bin/sh
+grep "^Max realtime timeout" /proc/$$/limits | tr -s " " >"%s.part"
+mv "%s.part" "%s"
+' \
+    "$work/home/opened" "$work/home/opened" "$work/home/opened" >"$work/home/browser"
+chmod 755 "$work/home/browser"
+own=$("${as_user[@]}" sh -c 'grep "^Max realtime timeout" /proc/self/limits | tr -s " "')
+"${as_user[@]}" env DISPLAY=":$display" BROWSER="$work/home/browser" "$work/bin/tonmira" \
+    >"$ARTIFACTS/realtime-program-logo.log" 2>&1 &
+PROG=$!
+pids+=($PROG)
+for _ in $(seq 100); do [ -n "$(realtime_threads "$PROG")" ] && break; sleep 0.1; done
+lowered=$(rttime "$PROG")
+window=$(DISPLAY=":$display" wait_visible '^Velquor Tonmira$')
+if [ -n "$window" ]; then
+    DISPLAY=":$display" xdotool mousemove --window "$window" 92 33 click 1
+fi
+for _ in $(seq 100); do [ -s "$work/home/opened" ] && break; sleep 0.1; done
+echo "RLIMIT_RTTIME: the user's \"$own\", the program's \"$lowered\", the browser's \"$(cat "$work/home/opened" 2>/dev/null)\""
+check 'the program lowered its own RLIMIT_RTTIME for RTKit' test -n "$lowered" -a "$lowered" != "$own"
+check 'the browser started from the logo has the user'"'"'s own' test "$(cat "$work/home/opened" 2>/dev/null)" = "$own"
 kill "$PROG"; wait "$PROG" 2>/dev/null
 
 kill "$RTKIT" 2>/dev/null

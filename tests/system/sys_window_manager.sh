@@ -2,7 +2,7 @@
 # Under a real window manager (openbox, or with TONMIRA_WM=mutter GNOME's on
 # X11): the window offers neither maximise nor resize and keeps its size
 # when asked to, and losing the focus to another program's window while a
-# key is held stops the note.
+# key is held, by the computer's keyboard or by the mouse, stops the note.
 . "$(dirname "$0")/lib.sh"
 : "${ENDINGS_HOST:?}"
 wm=${TONMIRA_WM:-openbox}
@@ -75,4 +75,30 @@ echo "note-ons $(count 'on 60'); note-offs of middle C before the click $before,
 check 'the note sounded' test "$(count 'on 60')" -eq 1
 check 'the click gave the other window the focus' test "$active" = "$other"
 check 'the focus loss stopped the note' test "$before" -eq 0 -a "$after" -eq 1
+
+# The mouse holds p13 down and drags outside the window and back: the note
+# sounds on; another window taking the focus meanwhile stops it, and the
+# button's release, which still comes to the window, sends nothing more.
+xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+wait_until 3 active_is "$WID"
+: >"$JOURNAL"
+read -r kx ky < <(key_centre 13)
+move_to "$kx" "$ky"
+xdotool mousedown 1
+wait_until 3 has 'on 60'
+xdotool mousemove 900 200
+sleep 0.3
+xdotool mousemove --window "$WID" "$kx" "$ky"
+sleep 0.3
+dragged=$(count 'off 60')
+xdotool windowactivate "$other"
+wait_until 3 has 'off 60'
+wait_until 3 active_is "$other"
+lost=$(count 'off 60')
+xdotool mouseup 1
+sleep 0.3
+echo "mouse on p13: note-ons $(count 'on 60'); note-offs after the drag $dragged, after the focus loss $lost, after the release $(count 'off 60')"
+check 'a drag outside the window and back keeps the note' test "$(count 'on 60')" -eq 1 -a "$dragged" -eq 0
+check 'the focus loss stopped the note the mouse held' test "$lost" -eq 1
+check 'and the late release sent nothing more' test "$(count 'off 60')" -eq 1
 finish

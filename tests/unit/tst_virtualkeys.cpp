@@ -1,5 +1,6 @@
 // Physical keys to key codes: the same physical key gives the same code on
 // every layout; offscreen events fall back to Qt's key.
+#include <vcl/keymaps.h>
 #include <vcl/virtualkeys.h>
 
 #include <QtTest>

@@ -11,6 +11,8 @@ private slots:
     void releaseOutsideReachesThePressedKey_data();
     void releaseOutsideReachesThePressedKey();
     void doubleClickPlaysTwice();
+    void losingTheMouseReleasesTheKey_data();
+    void losingTheMouseReleasesTheKey();
     void octaves_data();
     void octaves();
     void octaveChangeWhileHeldTurnsOffTheNotePlayed();
@@ -97,6 +99,49 @@ void TestMousePlaying::doubleClickPlaysTwice()
     QVERIFY(atRest(f.form->p13));
 }
 
+void TestMousePlaying::losingTheMouseReleasesTheKey_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another window takes the keyboard") << "deactivated";
+    QTest::newRow("the desktop ends the capture: the pointer leaves") << "leave";
+    QTest::newRow("the release went to another client: a move with the button up") << "move";
+    QTest::newRow("the release went to another client: the button goes down on p20") << "press";
+}
+
+void TestMousePlaying::losingTheMouseReleasesTheKey()
+{
+    // The left button holds p13 down; then the window loses the mouse, and
+    // the button's release will not come (or comes too late to count).
+    QFETCH(QString, how);
+    FormFixture f;
+    QWidget other;
+    f.press(f.form->p13);
+    const QPoint at = f.centreOf(f.form->p13);
+    if (how == "deactivated") {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    } else if (how == "leave") {
+        QEvent leave(QEvent::Leave);
+        QGuiApplication::sendEvent(f.window(), &leave);
+    } else if (how == "move") {
+        QMouseEvent move(QEvent::MouseMove, at, at, f.form->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QGuiApplication::sendEvent(f.window(), &move);
+    } else {
+        f.press(f.form->p20);
+    }
+    QCOMPARE(f.notesOff(), std::vector<int>{60});
+    QVERIFY(atRest(f.form->p13));
+    QCOMPARE(f.notesOn(), how == "press" ? (std::vector<int>{60, 67}) : std::vector<int>{60});
+
+    // The release, should it come after all, ends only what is still down.
+    f.releaseAt(at);
+    QCOMPARE(f.notesOff(), how == "press" ? (std::vector<int>{60, 67}) : std::vector<int>{60});
+    for (TPanel* key : f.form->keys())
+        QVERIFY2(atRest(key), qPrintable(key->objectName()));
+}
+
 void TestMousePlaying::octaves_data()
 {
     QTest::addColumn<int>("radio");
@@ -178,7 +223,10 @@ void TestMousePlaying::pressingASoundingNoteAgainSendsASecondNoteOn()
 void TestMousePlaying::stopAllSends97NoteOffs()
 {
     FormFixture f;
-    f.press(f.form->p13);
+    // The key is held by its computer key, so that the mouse is free for the
+    // button (a second press of a button already down would mean that its
+    // release was lost).
+    f.keyDown(Qt::Key_I);
     f.form->Hold->setChecked(true);
     f.click(f.form->ButtonAll);
     std::vector<std::uint32_t> words = f.recorder->words();

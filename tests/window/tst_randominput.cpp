@@ -206,6 +206,8 @@ private:
         } else if (chance(10)) { // another window takes the keyboard
             for (int key : m_keys) // the window lets go of the keys held
                 beforeKeyRelease(key);
+            if (!m_buttons.empty()) // and of the key the mouse holds
+                beforeRelease(m_grab);
             note(QStringLiteral("focus lost"));
             m_other.show();
             m_other.activateWindow();

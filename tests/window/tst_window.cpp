@@ -3,6 +3,7 @@
 #include "instruments.h"
 
 #include <QAccessible>
+#include <QTimer>
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -21,6 +22,8 @@ private slots:
     void deviceFailsThenRecovers();
     void failedOpen_data();
     void failedOpen();
+    void pressThatOpensABoxIsReleased_data();
+    void pressThatOpensABoxIsReleased();
     void closingStopsNotesThenClosesThePort();
     void screenReadersKnowEveryControl();
     void keysAreNamedButtonsCheckedWhileDown_data();
@@ -391,6 +394,74 @@ void TestWindow::failedOpen()
     f.form->ProgramChange(MidiOutHandle, 0, 4);
     QCOMPARE(f.boxes.size(), std::size_t(3));
     QCOMPARE(f.sent(), std::size_t(0));
+}
+
+void TestWindow::pressThatOpensABoxIsReleased_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<bool>("boxTakesKeyboard");
+    QTest::newRow("key I, the box takes the keyboard") << false << true;
+    QTest::newRow("key I, the window keeps the keyboard") << false << false;
+    QTest::newRow("mouse on p13, the box takes the keyboard") << true << true;
+    QTest::newRow("mouse on p13, the window keeps the keyboard") << true << false;
+}
+
+void TestWindow::pressThatOpensABoxIsReleased()
+{
+    // The press's note-on finds the synth gone, and the box saying so comes
+    // up, modal and shown, while the key or button is down; it goes up while
+    // the box is there, and the toolkit drops that release. Some compositors
+    // leave the keyboard with the window then: it hears of no deactivation.
+    QFETCH(bool, byMouse);
+    QFETCH(bool, boxTakesKeyboard);
+    FormFixture f;
+    struct : QObject {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ActivationChange; }
+    } keepsKeyboard;
+    const auto press = [&] {
+        if (byMouse)
+            f.press(f.form->p13);
+        else
+            QTest::keyPress(f.window(), Qt::Key_I);
+    };
+    const auto release = [&] {
+        if (byMouse)
+            f.release(f.form->p13);
+        else
+            QTest::keyRelease(f.window(), Qt::Key_I);
+    };
+    bool shown = false;
+    setMessageDialogObserver([&](QMessageBox& box) {
+        if (!boxTakesKeyboard)
+            f.form->installEventFilter(&keepsKeyboard);
+        QTimer::singleShot(0, &box, [&] {
+            shown = box.isVisible();
+            release();
+            box.accept();
+        });
+        return false;
+    });
+    f.recorder->failSends(1, MIDIERR_DEVICELOST);
+    press();
+    setMessageDialogObserver({});
+    f.form->removeEventFilter(&keepsKeyboard);
+    QVERIFY(shown);
+
+    // The key is known released: drawn at rest, its note turned off.
+    QVERIFY(f.form->keysDown().empty());
+    QVERIFY(atRest(f.form->p13));
+    QCOMPARE(f.notesOff(), std::vector<int>{60});
+
+    // An octave up, the key plays and ends its own note.
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    f.form->RadioButton3->click();
+    const std::size_t before = f.sent();
+    press();
+    release();
+    QCOMPARE(f.notesOn(before), std::vector<int>{72});
+    QCOMPARE(f.notesOff(before), std::vector<int>{72});
+    QVERIFY(atRest(f.form->p13));
 }
 
 void TestWindow::closingStopsNotesThenClosesThePort()

@@ -1,16 +1,10 @@
-// Keys by the keymap's own positional names. A keyboard sends key codes in a
-// keymap it chooses; a physical keyboard's keymap numbers keys as evdev does,
-// but a virtual or on-screen keyboard (remote desktops, typing tools) may
-// number them as it likes. Its keymap still names each key's position
-// ("AD08" is the key that carries I on a US keyboard) when it knows it; when
-// it does not, the key's symbol is read as on a US layout.
-#include "virtualkeys.h"
+// The Wayland follower: the keymap of the keyboard in use, as the compositor
+// sends it, on a keyboard object of our own on the toolkit's own seat.
+#include "keymaps.h"
 
 #include <xkbcommon/xkbcommon.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -23,69 +17,9 @@
 #endif
 
 #include <mutex>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #endif
-
-#ifdef TONMIRA_HAVE_XKB_X11
-#include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
-
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-// The XKB header uses a C++ keyword as a member name.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-#include <xkbcommon/xkbcommon-x11.h>
-#endif
-
-namespace {
-
-struct NamedKey {
-    const char* name;
-    std::uint16_t vk;
-};
-
-constexpr NamedKey kNamedKeys[] = {
-    {"ESC", VK_ESCAPE}, {"TLDE", VK_OEM_3}, {"BKSP", VK_BACK}, {"TAB", VK_TAB},
-    {"RTRN", VK_RETURN}, {"CAPS", VK_CAPITAL}, {"LFSH", VK_SHIFT}, {"RTSH", VK_SHIFT},
-    {"LCTL", VK_CONTROL}, {"RCTL", VK_CONTROL}, {"LALT", VK_MENU}, {"RALT", VK_MENU},
-    {"SPCE", VK_SPACE}, {"BKSL", VK_OEM_5}, {"LSGT", VK_OEM_102},
-    {"AE11", VK_OEM_MINUS}, {"AE12", VK_OEM_PLUS}, {"AD11", VK_OEM_4}, {"AD12", VK_OEM_6},
-    {"AC10", VK_OEM_1}, {"AC11", VK_OEM_7}, {"AB08", VK_OEM_COMMA}, {"AB09", VK_OEM_PERIOD},
-    {"AB10", VK_OEM_2}, {"UP", VK_UP}, {"DOWN", VK_DOWN}, {"LEFT", VK_LEFT}, {"RGHT", VK_RIGHT},
-    {"HOME", VK_HOME}, {"END", VK_END}, {"PGUP", VK_PRIOR}, {"PGDN", VK_NEXT}, {"INS", VK_INSERT},
-    {"DELE", VK_DELETE},
-};
-
-} // namespace
-
-std::uint16_t virtualKeyFromKeyName(const char* name)
-{
-    if (!name)
-        return 0;
-    // The letter and digit rows: AE01-AE10, AD01-AD10, AC01-AC09, AB01-AB07.
-    if (std::strlen(name) == 4 && name[0] == 'A' && name[2] >= '0' && name[2] <= '9'
-        && name[3] >= '0' && name[3] <= '9') {
-        static const char* const rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-        const int index = (name[2] - '0') * 10 + (name[3] - '0') - 1;
-        const char* row = name[1] == 'E' ? rows[0] : name[1] == 'D' ? rows[1]
-                        : name[1] == 'C' ? rows[2] : name[1] == 'B' ? rows[3] : nullptr;
-        if (row && index >= 0 && index < int(std::strlen(row)))
-            return static_cast<std::uint16_t>(row[index]);
-    }
-    if (name[0] == 'F' && name[1] == 'K') {
-        const int n = std::atoi(name + 2);
-        if (n >= 1 && n <= 12)
-            return static_cast<std::uint16_t>(VK_F1 + n - 1);
-    }
-    for (const NamedKey& k : kNamedKeys)
-        if (std::strcmp(k.name, name) == 0)
-            return k.vk;
-    return 0;
-}
 
 xkb_keymap* keymapFromFd(xkb_context* context, int fd, std::uint32_t size)
 {
@@ -100,15 +34,6 @@ xkb_keymap* keymapFromFd(xkb_context* context, int fd, std::uint32_t size)
         XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     munmap(text, size);
     return keymap;
-}
-
-std::uint16_t virtualKeyInKeymap(xkb_keymap* keymap, unsigned keycode, int qtKey)
-{
-    if (keymap) {
-        if (const std::uint16_t vk = virtualKeyFromKeyName(xkb_keymap_key_get_name(keymap, keycode)))
-            return vk;
-    }
-    return virtualKeyFromQtKey(qtKey);
 }
 
 #ifdef TONMIRA_HAVE_WAYLAND
@@ -270,88 +195,10 @@ private:
 } // namespace
 #endif
 
-#ifdef TONMIRA_HAVE_XKB_X11
-namespace {
-
-// The X server's keymap, read through XKB on the toolkit's own connection and
-// read again when the server says it changed (a new keyboard, a layout
-// switch, a typing tool remapping a key). Key codes follow the keyboard's
-// driver: evdev's on most desktops, but not on every server (XWayland passes
-// on what the compositor's keyboard uses).
-class ServerKeymap : public QAbstractNativeEventFilter {
-public:
-    static ServerKeymap& instance()
-    {
-        static ServerKeymap keymap;
-        return keymap;
-    }
-
-    xkb_keymap* current()
-    {
-        if (m_stale && m_connection) {
-            m_stale = false;
-            xkb_keymap_unref(m_keymap);
-            m_keymap = nullptr;
-            const int32_t device = xkb_x11_get_core_keyboard_device_id(m_connection);
-            if (device >= 0)
-                m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, device,
-                                                          XKB_KEYMAP_COMPILE_NO_FLAGS);
-        }
-        return m_keymap;
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (m_xkbEvent == 0 || type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) == m_xkbEvent
-            && (event->pad0 == XCB_XKB_NEW_KEYBOARD_NOTIFY || event->pad0 == XCB_XKB_MAP_NOTIFY))
-            m_stale = true;
-        return false;
-    }
-
-private:
-    ServerKeymap() : m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
-    {
-        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        m_connection = x11 ? x11->connection() : nullptr;
-        if (!m_connection || !m_context)
-            return;
-        uint8_t firstEvent = 0;
-        if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                         XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
-                                         nullptr, nullptr, &firstEvent, nullptr)) {
-            m_connection = nullptr;
-            return;
-        }
-        m_xkbEvent = firstEvent;
-        qApp->installNativeEventFilter(this);
-    }
-
-    xkb_context* m_context = nullptr;
-    xcb_connection_t* m_connection = nullptr;
-    xkb_keymap* m_keymap = nullptr;
-    uint8_t m_xkbEvent = 0;
-    bool m_stale = true;
-};
-
-} // namespace
-#endif
-
 xkb_keymap* waylandKeymap()
 {
 #ifdef TONMIRA_HAVE_WAYLAND
     return SeatKeymap::instance().current();
-#else
-    return nullptr;
-#endif
-}
-
-xkb_keymap* x11Keymap()
-{
-#ifdef TONMIRA_HAVE_XKB_X11
-    return ServerKeymap::instance().current();
 #else
     return nullptr;
 #endif

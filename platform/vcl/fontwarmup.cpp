@@ -1,0 +1,9 @@
+#include "fontwarmup.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+std::thread warmUpFonts()
+{
+    return std::thread([] { QFontDatabase::families(); });
+}
