@@ -264,7 +264,8 @@ struct SweepRow {
 };
 SweepRow instrumentSweep(Listener& listener, bool changes)
 {
-    SweepRow row{changes ? "Tonmira, 30 instrument changes a second" : "Tonmira, the same notes, no change"};
+    SweepRow row;
+    row.what = changes ? "Tonmira, 30 instrument changes a second" : "Tonmira, the same notes, no change";
     BuiltinSynthDevice synth;
     std::string detail;
     if (synth.open(detail) != 0)
@@ -433,7 +434,7 @@ int main(int argc, char** argv)
     if (sweepOnly) {
         midiOutClose(port); // the sweep plays on a synth of its own
         std::vector<SweepRow> rows;
-        for (int run = 0; run < 2; ++run)
+        for (int run = 0; run < 3; ++run)
             for (bool changes : {false, true})
                 rows.push_back(instrumentSweep(listener, changes));
         const HeldRow pacat = pacatReference(listener, 5, 10);
