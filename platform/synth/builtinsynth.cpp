@@ -1,11 +1,11 @@
 #include "builtinsynth.h"
+#include "fluidparts.h"
+#include "synthmodule.h"
+#include "synthoutput.h"
 #include "fluidlog.h"
 #include <mmsystem/mmsystem.h>
-#include "pipewireoutput.h"
-#include "pulseoutput.h"
 #include "realtime.h"
 #include "soundfontcheck.h"
-#include "synthmodule.h"
 
 #include <fluidsynth.h>
 
@@ -22,33 +22,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-struct BuiltinSynthDevice::Fluid {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
-};
-
-std::vector<std::string> BuiltinSynthDevice::defaultSoundFontPaths()
-{
-    return {
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/soundfonts/default.sf2",
-        "/usr/share/soundfonts/FluidR3_GM.sf2",
-        "/usr/share/soundfonts/FluidR3_GM2-2.sf2",
-        "/usr/share/sounds/sf3/MuseScore_General.sf3",
-        "/usr/share/soundfonts/default.sf3",
-    };
-}
-
-std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
-{
-    // Not SDL: FluidSynth's SDL driver has no callback mode, which the
-    // schedule and the gate need.
-    return {"pipewire", "pulseaudio", "alsa", "jack"};
-}
 
 BuiltinSynthDevice::BuiltinSynthDevice() : BuiltinSynthDevice(Options{}) {}
 
@@ -67,39 +40,28 @@ std::string BuiltinSynthDevice::name() const
     return kBuiltinSynthName;
 }
 
-namespace {
-// SoundFont reads that a test can hold: FluidSynth's own file calls, with the
-// options' hook before each read.
-std::atomic<const std::function<void()>*> g_beforeRead{nullptr};
-
-void* openSoundFont(const char* path)
+bool BuiltinSynthDevice::makeSettings()
 {
-    return std::fopen(path, "rb");
+    m_fluid->settings = new_fluid_settings();
+    if (!m_fluid->settings)
+        return false;
+    fluid_settings_setnum(m_fluid->settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(m_fluid->settings, "synth.gain", kGain);
+    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", kChannels);
+    // Only the samples of the instruments in use are kept in memory.
+    fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(m_fluid->settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(m_fluid->settings, "audio.periods", kPeriods);
+    // Otherwise PulseAudio picks its own, far larger buffer.
+    fluid_settings_setint(m_fluid->settings, "audio.pulseaudio.adjust-latency", 0);
+    fluid_settings_setstr(m_fluid->settings, "audio.pulseaudio.media-role", "music");
+    fluid_settings_setint(m_fluid->settings, "audio.realtime-prio", 0);
+    if (!m_options.effects) {
+        fluid_settings_setint(m_fluid->settings, "synth.reverb.active", 0);
+        fluid_settings_setint(m_fluid->settings, "synth.chorus.active", 0);
+    }
+    return true;
 }
-
-int readSoundFont(void* buffer, fluid_long_long_t count, void* file)
-{
-    if (const std::function<void()>* hook = g_beforeRead.load())
-        (*hook)();
-    return std::fread(buffer, static_cast<std::size_t>(count), 1, static_cast<FILE*>(file)) == 1 ? FLUID_OK
-                                                                                                 : FLUID_FAILED;
-}
-
-int seekSoundFont(void* file, fluid_long_long_t offset, int origin)
-{
-    return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
-}
-
-fluid_long_long_t tellSoundFont(void* file)
-{
-    return ftello(static_cast<FILE*>(file));
-}
-
-int closeSoundFont(void* file)
-{
-    return std::fclose(static_cast<FILE*>(file)) == 0 ? FLUID_OK : FLUID_FAILED;
-}
-} // namespace
 
 std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 {
@@ -119,26 +81,9 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     // What the opener must know at once: a SoundFont that can be read and an
     // output that plays. The synth itself is made, and the SoundFont read,
     // on a thread of its own afterwards; the output plays silence meanwhile
-    // and the first message waits for them.
-    m_fluid->settings = new_fluid_settings();
-    if (!m_fluid->settings)
+    // and the first messages wait for them.
+    if (!makeSettings())
         return MMSYSERR_NOMEM;
-    fluid_settings_setnum(m_fluid->settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_setnum(m_fluid->settings, "synth.gain", kGain);
-    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", kChannels);
-    // Only the samples of the instruments in use are kept in memory.
-    fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(m_fluid->settings, "audio.period-size", kPeriodSize);
-    fluid_settings_setint(m_fluid->settings, "audio.periods", kPeriods);
-    // Otherwise PulseAudio picks its own, far larger buffer.
-    fluid_settings_setint(m_fluid->settings, "audio.pulseaudio.adjust-latency", 0);
-    fluid_settings_setstr(m_fluid->settings, "audio.pulseaudio.media-role", "music");
-    fluid_settings_setint(m_fluid->settings, "audio.realtime-prio", 0);
-    if (!m_options.effects) {
-        fluid_settings_setint(m_fluid->settings, "synth.reverb.active", 0);
-        fluid_settings_setint(m_fluid->settings, "synth.chorus.active", 0);
-    }
-
     if (const std::string problem = soundFontProblem(m_soundFontPath); !problem.empty()) {
         detail = "SoundFont: " + m_soundFontPath + " " + problem + ".";
         close();
@@ -164,341 +109,6 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     m_loader = std::thread([this] { loadSoundFont(); });
     m_housekeeper = std::thread([this] { housekeep(); });
     return MMSYSERR_NOERROR;
-}
-
-void BuiltinSynthDevice::loadSoundFont()
-{
-    // Below the threads that put the window on the screen, which run
-    // meanwhile: the first note only waits for what is left of the read.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    bool loaded, early;
-    {
-        std::lock_guard use(m_synthLock);
-        m_fluid->synth = new_fluid_synth(m_fluid->settings);
-        if (m_fluid->synth && m_options.beforeSoundFontRead) {
-            g_beforeRead = &m_options.beforeSoundFontRead;
-            if (fluid_sfloader_t* loader = new_fluid_defsfloader(m_fluid->settings)) {
-                fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
-                                             closeSoundFont);
-                fluid_synth_add_sfloader(m_fluid->synth, loader);
-            }
-        }
-        loaded = m_fluid->synth && fluid_synth_sfload(m_fluid->synth, m_soundFontPath.c_str(), 1) != FLUID_FAILED;
-        if (loaded)
-            pinChannelPresets();
-        const std::string why = takeFluidError();
-        // What was sent during the read plays now, in order, before anything
-        // sent after it: the state changes under the same lock as the senders
-        // look at it.
-        std::lock_guard lock(m_loadMutex);
-        if (loaded) {
-            for (const MidiMessage& message : m_early)
-                playHere(message);
-        } else {
-            m_loadFailure = "SoundFont: " + m_soundFontPath + " could not be loaded"
-                            + (why.empty() ? std::string(".") : ": " + why + (why.back() == '.' ? "" : "."));
-        }
-        early = !m_early.empty();
-        m_early.clear();
-        m_early.shrink_to_fit();
-        m_loadState = loaded ? kLoaded : kLoadFailed;
-    }
-    m_loadDone.notify_all();
-    if (loaded && early) {
-        m_gate.wake();
-        wakeOutput();
-    }
-}
-
-std::string BuiltinSynthDevice::failureDetail() const
-{
-    std::lock_guard lock(m_loadMutex);
-    return m_loadFailure;
-}
-
-bool BuiltinSynthDevice::waitForSoundFont()
-{
-    std::unique_lock lock(m_loadMutex);
-    m_loadDone.wait(lock, [this] { return m_loadState != kLoading; });
-    return m_loadState == kLoaded;
-}
-
-bool BuiltinSynthDevice::startAudio(std::string& tried)
-{
-    // A new output has a clock of its own; the key that asked for it is
-    // played on it.
-    m_schedule.restart(true, m_options.clock());
-    // After a loss, only what played before and what is preferred to it:
-    // a PulseAudio server that does not answer yet must not leave the synth
-    // on ALSA's slower way to that same server for good.
-    const std::size_t drivers = std::min(m_driversToTry, m_options.audioDrivers.size());
-    for (std::size_t index = 0; index < drivers; ++index) {
-        const std::string& driver = m_options.audioDrivers[index];
-        m_driversToTry = index + 1;
-        if (driver == "pipewire") {
-            tried += (tried.empty() ? "" : ", ") + driver;
-            m_gate.reset(false);
-            m_pipewire = std::make_unique<PipeWireOutput>(
-                kSampleRate, kPipeWireQuantum, [this](float* l, float* r, int n) { return renderLive(l, r, n); },
-                [this] { return restful(); });
-            std::string why;
-            if (m_pipewire->start(why))
-                return true;
-            m_pipewire.reset();
-            continue;
-        }
-        if (fluid_settings_setstr(m_fluid->settings, "audio.driver", driver.c_str()) != FLUID_OK)
-            continue;
-        tried += (tried.empty() ? "" : ", ") + driver;
-        if (driver == "pulseaudio") {
-            // Our own stream, which rests while nothing sounds instead of
-            // sleeping in the gate.
-            m_gate.reset(false);
-            // PulseAudio keeps its buffer full and asks for a few frames at
-            // a time, at moments that say little of when they are heard: a
-            // message plays in the next of those small blocks.
-            m_schedule.restart(false, m_options.clock());
-            m_pulse = std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods,
-                                                    [this](float* l, float* r, int n) { return renderLive(l, r, n); },
-                                                    [this] { return restful(); });
-            std::string why;
-            if (m_pulse->start(why))
-                return true;
-            m_pulse.reset();
-            m_schedule.restart(true, m_options.clock());
-            continue;
-        }
-        // ALSA's thread is a loop of its driver's own that may wait in the
-        // gate; JACK calls back from a thread that must not block.
-        m_gate.reset(driver == "alsa");
-        {
-            std::unique_ptr<QuietStderr> quiet;
-            if (driver != "pulseaudio")
-                quiet = std::make_unique<QuietStderr>();
-            m_fluid->driver = new_fluid_audio_driver2(m_fluid->settings, &BuiltinSynthDevice::audioCallback, this);
-        }
-        if (m_fluid->driver)
-            return true;
-    }
-    m_driversToTry = drivers;
-    takeFluidError();
-    return false;
-}
-
-void BuiltinSynthDevice::stopAudio()
-{
-    // The audio thread may be asleep in the gate and must be let go before
-    // it is joined.
-    m_gate.stop();
-    m_pipewire.reset();
-    m_pulse.reset();
-    if (m_fluid->driver) {
-        delete_fluid_audio_driver(m_fluid->driver);
-        m_fluid->driver = nullptr;
-    }
-}
-
-bool BuiltinSynthDevice::audioLost() const
-{
-    // Our own outputs say when their server has gone, and when they stopped
-    // calling back while not resting (a server stopped, a node unlinked);
-    // FluidSynth's drivers only stop calling back.
-    if (m_pipewire)
-        return m_pipewire->failed() || m_pipewire->stalled(kAudioLostAfter);
-    if (m_pulse)
-        return m_pulse->failed() || m_pulse->stalled(kAudioLostAfter);
-    if (m_fluid->driver)
-        return m_gate.silentFor(kAudioLostAfter);
-    return true;
-}
-
-void BuiltinSynthDevice::poke()
-{
-    {
-        std::lock_guard lock(m_houseMutex);
-        m_poked = true;
-    }
-    m_houseWake.notify_one();
-}
-
-void BuiltinSynthDevice::housekeep()
-{
-    // Nothing to keep before there is a synth.
-    if (!waitForSoundFont())
-        return;
-    // A playing output is looked at every tenth of a second, and a resting
-    // one is left alone until the next message. Without an output a new one
-    // is tried every two seconds while keys are being pressed, and every
-    // fifteen once none has been for half a minute: sound comes back soon
-    // after the server does, at next to no cost while there is none.
-    constexpr auto kLook = std::chrono::milliseconds(100);
-    constexpr auto kKeysRecent = std::chrono::seconds(30);
-    constexpr auto kRestartWhenIdle = std::chrono::seconds(15);
-    Clock::time_point lastTry{};
-    m_lastSend = Clock::now().time_since_epoch().count();
-    const auto pacing = [this, kKeysRecent, kRestartWhenIdle] {
-        const Clock::time_point lastSend{Clock::duration(m_lastSend.load())};
-        return Clock::now() - lastSend < kKeysRecent ? kRestartEvery : kRestartWhenIdle;
-    };
-    std::unique_lock lock(m_houseMutex);
-    while (!m_houseStop) {
-        // Sends from here on are seen by the look below, or poke.
-        const Clock::rep sentBefore = m_lastSend;
-        const Clock::time_point now = Clock::now();
-        const bool output = m_pipewire || m_pulse || m_fluid->driver;
-        const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse ? m_pulse->resting() : false;
-        // A key played with no output asks for one now, not at the next
-        // paced try (which can be fifteen seconds away).
-        const auto tryEvery = [this, &pacing] { return m_keyWithoutOutput ? kRestartAtKey : pacing(); };
-        Clock::duration wait = Clock::duration::max();
-        if (m_unpinWanted || (output && !resting))
-            wait = kLook;
-        if (!m_offline && !output)
-            wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(lastTry + tryEvery() - now, kLook));
-        const auto woken = [this] { return m_houseStop || m_poked; };
-        if (wait == Clock::duration::max()) {
-            // Asleep is said before the last look at the sends: a send
-            // either comes before that look, or sees this thread asleep and
-            // pokes it.
-            m_houseAsleep = true;
-            if (m_lastSend == sentBefore)
-                m_houseWake.wait(lock, woken);
-            m_houseAsleep = false;
-        } else {
-            m_houseWake.wait_for(lock, wait, woken);
-        }
-        if (m_houseStop)
-            break;
-        m_poked = false;
-        lock.unlock();
-
-        if (m_unpinWanted) {
-            std::lock_guard use(m_synthLock);
-            unpinUnused();
-        }
-        // Refused too, the thread runs on as it is; nothing to tell.
-        if (const long thread = m_realtimeWanted.exchange(0))
-            (void)realtime::askRealtimeKit(thread, kRealtimePriority);
-        // A new output, paced from the end of the last try: a server that
-        // takes the connection and never answers costs this thread two
-        // seconds a try, and the caller nothing.
-        if (!m_offline && Clock::now() - lastTry >= tryEvery() && audioLost()) {
-            std::lock_guard outputs(m_outputLock);
-            stopAudio();
-            silenceSinceLoss();
-            std::string tried;
-            m_keyWithoutOutput = false;
-            m_noOutput = !startAudio(tried);
-            lastTry = Clock::now();
-        }
-        lock.lock();
-    }
-}
-
-void BuiltinSynthDevice::silenceSinceLoss()
-{
-    // No audio thread runs. What sounded when the output went stays where it
-    // was, voices and the reverb's and chorus's tails alike: the new output
-    // must start in silence, not with sound from long ago. The voices stop;
-    // the tails die away here, rendered and dropped (at most ten seconds of
-    // them). Rendering takes no lock, as on the audio thread: a program
-    // change sent meanwhile does not wait for it.
-    {
-        std::lock_guard use(m_synthLock);
-        fluid_synth_all_sounds_off(m_fluid->synth, -1);
-    }
-    constexpr int kBlock = 1024;
-    std::vector<float> left(kBlock), right(kBlock);
-    int silentBlocks = 0;
-    for (int block = 0; block < 10 * kSampleRate / kBlock && silentBlocks < kSampleRate / 4 / kBlock; ++block) {
-        float* pair[2] = {left.data(), right.data()};
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        fluid_synth_process(m_fluid->synth, kBlock, 2, pair, 2, pair);
-        const bool silent = std::all_of(left.begin(), left.end(), [](float v) { return std::fabs(v) < 1e-6f; })
-                            && std::all_of(right.begin(), right.end(), [](float v) { return std::fabs(v) < 1e-6f; });
-        silentBlocks = silent ? silentBlocks + 1 : 0;
-    }
-}
-
-namespace {
-std::array<int, 3> channelPreset(fluid_synth_t* synth, int channel)
-{
-    int font = 0, bank = 0, program = 0;
-    if (!fluid_synth_get_channel_preset(synth, channel)
-        || fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK)
-        return {-1, -1, -1};
-    return {font, bank, program};
-}
-} // namespace
-
-void BuiltinSynthDevice::pinChannelPresets()
-{
-    // Under m_synthLock, after a channel took an instrument. When the last
-    // note of an instrument no channel holds ends, on whatever thread sees
-    // it, FluidSynth lets go of its samples: a mutex, munlock and free on
-    // the audio thread. A pinned instrument's samples stay; they are let go
-    // of by the housekeeping thread once nothing sounds (unpinUnused).
-    fluid_synth_t* synth = m_fluid->synth;
-    std::size_t inUse = 0;
-    for (int channel = 0; channel < kChannels; ++channel) {
-        const std::array<int, 3> preset = channelPreset(synth, channel);
-        if (preset[0] < 0)
-            continue;
-        if (std::find(m_pinned.begin(), m_pinned.end(), preset) == m_pinned.end()
-            && fluid_synth_pin_preset(synth, preset[0], preset[1], preset[2]) == FLUID_OK)
-            m_pinned.push_back(preset);
-        ++inUse;
-    }
-    // More pinned than the channels can hold: some are no longer used.
-    if (m_pinned.size() > inUse)
-        m_unpinWanted = true;
-}
-
-void BuiltinSynthDevice::unpinUnused()
-{
-    // Under m_synthLock, off the audio thread. Nothing sounds, so no note
-    // holds a sample, and none starts meanwhile (messages are played under
-    // this lock): what is let go of is freed here and now.
-    fluid_synth_t* synth = m_fluid->synth;
-    // A voice whose release has fallen below what the output shows still
-    // holds its samples: the audio thread renders on, rather than resting,
-    // until FluidSynth ends it.
-    if (fluid_synth_get_active_voice_count(synth) > 0) {
-        if (!m_voicesLeft.exchange(true))
-            m_gate.wake();
-        return;
-    }
-    std::vector<std::array<int, 3>> inUse;
-    for (int channel = 0; channel < kChannels; ++channel)
-        inUse.push_back(channelPreset(synth, channel));
-    const auto unused = [&](const std::array<int, 3>& preset) {
-        if (std::find(inUse.begin(), inUse.end(), preset) != inUse.end())
-            return false;
-        fluid_synth_unpin_preset(synth, preset[0], preset[1], preset[2]);
-        return true;
-    };
-    m_pinned.erase(std::remove_if(m_pinned.begin(), m_pinned.end(), unused), m_pinned.end());
-    m_unpinWanted = false;
-    m_voicesLeft = false;
-}
-
-void BuiltinSynthDevice::wakeOutput()
-{
-    // An output being replaced is not waited for: the new one starts
-    // playing.
-    std::unique_lock outputs(m_outputLock, std::try_to_lock);
-    if (!outputs)
-        return;
-    // A resting stream can take a while to give its first buffer (a device
-    // waking): what is played meanwhile is late, not lost.
-    const bool resting = m_pipewire ? m_pipewire->resting() : m_pulse && m_pulse->resting();
-    if (resting)
-        m_schedule.woken(m_options.clock());
-    if (m_pipewire)
-        m_pipewire->wake();
-    if (m_pulse)
-        m_pulse->wake();
 }
 
 std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
@@ -723,8 +333,7 @@ void BuiltinSynthDevice::close()
         delete_fluid_settings(m_fluid->settings);
         m_fluid->settings = nullptr;
     }
-    if (g_beforeRead == &m_options.beforeSoundFontRead)
-        g_beforeRead = nullptr;
+    clearReadHook();
     m_loadState = kLoading;
     std::lock_guard lock(m_loadMutex);
     m_early.clear();

@@ -18,10 +18,31 @@
 #include <thread>
 #include <vector>
 
-class PipeWireOutput;
-class PulseOutput;
+class SynthOutput;
 
 
+/// The built-in synthesizer as one MIDI device.
+///
+/// Its threads, what each may do, and what guards what they share:
+///
+/// | thread | does | may wait for |
+/// |---|---|---|
+/// | the caller (the window's) | send(): stamps and queues notes; plays instrument changes and resets at once (playHere) | m_synthLock, m_loadMutex, m_houseMutex (a poke); m_outputLock only tried |
+/// | the SoundFont reader (loadSoundFont, soundfontload.cpp) | makes the synth, reads the SoundFont, plays what was sent meanwhile | m_synthLock, m_loadMutex |
+/// | the audio thread (the output's: PipeWire's data thread, PulseAudio's loop, a FluidSynth driver's) | renders; takes due messages from the schedule | nothing: m_synthLock only tried |
+/// | the housekeeping thread (housekeeping.cpp) | replaces a lost output, lets go of unused instruments, asks RTKit | m_outputLock, m_synthLock, m_houseMutex |
+/// | the outputs' own loops | their servers' events | their own loop locks |
+///
+/// | shared | guarded by |
+/// |---|---|
+/// | FluidSynth's synth | m_synthLock for every call but rendering; rendering is the audio thread's alone (the housekeeping thread renders only while no output runs) |
+/// | m_schedule | its own atomics: one sender, one taker (the audio thread, or the sender under m_synthLock) |
+/// | m_output | replaced under m_outputLock; the caller only tries it |
+/// | m_pinned | m_synthLock |
+/// | m_early, m_loadFailure | m_loadMutex; m_loadState is atomic and written under it |
+/// | m_houseStop, m_poked | m_houseMutex |
+/// | m_lastSend, m_houseAsleep, m_noOutput, m_keyWithoutOutput, m_unpinWanted, m_voicesLeft, m_realtimeWanted | atomics |
+/// | the gate, the outputs' resting and callback times | atomics (IdleGate, CallbackWatch) |
 class BuiltinSynthDevice : public MidiDevice {
 public:
     struct Options {
@@ -106,12 +127,21 @@ public:
     /// With no output, a key asks for one at once: no sooner than this after
     /// the last try, so that a dead server is not asked at every key.
     static constexpr auto kRestartAtKey = std::chrono::milliseconds(500);
+    /// Keys count as being played for this long after the last, and then
+    /// outputs are tried only this often.
+    static constexpr auto kKeysRecent = std::chrono::seconds(30);
+    static constexpr auto kRestartWhenIdle = std::chrono::seconds(15);
 
 private:
     using Clock = std::chrono::steady_clock;
     /// MIDI channels played.
     static constexpr int kChannels = 16;
 
+    /// The output for `driver`, not started; none when FluidSynth has no
+    /// driver of that name.
+    std::unique_ptr<SynthOutput> makeOutput(const std::string& driver);
+    /// FluidSynth's settings for live playing.
+    bool makeSettings();
     bool startAudio(std::string& tried);
     void stopAudio();
     bool audioLost() const;
@@ -119,6 +149,11 @@ private:
     /// samples of instruments no longer used, both off the audio thread and
     /// off the caller's.
     void housekeep();
+    /// Until the next look is due, or a poke; false once the thread is to end.
+    bool houseWait(std::unique_lock<std::mutex>& lock);
+    void houseLook();
+    /// How long after the last try at an output the next is due.
+    Clock::duration retryEvery() const;
     void poke();
     void silenceSinceLoss();
     void pinChannelPresets();
@@ -169,9 +204,9 @@ private:
     std::unique_ptr<Fluid> m_fluid;
     /// Held while an output is made or replaced; the caller only tries it.
     std::mutex m_outputLock;
-    // Our own outputs: PipeWire natively, else a PulseAudio server.
-    std::unique_ptr<PipeWireOutput> m_pipewire;
-    std::unique_ptr<PulseOutput> m_pulse;
+    /// The output that plays (PipeWire natively, a PulseAudio server, or one
+    /// of FluidSynth's drivers); replaced only under m_outputLock.
+    std::unique_ptr<SynthOutput> m_output;
     /// How many of the options' drivers a new output may be sought among:
     /// all at first, then those up to the one that played.
     std::size_t m_driversToTry = 0;
@@ -192,6 +227,7 @@ private:
     std::condition_variable m_houseWake;
     bool m_houseStop = false; // under m_houseMutex
     bool m_poked = false;     // likewise
+    Clock::time_point m_lastTry{}; // the housekeeping thread's last try at an output
     std::string m_soundFontPath;
     /// The SoundFont is read on a thread of its own once the file has been
     /// checked and the output is playing, so that the opener learns at once
@@ -200,6 +236,7 @@ private:
     /// waits for the read.
     void loadSoundFont();
     bool waitForSoundFont();
+    void clearReadHook();
     enum LoadState { kLoading, kLoaded, kLoadFailed };
     std::atomic<int> m_loadState{kLoading};
     std::thread m_loader;

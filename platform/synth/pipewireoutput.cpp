@@ -48,32 +48,14 @@ bool serverMayListen()
 
 } // namespace
 
-bool PipeWireOutput::start(std::string& why)
+bool PipeWireOutput::connect()
 {
-    if (!serverMayListen()) {
-        why = "no PipeWire server";
-        return false;
-    }
-    static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
-
-    m_loop = pw_thread_loop_new("tonmira-pipewire", nullptr);
-    if (!m_loop) {
-        why = "no memory";
-        return false;
-    }
-    m_hooks = new Hooks;
-    m_hooks->events.version = PW_VERSION_STREAM_EVENTS;
-    m_hooks->events.state_changed = [](void* self, pw_stream_state, pw_stream_state state, const char* error) {
-        static_cast<PipeWireOutput*>(self)->stateChanged(state, error);
-    };
-    m_hooks->events.process = [](void* self) { static_cast<PipeWireOutput*>(self)->process(); };
-
+    // Our stream, asking the graph for a small quantum of its own, so that a
+    // note waits one short buffer.
     pw_properties* props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
         PW_KEY_APP_NAME, "Tonmira", PW_KEY_APP_ICON_NAME, "tonmira", PW_KEY_NODE_NAME, "tonmira",
         PW_KEY_NODE_DESCRIPTION, "Built-in synthesizer", nullptr);
-    // A small quantum of our own, so that a note waits one short buffer.
     pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", m_quantum, m_rate);
 
     pw_thread_loop_lock(m_loop);
@@ -95,6 +77,31 @@ bool PipeWireOutput::start(std::string& why)
         ok = pw_stream_connect(m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
     }
     pw_thread_loop_unlock(m_loop);
+    return ok;
+}
+
+bool PipeWireOutput::start(std::string& why)
+{
+    if (!serverMayListen()) {
+        why = "no PipeWire server";
+        return false;
+    }
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+
+    m_loop = pw_thread_loop_new("tonmira-pipewire", nullptr);
+    if (!m_loop) {
+        why = "no memory";
+        return false;
+    }
+    m_hooks = new Hooks;
+    m_hooks->events.version = PW_VERSION_STREAM_EVENTS;
+    m_hooks->events.state_changed = [](void* self, pw_stream_state, pw_stream_state state, const char* error) {
+        static_cast<PipeWireOutput*>(self)->stateChanged(state, error);
+    };
+    m_hooks->events.process = [](void* self) { static_cast<PipeWireOutput*>(self)->process(); };
+
+    bool ok = connect();
     if (!ok || pw_thread_loop_start(m_loop) != 0) {
         why = "no PipeWire daemon";
         stop();

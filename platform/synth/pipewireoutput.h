@@ -5,6 +5,7 @@
 #pragma once
 
 #include "callbackwatch.h"
+#include "synthoutput.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +17,7 @@
 struct pw_thread_loop;
 struct pw_stream;
 
-class PipeWireOutput {
+class PipeWireOutput : public SynthOutput {
 public:
     /// Renders `frames` stereo frames; returns whether the output may rest.
     /// Runs on PipeWire's data thread.
@@ -25,25 +26,28 @@ public:
     using StillRestful = std::function<bool()>;
 
     PipeWireOutput(int sampleRate, int quantumFrames, Render render, StillRestful stillRestful);
-    ~PipeWireOutput();
+    ~PipeWireOutput() override;
 
     /// Connects to the PipeWire daemon and starts the stream; false with
     /// `why` when there is no daemon or it does not answer in two seconds.
-    bool start(std::string& why);
+    bool start(std::string& why) override;
     /// Any thread: sound is coming; a resting stream plays again at once.
-    void wake();
+    void wake() override;
     /// Whether the daemon has gone or the stream failed.
     bool failed() const { return m_failed; }
     /// Whether the stream rests (made inactive while nothing sounds).
-    bool resting() const { return m_resting; }
+    bool resting() const override { return m_resting; }
     /// Whether the stream, not resting, has not asked for a buffer for
     /// longer than `limit` (the daemon stopped, the node unlinked); one just
     /// woken is given longer (see CallbackWatch).
     bool stalled(std::chrono::steady_clock::duration limit) const { return !m_resting && m_watch.stalled(limit); }
+    bool lost(std::chrono::steady_clock::duration limit) const override { return failed() || stalled(limit); }
 
     struct Hooks; // PipeWire's listener, kept out of this header
 
 private:
+    /// Makes the stream and connects it; the loop is not running yet.
+    bool connect();
     void stop();
     void process();
     void rest();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "callbackwatch.h"
+#include "synthoutput.h"
 #include "periodcount.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 
-class PulseOutput {
+class PulseOutput : public SynthOutput {
 public:
     /// Renders `frames` stereo frames; returns whether they were silence long
     /// enough that the stream may rest. Runs on the output's own thread.
@@ -33,20 +34,21 @@ public:
     /// this machine can hold.
     PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render,
                 StillRestful stillRestful);
-    ~PulseOutput();
+    ~PulseOutput() override;
 
     /// Connects to the server and starts the stream; false with `why` when no
     /// server answers within a second or two.
-    bool start(std::string& why);
+    bool start(std::string& why) override;
     /// Any thread: sound is coming; a resting stream plays again at once.
-    void wake();
+    void wake() override;
     /// Whether the server has gone (quit, restarted, killed).
     bool failed() const { return m_failed; }
     /// Whether the stream rests (let go of while nothing sounds).
-    bool resting() const { return m_resting; }
+    bool resting() const override { return m_resting; }
     /// Whether the stream, not resting, has not been asked for sound for
     /// longer than `limit` (the server stopped).
     bool stalled(std::chrono::steady_clock::duration limit) const { return !m_resting && m_watch.stalled(limit); }
+    bool lost(std::chrono::steady_clock::duration limit) const override { return failed() || stalled(limit); }
 
 private:
     void stop();

@@ -1,0 +1,68 @@
+// The samples of the instruments in use, kept off the audio thread: pinned
+// when a channel takes an instrument, let go of once nothing sounds.
+#include "builtinsynth.h"
+#include "fluidparts.h"
+
+#include <algorithm>
+
+namespace {
+std::array<int, 3> channelPreset(fluid_synth_t* synth, int channel)
+{
+    int font = 0, bank = 0, program = 0;
+    if (!fluid_synth_get_channel_preset(synth, channel)
+        || fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK)
+        return {-1, -1, -1};
+    return {font, bank, program};
+}
+} // namespace
+
+void BuiltinSynthDevice::pinChannelPresets()
+{
+    // Under m_synthLock, after a channel took an instrument. When the last
+    // note of an instrument no channel holds ends, on whatever thread sees
+    // it, FluidSynth lets go of its samples: a mutex, munlock and free on
+    // the audio thread. A pinned instrument's samples stay; they are let go
+    // of by the housekeeping thread once nothing sounds (unpinUnused).
+    fluid_synth_t* synth = m_fluid->synth;
+    std::size_t inUse = 0;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const std::array<int, 3> preset = channelPreset(synth, channel);
+        if (preset[0] < 0)
+            continue;
+        if (std::find(m_pinned.begin(), m_pinned.end(), preset) == m_pinned.end()
+            && fluid_synth_pin_preset(synth, preset[0], preset[1], preset[2]) == FLUID_OK)
+            m_pinned.push_back(preset);
+        ++inUse;
+    }
+    // More pinned than the channels can hold: some are no longer used.
+    if (m_pinned.size() > inUse)
+        m_unpinWanted = true;
+}
+
+void BuiltinSynthDevice::unpinUnused()
+{
+    // Under m_synthLock, off the audio thread. Nothing sounds, so no note
+    // holds a sample, and none starts meanwhile (messages are played under
+    // this lock): what is let go of is freed here and now.
+    fluid_synth_t* synth = m_fluid->synth;
+    // A voice whose release has fallen below what the output shows still
+    // holds its samples: the audio thread renders on, rather than resting,
+    // until FluidSynth ends it.
+    if (fluid_synth_get_active_voice_count(synth) > 0) {
+        if (!m_voicesLeft.exchange(true))
+            m_gate.wake();
+        return;
+    }
+    std::vector<std::array<int, 3>> inUse;
+    for (int channel = 0; channel < kChannels; ++channel)
+        inUse.push_back(channelPreset(synth, channel));
+    const auto unused = [&](const std::array<int, 3>& preset) {
+        if (std::find(inUse.begin(), inUse.end(), preset) != inUse.end())
+            return false;
+        fluid_synth_unpin_preset(synth, preset[0], preset[1], preset[2]);
+        return true;
+    };
+    m_pinned.erase(std::remove_if(m_pinned.begin(), m_pinned.end(), unused), m_pinned.end());
+    m_unpinWanted = false;
+    m_voicesLeft = false;
+}

@@ -1,0 +1,123 @@
+// The built-in synth's outputs: which are tried, in which order and how,
+// and what the rest of the synth asks of the one that plays.
+#include "builtinsynth.h"
+#include "fluiddriveroutput.h"
+#include "fluidlog.h"
+#include "fluidparts.h"
+#include "pipewireoutput.h"
+#include "pulseoutput.h"
+
+#include <algorithm>
+
+std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
+{
+    // Not SDL: FluidSynth's SDL driver has no callback mode, which the
+    // schedule and the gate need.
+    return {"pipewire", "pulseaudio", "alsa", "jack"};
+}
+
+namespace {
+// How the synth plays to each kind of output.
+struct OutputKind {
+    const char* driver;
+    /// Whether its callbacks say when their frames are heard: PulseAudio
+    /// keeps its buffer full and asks for a few frames at a time, at
+    /// moments that say little of that, so a message plays in the next of
+    /// those small blocks.
+    bool timed;
+    /// Whether its thread may sleep in the gate while silent: ALSA's is a
+    /// loop of FluidSynth's own; JACK calls back from a thread that must not
+    /// block; ours rest their streams instead.
+    bool gateMaySleep;
+};
+constexpr OutputKind kOutputKinds[] = {
+    {"pipewire", true, false},
+    {"pulseaudio", false, false},
+    {"alsa", true, true},
+};
+constexpr OutputKind kOtherDriver = {nullptr, true, false};
+
+const OutputKind& outputKind(const std::string& driver)
+{
+    for (const OutputKind& kind : kOutputKinds)
+        if (driver == kind.driver)
+            return kind;
+    return kOtherDriver;
+}
+} // namespace
+
+std::unique_ptr<SynthOutput> BuiltinSynthDevice::makeOutput(const std::string& driver)
+{
+    auto render = [this](float* l, float* r, int n) { return renderLive(l, r, n); };
+    auto stillRestful = [this] { return restful(); };
+    if (driver == "pipewire")
+        return std::make_unique<PipeWireOutput>(kSampleRate, kPipeWireQuantum, render, stillRestful);
+    // Our own stream, which rests while nothing sounds instead of sleeping
+    // in the gate.
+    if (driver == "pulseaudio")
+        return std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods, render, stillRestful);
+    if (fluid_settings_setstr(m_fluid->settings, "audio.driver", driver.c_str()) == FLUID_OK)
+        return std::make_unique<FluidDriverOutput>(driver, m_fluid->settings, &BuiltinSynthDevice::audioCallback,
+                                                   this, m_gate);
+    return nullptr; // no driver of that name in this FluidSynth
+}
+
+bool BuiltinSynthDevice::startAudio(std::string& tried)
+{
+    // After a loss, only what played before and what is preferred to it:
+    // a PulseAudio server that does not answer yet must not leave the synth
+    // on ALSA's slower way to that same server for good.
+    const std::size_t drivers = std::min(m_driversToTry, m_options.audioDrivers.size());
+    for (std::size_t index = 0; index < drivers; ++index) {
+        const std::string& driver = m_options.audioDrivers[index];
+        m_driversToTry = index + 1;
+        std::unique_ptr<SynthOutput> output = makeOutput(driver);
+        if (!output)
+            continue;
+        tried += (tried.empty() ? "" : ", ") + driver;
+        // A new output has a clock of its own; the key that asked for it is
+        // played on it.
+        const OutputKind& kind = outputKind(driver);
+        m_schedule.restart(kind.timed, m_options.clock());
+        m_gate.reset(kind.gateMaySleep);
+        std::string why;
+        if (output->start(why)) {
+            m_output = std::move(output);
+            return true;
+        }
+    }
+    m_driversToTry = drivers;
+    m_schedule.restart(true, m_options.clock());
+    takeFluidError();
+    return false;
+}
+
+void BuiltinSynthDevice::stopAudio()
+{
+    // The audio thread may be asleep in the gate and must be let go before
+    // it is joined.
+    m_gate.stop();
+    m_output.reset();
+}
+
+bool BuiltinSynthDevice::audioLost() const
+{
+    // Our own outputs say when their server has gone, and when they stopped
+    // calling back while not resting (a server stopped, a node unlinked);
+    // FluidSynth's drivers only stop calling back.
+    return !m_output || m_output->lost(kAudioLostAfter);
+}
+
+void BuiltinSynthDevice::wakeOutput()
+{
+    // An output being replaced is not waited for: the new one starts
+    // playing.
+    std::unique_lock outputs(m_outputLock, std::try_to_lock);
+    if (!outputs || !m_output)
+        return;
+    // A resting stream can take a while to give its first buffer (a device
+    // waking): what is played meanwhile is late, not lost.
+    if (m_output->resting())
+        m_schedule.woken(m_options.clock());
+    m_output->wake();
+}
