@@ -10,27 +10,15 @@
 . "$(dirname "$0")/../system/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
-# start_slow_recorder NAME: a synth that reads slowly: aseqdump writes each
-# event into a pipe of one page that is read 64 bytes at a time, one read
-# every 5 ms (about 200 events a second); sets REC_PID, REC_LOG, REC_PORT.
-start_slow_recorder() {
+# start_slow_synth NAME: a synth that reads one event every 2 ms (about 500
+# a second, a fraction of what "Stop All Notes" clicked at once sends);
+# sets REC_PID, REC_LOG, REC_PORT.
+start_slow_synth() {
     REC_LOG="$ARTIFACTS/$1.events"
-    local fifo="$TONMIRA_SESSION_DIR/$1.fifo"
-    rm -f "$fifo"; mkfifo "$fifo"
-    /usr/bin/python3 -c '
-import fcntl, os, sys, time
-fcntl.fcntl(0, 1031, 4096)  # F_SETPIPE_SZ: one page
-while True:
-    data = os.read(0, 64)
-    if not data:
-        break
-    os.write(1, data)
-    time.sleep(0.005)' <"$fifo" >"$REC_LOG" &
-    started+=($!)
-    stdbuf -oL aseqdump >"$fifo" 2>&1 &
+    stdbuf -oL "$SLOW_SYNTH" 2 >"$REC_LOG" 2>&1 &
     REC_PID=$!
     started+=("$REC_PID")
-    wait_until 30 grep -q '^Waiting for data' "$REC_LOG" || { echo "recorder $1 did not start"; return 1; }
+    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "synth $1 did not start"; return 1; }
     REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
 }
 
@@ -82,7 +70,7 @@ kill -CONT "$daw_pid"
 pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'
 
 # --- The synth reads slowly.
-start_slow_recorder slow-synth || exit 1
+start_slow_synth slow-synth || exit 1
 slow_log=$REC_LOG
 start_tonmira slow-synth || exit 1
 play_burst "$slow_log" 'a slow synth'
@@ -93,7 +81,8 @@ xdotool keyup i 2>/dev/null
 wait_until 30 eval '[ "$(raw_lines "$slow_log")" -ge '"$((before + 97))"' ]'
 check 'a slow synth: an orderly end turns every note off there' \
     test "$(events "$slow_log" "$((before + 1))")" = "$all_off"
-pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'
+check 'a slow synth: its queue never overflowed' eval '! grep -q ^Overflow "$slow_log"'
+kill "$REC_PID"
 
 # --- The synth stops reading for a while, Q held: the key presses meanwhile
 # (800 messages) fill its queue, and what is in its queue stays there (a
