@@ -139,13 +139,14 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
 
     if (!list && !choice)
         return -1;
-    const std::vector<std::string> names = midiOutDeviceNames();
     if (list) {
+        const std::vector<std::string> names = midiOutDeviceNames();
         for (std::size_t i = 0; i < names.size(); ++i)
             std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
         return 0;
     }
-    const int found = findMidiOutDevice(names, choice);
+    // The device as it is now, whatever comes or goes before it opens.
+    const int found = midiOutChooseDevice(choice);
     if (found < 0) {
         std::fprintf(stderr, "tonmira: there is no MIDI output '%s' (tonmira --list-outputs lists them)\n",
                      printableName(choice).c_str());

@@ -60,6 +60,26 @@ MidiDeviceList currentDevices()
     return g_factory ? g_factory() : systemMidiDevices();
 }
 
+// The device the user chose, as it was listed when chosen.
+struct Chosen {
+    UINT deviceId = 0;
+    std::unique_ptr<MidiDevice> device;
+};
+std::optional<Chosen> g_chosen;
+
+// Device `deviceId`: the one chosen under that number, else the list's.
+// Null when there is none.
+std::unique_ptr<MidiDevice> takeDevice(UINT deviceId, MidiDeviceList& devices)
+{
+    if (g_chosen && g_chosen->deviceId == deviceId) {
+        std::unique_ptr<MidiDevice> device = std::move(g_chosen->device);
+        g_chosen.reset();
+        return device;
+    }
+    devices = currentDevices();
+    return deviceId < devices.size() ? std::move(devices[deviceId]) : nullptr;
+}
+
 std::uint16_t g_nextGuardId = 0;
 
 const char* baseText(MMRESULT result)
@@ -204,6 +224,23 @@ int findMidiOutDevice(const std::vector<std::string>& names, std::string_view ch
     return -1;
 }
 
+int midiOutChooseDevice(std::string_view choice)
+{
+    std::lock_guard lock(g_mutex);
+    try {
+        MidiDeviceList devices = currentDevices();
+        std::vector<std::string> names;
+        for (const std::unique_ptr<MidiDevice>& device : devices)
+            names.push_back(device->name());
+        const int found = findMidiOutDevice(names, choice);
+        if (found >= 0)
+            g_chosen = Chosen{static_cast<UINT>(found), std::move(devices[static_cast<std::size_t>(found)])};
+        return found;
+    } catch (...) {
+        return -1;
+    }
+}
+
 UINT midiOutGetNumDevs()
 {
     std::lock_guard lock(g_mutex);
@@ -230,10 +267,11 @@ void midiOutPrepare(UINT deviceId)
     (void)atExit;
     std::lock_guard lock(g_mutex);
     try {
-        MidiDeviceList devices = currentDevices();
-        if (deviceId >= devices.size())
+        MidiDeviceList devices;
+        std::unique_ptr<MidiDevice> chosen = takeDevice(deviceId, devices);
+        if (!chosen)
             return;
-        g_prepared = Prepared{deviceId, std::async(std::launch::async, [device = std::move(devices[deviceId])]() mutable {
+        g_prepared = Prepared{deviceId, std::async(std::launch::async, [device = std::move(chosen)]() mutable {
                                   Opened opened;
                                   try {
                                       opened.result = device->open(opened.detail);
@@ -272,12 +310,10 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_P
             result = opened.result;
             detail = std::move(opened.detail);
         } else {
-            MidiDeviceList devices = currentDevices();
-            if (devices.empty())
-                return MIDIERR_NODEVICE;
-            if (deviceId >= devices.size())
-                return MMSYSERR_BADDEVICEID;
-            port->device = std::move(devices[deviceId]);
+            MidiDeviceList devices;
+            port->device = takeDevice(deviceId, devices);
+            if (!port->device)
+                return devices.empty() ? MIDIERR_NODEVICE : MMSYSERR_BADDEVICEID;
             result = port->device->open(detail);
         }
         if (result != MMSYSERR_NOERROR) {

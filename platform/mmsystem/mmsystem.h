@@ -96,3 +96,10 @@ std::string printableName(std::string_view text);
 /// sequencer address ("128:0"), or a part of its name in any case (the first
 /// that has it). -1 when none does.
 int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice);
+
+/// Chooses the output device `choice` names now (as findMidiOutDevice reads
+/// it) and returns its number, -1 when none. The device itself is held for
+/// the next midiOutPrepare or midiOutOpen of that number, so that a list
+/// read again meanwhile, with a port come or gone, cannot put another device
+/// under it.
+int midiOutChooseDevice(std::string_view choice);

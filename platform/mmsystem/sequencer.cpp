@@ -1,4 +1,5 @@
 #include "sequencer.h"
+#include "sequencerroom.h"
 
 #include <alsa/asoundlib.h>
 
@@ -53,8 +54,31 @@ std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& 
 struct SequencerClient::Handle {
     snd_seq_t* seq = nullptr;
     int client = -1;
-    int port = -1;
+    int port = -1;     // the readable port (the guardian's one port)
+    int synthPort = -1; // the port that plays the synth; made when first connected
+    int fd = -1;        // the sequencer's file, for what ALSA's library does not ask
     snd_midi_event_t* encoder = nullptr;
+
+    void findFile()
+    {
+        pollfd file{};
+        if (snd_seq_poll_descriptors(seq, &file, 1, POLLOUT) == 1)
+            fd = file.fd;
+    }
+
+    // Encodes `message` as an event sent at once from `from`; false for a
+    // message the sequencer has no event for.
+    bool encode(const MidiMessage& message, int from, snd_seq_event_t& event)
+    {
+        snd_seq_ev_clear(&event);
+        snd_midi_event_reset_encode(encoder);
+        if (snd_midi_event_encode(encoder, message.bytes.data(), message.size, &event) != message.size ||
+            event.type == SND_SEQ_EVENT_NONE)
+            return false;
+        snd_seq_ev_set_source(&event, from);
+        snd_seq_ev_set_direct(&event);
+        return true;
+    }
 
     ~Handle()
     {
@@ -75,7 +99,9 @@ std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
         return nullptr;
     }
     auto h = std::make_unique<Handle>();
-    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
+    // Never blocking: a receiver that does not read must not hold the
+    // window up.
+    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     if (rc < 0) {
         h->seq = nullptr;
         error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
@@ -100,6 +126,7 @@ std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
         return nullptr;
     }
     snd_midi_event_no_status(h->encoder, 1); // every event carries its whole message
+    h->findFile();
     return std::unique_ptr<SequencerClient>(new SequencerClient(std::move(h)));
 }
 
@@ -126,6 +153,8 @@ std::unique_ptr<SequencerClient> SequencerClient::openHidden(const std::string& 
         error = "the ALSA sequencer refused a port";
         return nullptr;
     }
+    h->synthPort = h->port;
+    h->findFile();
     snd_midi_event_no_status(h->encoder, 1);
     return std::unique_ptr<SequencerClient>(new SequencerClient(std::move(h)));
 }
@@ -133,16 +162,31 @@ std::unique_ptr<SequencerClient> SequencerClient::openHidden(const std::string& 
 int SequencerClient::sendTo(int client, int port, const MidiMessage& message)
 {
     snd_seq_event_t event;
-    snd_seq_ev_clear(&event);
-    snd_midi_event_reset_encode(m_handle->encoder);
-    if (snd_midi_event_encode(m_handle->encoder, message.bytes.data(), message.size, &event) != message.size ||
-        event.type == SND_SEQ_EVENT_NONE)
+    if (m_handle->synthPort < 0 || !m_handle->encode(message, m_handle->synthPort, event))
         return -EINVAL;
-    snd_seq_ev_set_source(&event, m_handle->port);
+    // A client whose queue overflows loses all of it at its next read: one
+    // that is full is not sent to.
+    if (sequencerInputRoom(m_handle->fd, client) == 0)
+        return -EAGAIN;
     snd_seq_ev_set_dest(&event, client, port);
-    snd_seq_ev_set_direct(&event);
     const int rc = snd_seq_event_output_direct(m_handle->seq, &event);
     return rc < 0 ? rc : 0;
+}
+
+int SequencerClient::sendToSynth(const SequencerPort& synth, const MidiMessage& message)
+{
+    return sendTo(synth.client, synth.port, message);
+}
+
+void SequencerClient::sendToListeners(const MidiMessage& message)
+{
+    snd_seq_event_t event;
+    if (!m_handle->encode(message, m_handle->port, event))
+        return;
+    snd_seq_ev_set_subs(&event);
+    // The sequencer gives each listener its copy, and answers with the first
+    // one's complaint (its queue full): theirs, not the synth's.
+    snd_seq_event_output_direct(m_handle->seq, &event);
 }
 
 std::vector<SequencerPort> SequencerClient::writablePorts() const
@@ -163,48 +207,47 @@ std::vector<SequencerPort> SequencerClient::writablePorts() const
             if (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT)
                 continue;
             ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
-                             snd_seq_port_info_get_name(port)});
+                             snd_seq_port_info_get_name(port), snd_seq_port_info_get_type(port)});
         }
     }
     return ports;
 }
 
-bool SequencerClient::connect(const SequencerPort& target, std::string& error)
+bool SequencerClient::connect(const SequencerPort& synth, std::string& error)
 {
-    const int rc = snd_seq_connect_to(m_handle->seq, m_handle->port, target.client, target.port);
+    if (m_handle->synthPort < 0) {
+        // Nobody's to read, list or connect to: it plays the synth alone.
+        const std::string name = std::string(kSequencerClientName) + " to synth";
+        m_handle->synthPort = snd_seq_create_simple_port(m_handle->seq, name.c_str(), SND_SEQ_PORT_CAP_NO_EXPORT,
+                                                         SND_SEQ_PORT_TYPE_APPLICATION);
+        if (m_handle->synthPort < 0) {
+            error = std::string("the ALSA sequencer refused a port: ") + snd_strerror(m_handle->synthPort);
+            return false;
+        }
+    }
+    const int rc = snd_seq_connect_to(m_handle->seq, m_handle->synthPort, synth.client, synth.port);
     if (rc < 0 && rc != -EBUSY) { // EBUSY: connected already
-        error = "the ALSA sequencer would not connect to " + target.address() + ": " + snd_strerror(rc);
+        error = "the ALSA sequencer would not connect to " + synth.address() + ": " + snd_strerror(rc);
         return false;
     }
     return true;
 }
 
-bool SequencerClient::connectedTo(const SequencerPort& target) const
+bool SequencerClient::connectedTo(const SequencerPort& synth) const
 {
+    if (m_handle->synthPort < 0)
+        return false;
     snd_seq_port_subscribe_t* subscription;
     snd_seq_port_subscribe_alloca(&subscription);
-    snd_seq_addr_t sender{static_cast<unsigned char>(m_handle->client), static_cast<unsigned char>(m_handle->port)};
-    snd_seq_addr_t dest{static_cast<unsigned char>(target.client), static_cast<unsigned char>(target.port)};
+    snd_seq_addr_t sender{static_cast<unsigned char>(m_handle->client), static_cast<unsigned char>(m_handle->synthPort)};
+    snd_seq_addr_t dest{static_cast<unsigned char>(synth.client), static_cast<unsigned char>(synth.port)};
     snd_seq_port_subscribe_set_sender(subscription, &sender);
     snd_seq_port_subscribe_set_dest(subscription, &dest);
     return snd_seq_get_port_subscription(m_handle->seq, subscription) == 0;
 }
 
-void SequencerClient::disconnect(const SequencerPort& target)
+void SequencerClient::disconnect(const SequencerPort& synth)
 {
-    snd_seq_disconnect_to(m_handle->seq, m_handle->port, target.client, target.port);
-}
-
-bool SequencerClient::send(const MidiMessage& message)
-{
-    snd_seq_event_t event;
-    snd_seq_ev_clear(&event);
-    snd_midi_event_reset_encode(m_handle->encoder);
-    if (snd_midi_event_encode(m_handle->encoder, message.bytes.data(), message.size, &event) != message.size ||
-        event.type == SND_SEQ_EVENT_NONE)
-        return false;
-    snd_seq_ev_set_source(&event, m_handle->port);
-    snd_seq_ev_set_subs(&event);
-    snd_seq_ev_set_direct(&event);
-    return snd_seq_event_output_direct(m_handle->seq, &event) >= 0;
+    if (m_handle->synthPort >= 0)
+        snd_seq_disconnect_to(m_handle->seq, m_handle->synthPort, synth.client, synth.port);
 }

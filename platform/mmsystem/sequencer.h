@@ -1,6 +1,8 @@
-// This program's client on the ALSA sequencer: one port, "Tonmira", that
-// other programs can read from (a DAW records what is played) and that is
-// connected to the synthesizer the notes go to.
+// This program's client on the ALSA sequencer: a port, "Tonmira", that other
+// programs can read from (a DAW records what is played), and a second one,
+// nobody's to read or list, connected to the synthesizer the notes go to, so
+// that a listener that stops reading never stands between the notes and the
+// synth.
 #pragma once
 
 #include "runningstatus.h"
@@ -21,6 +23,9 @@ struct SequencerPort {
     int port = 0;
     std::string clientName;
     std::string portName;
+    /// What kind of port it is (the sequencer's SND_SEQ_PORT_TYPE_* bits:
+    /// a synth, hardware, an application).
+    unsigned kind = 0;
 
     /// "128:0", as ALSA's tools write a port.
     std::string address() const;
@@ -38,7 +43,36 @@ bool haveSequencer();
 std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports,
                                               std::string_view ownClient = kSequencerClientName);
 
-class SequencerClient {
+/// What a device that plays a synth on the sequencer needs of it: the ports
+/// there, a connection to the synth, and two ways to send.
+class SequencerLink {
+public:
+    virtual ~SequencerLink() = default;
+
+    /// Every port of every client that accepts MIDI from others (writable
+    /// and subscribable), in client and port order; this client's own too.
+    virtual std::vector<SequencerPort> writablePorts() const = 0;
+
+    /// Connects this client to `synth` (from the port that plays it), so that
+    /// it shows where the notes go and goes when the synth does; false if the
+    /// sequencer refuses (the port is gone, no permission).
+    virtual bool connect(const SequencerPort& synth, std::string& error) = 0;
+    /// Whether the connection to `synth` still stands (a client that went
+    /// away takes its connections with it).
+    virtual bool connectedTo(const SequencerPort& synth) const = 0;
+    virtual void disconnect(const SequencerPort& synth) = 0;
+
+    /// Sends one complete message at once to `synth` alone, never waiting:
+    /// 0, or the sequencer's negative error code (-EAGAIN or -ENOMEM: the
+    /// synth's queue is full, and nothing was sent).
+    virtual int sendToSynth(const SequencerPort& synth, const MidiMessage& message) = 0;
+    /// Sends a copy at once to whoever is connected to the readable port (a
+    /// DAW recording), never waiting; a listener that does not take it is
+    /// its own loss.
+    virtual void sendToListeners(const MidiMessage& message) = 0;
+};
+
+class SequencerClient : public SequencerLink {
 public:
     /// Opens a client named "Tonmira" with its readable port. Null, with a
     /// reason in `error`, when there is no sequencer or it refuses. Prints
@@ -48,27 +82,20 @@ public:
     SequencerClient(const SequencerClient&) = delete;
     SequencerClient& operator=(const SequencerClient&) = delete;
 
-    /// Every port of every client that accepts MIDI from others (writable
-    /// and subscribable), in client and port order; this client's own too.
-    std::vector<SequencerPort> writablePorts() const;
-
-    /// Connects this client's port to `target`, so that what is sent reaches
-    /// it; false if the sequencer refuses (the port is gone, no permission).
-    bool connect(const SequencerPort& target, std::string& error);
-    /// Whether the connection to `target` still stands (a client that went
-    /// away takes its connections with it).
-    bool connectedTo(const SequencerPort& target) const;
-    void disconnect(const SequencerPort& target);
-
-    /// Sends one complete message at once to every connected port.
-    bool send(const MidiMessage& message);
+    std::vector<SequencerPort> writablePorts() const override;
+    bool connect(const SequencerPort& synth, std::string& error) override;
+    bool connectedTo(const SequencerPort& synth) const override;
+    void disconnect(const SequencerPort& synth) override;
+    int sendToSynth(const SequencerPort& synth, const MidiMessage& message) override;
+    void sendToListeners(const MidiMessage& message) override;
 
     /// A client of the guardian's own, named `name`, whose one port no other
     /// client can read or write or see in a list: it is nobody's output.
     static std::unique_ptr<SequencerClient> openHidden(const std::string& name, std::string& error);
     /// Sends one complete message at once to `client`:`port` alone, whether
     /// connected or not. 0, or the sequencer's negative error code (-EAGAIN
-    /// or -ENOMEM: the receiver's queue is full).
+    /// or -ENOMEM: the receiver's queue is full). A receiver seen full is not
+    /// sent to: the sequencer would empty its whole queue for the overflow.
     int sendTo(int client, int port, const MidiMessage& message);
 
 private:

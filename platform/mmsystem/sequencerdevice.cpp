@@ -1,119 +1,226 @@
 #include "sequencerdevice.h"
 #include "mmsystem.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <deque>
 #include <optional>
+#include <thread>
 
 namespace {
+
+// A lost synth is looked for at most this often ("Stop All Notes" sends 97
+// note-offs at once, each of which would look).
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+// How long a synth whose queue is full is given to make room for a message,
+// and how often it is asked meanwhile.
+constexpr auto kRoomWait = std::chrono::milliseconds(100);
+constexpr auto kRoomPoll = std::chrono::microseconds(500);
+// How long an orderly close waits for a full synth to take what it was kept.
+constexpr auto kCloseWait = std::chrono::milliseconds(500);
 
 bool isProgramChange(const MidiMessage& message)
 {
     return (message.bytes[0] & 0xF0) == 0xC0;
 }
 
+bool isNoteOff(const MidiMessage& message)
+{
+    const int kind = message.bytes[0] & 0xF0;
+    return kind == 0x80 || (kind == 0x90 && message.bytes[2] == 0);
+}
+
+// What must reach the synth however late: what ends a sound, and the
+// instrument the next notes play.
+bool mustArrive(const MidiMessage& message)
+{
+    const bool endsSound = (message.bytes[0] & 0xF0) == 0xB0 && (message.bytes[1] == 120 || message.bytes[1] == 123);
+    return isNoteOff(message) || isProgramChange(message) || endsSound;
+}
+
+bool queueFull(int rc)
+{
+    return rc == -EAGAIN || rc == -ENOMEM;
+}
+
 class SequencerDevice : public MidiDevice {
 public:
-    explicit SequencerDevice(SequencerPort target) : m_target(std::move(target)) {}
+    SequencerDevice(SequencerPort target, SequencerDeviceBase base) : m_target(std::move(target)), m_base(std::move(base))
+    {
+    }
 
     std::string name() const override { return m_target.displayName(); }
 
     std::uint32_t open(std::string& detail) override
     {
         std::string error;
-        m_client = SequencerClient::open(error);
-        if (m_client) {
+        m_link = m_base.openLink(error);
+        if (m_link) {
             // Ports may have come and gone since the list was made.
-            if (const std::optional<SequencerPort> port = findTarget()) {
-                m_target = *port;
-                if (m_client->connect(m_target, error))
+            const std::vector<SequencerPort> ports = m_link->writablePorts();
+            if (const std::optional<std::size_t> found = findSequencerTarget(ports, m_target)) {
+                m_target = ports[*found];
+                if (m_link->connect(m_target, error))
                     return MMSYSERR_NOERROR;
             } else {
                 error = "the port is no longer there";
             }
         }
         detail = "Port: " + name() + (error.empty() ? "" : "\n" + error);
-        m_client.reset();
+        m_link.reset();
         return MIDIERR_OPENFAILED;
     }
 
     std::uint32_t send(const MidiMessage& message, std::uint32_t) override
     {
-        if (!m_client)
+        if (!m_link)
             return MMSYSERR_INVALHANDLE;
         if (isProgramChange(message))
             m_program = message;
-        if (m_lost || !m_client->connectedTo(m_target)) {
+        if (m_lost || !m_link->connectedTo(m_target)) {
             const bool justLost = !m_lost;
-            m_lost = true;
+            if (justLost)
+                loseTarget();
             // Told once, when found gone; meanwhile a program change is kept
             // for the synth's return, and notes, which would be stale by
             // then, are dropped.
             if (!reconnect())
                 return justLost ? MIDIERR_DEVICELOST
                                 : isProgramChange(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
+            if (m_program && !isProgramChange(message))
+                playAndCopy(*m_program);
         }
-        return m_client->send(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
+        return playAndCopy(message);
     }
 
     void close() override
     {
-        if (m_client && !m_lost)
-            m_client->disconnect(m_target);
-        m_client.reset();
+        if (m_link && !m_lost) {
+            // What a full synth was kept gets its last chance.
+            for (const auto until = m_base.now() + kCloseWait; !m_kept.empty() && m_base.now() < until;) {
+                m_stalled = false;
+                sendKept();
+            }
+            m_link->disconnect(m_target);
+        }
+        m_link.reset();
     }
 
     GuardTarget guardTarget() const override
     {
         // A synth gone took its notes with it.
-        if (!m_client || m_lost)
+        if (!m_link || m_lost)
             return {};
         return {GuardTarget::Sequencer, static_cast<std::uint8_t>(m_target.client),
                 static_cast<std::uint8_t>(m_target.port)};
     }
 
 private:
-    // The target where it was, else by its names: a restarted synth comes
-    // back with a new client number more often than not, and two clients
-    // may carry the same name.
-    std::optional<SequencerPort> findTarget() const
+    void loseTarget()
     {
-        const std::vector<SequencerPort> ports = m_client->writablePorts();
-        const SequencerPort* byNames = nullptr;
-        const SequencerPort* byClientName = nullptr;
-        for (const SequencerPort& port : ports) {
-            if (port.clientName != m_target.clientName)
-                continue;
-            const bool samePort = port.portName == m_target.portName;
-            if (samePort && port.client == m_target.client && port.port == m_target.port)
-                return port;
-            if (samePort && !byNames)
-                byNames = &port;
-            if (!byClientName && port.port == m_target.port)
-                byClientName = &port;
-        }
-        if (byNames)
-            return *byNames;
-        if (byClientName)
-            return *byClientName;
-        return std::nullopt;
+        m_lost = true;
+        m_kept.clear(); // the synth took its sounds with it
+        m_stalled = false;
+        m_lookedAt.reset();
     }
 
     bool reconnect()
     {
-        const std::optional<SequencerPort> port = findTarget();
-        std::string error;
-        if (!port || !m_client->connect(*port, error))
+        const auto now = m_base.now();
+        if (m_lookedAt && now - *m_lookedAt < kLookEvery)
             return false;
-        m_target = *port;
+        m_lookedAt = now;
+        const std::vector<SequencerPort> ports = m_link->writablePorts();
+        const std::optional<std::size_t> found = findSequencerTarget(ports, m_target);
+        std::string error;
+        if (!found || !m_link->connect(ports[*found], error))
+            return false;
+        m_target = ports[*found];
         m_lost = false;
-        if (m_program)
-            m_client->send(*m_program);
         return true;
     }
 
+    // Plays `message` on the synth; what the synth took or keeps for later
+    // goes to the listeners too.
+    std::uint32_t playAndCopy(const MidiMessage& message)
+    {
+        const std::uint32_t result = play(message);
+        if (result == MMSYSERR_NOERROR)
+            m_link->sendToListeners(message);
+        return result;
+    }
+
+    std::uint32_t play(const MidiMessage& message)
+    {
+        // Nothing overtakes what was kept: a note-on before a kept note-off
+        // of the same note would be cut by it.
+        sendKept();
+        if (!m_kept.empty())
+            return keep(message);
+        const int rc = deliver(message);
+        if (rc == 0)
+            return MMSYSERR_NOERROR;
+        return queueFull(rc) ? keep(message) : MIDIERR_SENDFAILED;
+    }
+
+    // Sends `message` to the synth; a full queue is given a moment to make
+    // room, unless the synth took nothing in the last such moment.
+    int deliver(const MidiMessage& message)
+    {
+        int rc = m_link->sendToSynth(m_target, message);
+        if (queueFull(rc) && !m_stalled) {
+            for (const auto until = m_base.now() + kRoomWait; queueFull(rc) && m_base.now() < until;) {
+                m_base.sleep(kRoomPoll);
+                rc = m_link->sendToSynth(m_target, message);
+            }
+            m_stalled = queueFull(rc);
+        } else if (rc == 0) {
+            m_stalled = false;
+        }
+        return rc;
+    }
+
+    void sendKept()
+    {
+        while (!m_kept.empty()) {
+            if (queueFull(deliver(m_kept.front())))
+                return;
+            m_kept.pop_front(); // taken, or refused for good
+        }
+    }
+
+    // A synth that does not read keeps what must reach it, once each (no
+    // note-on comes between them), the latest instrument of a channel last;
+    // a note-on would sound late, and is refused.
+    std::uint32_t keep(const MidiMessage& message)
+    {
+        if (!mustArrive(message))
+            return MIDIERR_SENDFAILED;
+        const auto same = [&message](const MidiMessage& kept) {
+            if (isProgramChange(message))
+                return kept.bytes[0] == message.bytes[0];
+            if (isNoteOff(message))
+                return isNoteOff(kept) && (kept.bytes[0] & 0x0F) == (message.bytes[0] & 0x0F)
+                    && kept.bytes[1] == message.bytes[1];
+            return kept == message;
+        };
+        const auto it = std::find_if(m_kept.begin(), m_kept.end(), same);
+        if (it != m_kept.end() && !isProgramChange(message))
+            return MMSYSERR_NOERROR;
+        if (it != m_kept.end())
+            m_kept.erase(it);
+        m_kept.push_back(message);
+        return MMSYSERR_NOERROR;
+    }
+
     SequencerPort m_target;
-    std::unique_ptr<SequencerClient> m_client;
+    SequencerDeviceBase m_base;
+    std::unique_ptr<SequencerLink> m_link;
     std::optional<MidiMessage> m_program; // the instrument last chosen
     bool m_lost = false;
+    std::optional<std::chrono::steady_clock::time_point> m_lookedAt; // the last look for a lost synth
+    std::deque<MidiMessage> m_kept; // for a synth that did not read, in order
+    bool m_stalled = false;         // the synth took nothing in the last moment it was given
 };
 
 class RecordablePortDevice : public MidiDevice {
@@ -136,7 +243,7 @@ public:
     {
         const std::uint32_t result = m_device->send(message, word);
         if (result == MMSYSERR_NOERROR && m_client)
-            m_client->send(message);
+            m_client->sendToListeners(message);
         return result;
     }
 
@@ -155,9 +262,45 @@ private:
 
 } // namespace
 
-std::unique_ptr<MidiDevice> makeSequencerDevice(SequencerPort target)
+SequencerDeviceBase SequencerDeviceBase::system()
 {
-    return std::make_unique<SequencerDevice>(std::move(target));
+    return {[](std::string& error) -> std::unique_ptr<SequencerLink> { return SequencerClient::open(error); },
+            [] { return std::chrono::steady_clock::now(); },
+            [](std::chrono::microseconds pause) { std::this_thread::sleep_for(pause); }};
+}
+
+std::unique_ptr<MidiDevice> makeSequencerDevice(SequencerPort target, SequencerDeviceBase base)
+{
+    return std::make_unique<SequencerDevice>(std::move(target), std::move(base));
+}
+
+std::optional<std::size_t> findSequencerTarget(const std::vector<SequencerPort>& ports, const SequencerPort& lost)
+{
+    // A restarted synth comes back with a new client number more often than
+    // not, and two clients may carry the same name: a port that only took
+    // the name is the last choice.
+    std::optional<std::size_t> best;
+    int bestScore = 0;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const SequencerPort& port = ports[i];
+        if (port.clientName != lost.clientName)
+            continue;
+        const bool sameName = port.portName == lost.portName;
+        const bool sameNumber = port.port == lost.port;
+        const bool sameClient = port.client == lost.client;
+        if (sameName && sameNumber && sameClient)
+            return i;
+        if (!sameName && !sameNumber)
+            continue;
+        // Each likeness counts the same; between equals the port name
+        // decides, then the client number.
+        const int score = 4 * (sameName + sameNumber + (port.kind == lost.kind)) + 2 * sameName + sameClient;
+        if (score > bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 std::unique_ptr<MidiDevice> withRecordablePort(std::unique_ptr<MidiDevice> device)

@@ -21,6 +21,30 @@ events() {
         /Program change/ { out("program " field("program")) }'
 }
 
+# start_recorder NAME [aseqdump's options]: a sequencer client that writes
+# each event it gets as it comes; sets REC_PID, REC_LOG and, for a client
+# with its own port, REC_PORT.
+start_recorder() {
+    local name=$1; shift
+    REC_LOG="$ARTIFACTS/$name.events"
+    stdbuf -oL aseqdump "$@" >"$REC_LOG" 2>&1 &
+    REC_PID=$!
+    started+=("$REC_PID")
+    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "recorder $name did not start"; return 1; }
+    REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
+}
+count() { events "$1" | grep -c "^$2\$"; }
+has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
+# The program's client and what its port is connected to, from the kernel.
+tonmira_connections() {
+    awk '/^Client/ { inside = /"Tonmira"/ } inside && /Connecting To:/ { sub(/.*Connecting To: /, ""); gsub(/, /, "\n"); print }' \
+        /proc/asound/seq/clients
+}
+connected_to() { tonmira_connections | grep -qx "$1"; }
+stop_program() { kill -TERM "$TONMIRA_PID"; wait_program; }
+# no_box_within SECONDS: no error box shows meanwhile.
+no_box_within() { ! wait_until "$1" eval 'test -n "$(visible_now "^Error\$")"'; }
+
 tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
 
 # wait_program: waits up to 10 s for the program to end, then kills it;

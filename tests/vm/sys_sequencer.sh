@@ -6,32 +6,10 @@
 . "$(dirname "$0")/../system/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
-# start_recorder NAME [aseqdump's options]: a sequencer client that writes
-# each event it gets as it comes; sets REC_PID, REC_LOG and, for a client
-# with its own port, REC_PORT.
-start_recorder() {
-    local name=$1; shift
-    REC_LOG="$ARTIFACTS/$name.events"
-    stdbuf -oL aseqdump "$@" >"$REC_LOG" 2>&1 &
-    REC_PID=$!
-    started+=("$REC_PID")
-    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "recorder $name did not start"; return 1; }
-    REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
-}
-count() { events "$1" | grep -c "^$2\$"; }
-has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
-# The program's client and what its port is connected to, from the kernel.
-tonmira_connections() {
-    awk '/^Client/ { inside = /"Tonmira"/ } inside && /Connecting To:/ { sub(/.*Connecting To: /, ""); gsub(/, /, "\n"); print }' \
-        /proc/asound/seq/clients
-}
-connected_to() { tonmira_connections | grep -qx "$1"; }
 press_key_panel() { # press_key_panel N: mouse down, a short hold, mouse up on panel N
     read -r x y <<<"$(key_centre "$1")"
     move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
 }
-stop_program() { kill -TERM "$TONMIRA_PID"; wait_program; }
-no_box_within() { ! wait_until "$1" eval 'test -n "$(visible_now "^Error\$")"'; }
 stop_recorders() { pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'; }
 
 echo "sequencer: $(grep -c '^Client' /proc/asound/seq/clients) clients at the start"
