@@ -1,11 +1,11 @@
 #include "builtinsynth.h"
 #include "fluidlog.h"
-#include <mmsystem/mmsystem.h>
+#include <midi/midiresult.h>
 #include "pipewireoutput.h"
 #include "pulseoutput.h"
 #include "realtime.h"
 #include "soundfontcheck.h"
-#include "synthmodule.h"
+#include <midi/synthmodule.h>
 
 #include <fluidsynth.h>
 
@@ -450,7 +450,7 @@ void BuiltinSynthDevice::wakeOutput()
         m_pulse->wake();
 }
 
-std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
+std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message)
 {
     if (!m_fluid->settings)
         return MMSYSERR_INVALHANDLE;

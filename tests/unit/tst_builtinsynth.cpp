@@ -9,7 +9,7 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <mmsystem/mmsystem.h>
+#include <midi/midiresult.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,7 +41,7 @@ public:
     void send(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
     {
         const MidiMessage m{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
-        m_synth->send(m, 0);
+        m_synth->send(m);
     }
 
     // Renders `seconds` of sound and appends the left channel to `out`.
@@ -263,10 +263,9 @@ void TestBuiltinSynth::missingParts()
     QCOMPARE(uint(synth.open(detail)), expected);
     qunsetenv("PULSE_SERVER");
     // A failed open leaves a device that refuses messages without crashing.
-    QCOMPARE(uint(synth.send(MidiMessage{{0x90, 60, 127}, 3}, 0x7F3C90)), uint(MMSYSERR_INVALHANDLE));
-    char text[255];
-    midiOutGetErrorTextA(expected, text, sizeof text);
-    QVERIFY(std::strlen(text) > 20);
+    QCOMPARE(uint(synth.send(MidiMessage{{0x90, 60, 127}, 3})), uint(MMSYSERR_INVALHANDLE));
+    const char* text = midiResultText(expected);
+    QVERIFY(text && std::strlen(text) > 20);
 }
 
 namespace {
@@ -327,7 +326,7 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
     };
     auto sendAt = [&](double when, MidiMessage message) {
         setTime(when);
-        synth.send(message, 0);
+        synth.send(message);
     };
 
     std::mt19937 random(7);
@@ -566,12 +565,12 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
     std::vector<float> left(256), right(256);
-    synth.send(message(0x90, 60, 127), 0);
+    synth.send(message(0x90, 60, 127));
     for (int i = 0; i < 20; ++i)
         synth.render(left.data(), right.data(), 256);
 
     reads.arm();
-    std::thread chooser([&] { synth.send(message(0xC0, 40), 0); }); // Violin: not loaded yet
+    std::thread chooser([&] { synth.send(message(0xC0, 40)); }); // Violin: not loaded yet
     QVERIFY(reads.readHeld());
     std::atomic<int> blocks{0};
     std::atomic<float> loudest{0};
@@ -603,12 +602,12 @@ void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
     std::vector<float> sound;
-    synth.send(message(0xB0, 91, 0), 0); // dry: no reverb tail
+    synth.send(message(0xB0, 91, 0)); // dry: no reverb tail
     renderFor(synth, clock, 0.2, sound);
     for (int i = 0; i < 30; ++i) {
-        synth.send(message(0x90, std::uint8_t(60 + i % 12), 127), 0);
+        synth.send(message(0x90, std::uint8_t(60 + i % 12), 127));
         clock.advance(std::chrono::milliseconds(50));
-        synth.send(message(0x80, std::uint8_t(60 + i % 12), 64), 0);
+        synth.send(message(0x80, std::uint8_t(60 + i % 12), 64));
         clock.advance(std::chrono::milliseconds(50));
     }
     clock.advance(std::chrono::milliseconds(200)); // the last one is no news either
@@ -618,7 +617,7 @@ void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
              qPrintable(QStringLiteral("%1 dBFS after the output came back").arg(audio::toDb(audio::peak(after)))));
 
     std::vector<float> next;
-    synth.send(message(0x90, 69, 127), 0);
+    synth.send(message(0x90, 69, 127));
     renderFor(synth, clock, 0.6, next);
     const double hz = audio::fundamentalHz(next, std::size_t(0.1 * kRate), std::size_t(0.4 * kRate), kRate, 300, 600);
     QVERIFY2(std::abs(hz - 440) < 9, qPrintable(QStringLiteral("the next note sounds at %1 Hz").arg(hz)));
@@ -648,10 +647,10 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
                 return k;
         return -1;
     };
-    synth.send(message(0x90, 60, 127), 0);
+    synth.send(message(0x90, 60, 127));
     const int firstDelay = firstOnset(10);
     QVERIFY(firstDelay >= 0);
-    synth.send(message(0x80, 60, 64), 0);
+    synth.send(message(0x80, 60, 64));
 
     bool restful = false;
     long blocksToRest = 0;
@@ -664,7 +663,7 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
 
     // The stream rested: no callbacks for 20 s.
     clock.advance(std::chrono::seconds(20));
-    synth.send(message(0x90, 64, 127), 0);
+    synth.send(message(0x90, 64, 127));
     (void)blockAt(restful);
     QVERIFY2(!restful, "a note did not end the rest");
     QCOMPARE(firstOnset(10) + 1, firstDelay);
@@ -782,14 +781,14 @@ void TestBuiltinSynth::renderingAlongsideSends()
     const std::uint8_t programs[] = {0, 19, 40, 73, 0};
     for (int i = 0; i < 200; ++i) {
         if (i % 40 == 0)
-            synth.send(message(0xC0, programs[i / 40]), 0);
+            synth.send(message(0xC0, programs[i / 40]));
         const std::uint8_t note = std::uint8_t(48 + i % 25);
-        synth.send(message(0x90, note, 100), 0);
-        synth.send(message(0xB0, 1, std::uint8_t(i % 128)), 0);
+        synth.send(message(0x90, note, 100));
+        synth.send(message(0xB0, 1, std::uint8_t(i % 128)));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        synth.send(message(0x80, note, 64), 0);
+        synth.send(message(0x80, note, 64));
     }
-    synth.send(message(0xB0, 64, 0), 0);
+    synth.send(message(0xB0, 64, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     stop = true;
     audio.join();
@@ -842,7 +841,7 @@ void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
     QVERIFY(reads.readHeld());
     std::atomic<bool> sent{false};
     std::thread player([&] {
-        synth->send(message(0x90, 69, 127), 0);
+        synth->send(message(0x90, 69, 127));
         sent = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the read is still held
