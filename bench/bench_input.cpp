@@ -5,7 +5,7 @@
 #include "midimain.h"
 #include "stats.h"
 
-#include <mmsystem/recordingdevice.h>
+#include <support/recordingdevice.h>
 #include <vcl/messagedialog.h>
 
 #include <QApplication>
@@ -27,10 +27,10 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { m_device.send(MidiMessage{{0x90, 60, 127}, 3}, 0x7F3C90); }
-    void mouseReleaseEvent(QMouseEvent*) override { m_device.send(MidiMessage{{0x80, 60, 127}, 3}, 0x7F3C80); }
-    void keyPressEvent(QKeyEvent*) override { m_device.send(MidiMessage{{0x90, 60, 127}, 3}, 0x7F3C90); }
-    void keyReleaseEvent(QKeyEvent*) override { m_device.send(MidiMessage{{0x80, 60, 127}, 3}, 0x7F3C80); }
+    void mousePressEvent(QMouseEvent*) override { m_device.send(MidiMessage{{0x90, 60, 127}, 3}); }
+    void mouseReleaseEvent(QMouseEvent*) override { m_device.send(MidiMessage{{0x80, 60, 127}, 3}); }
+    void keyPressEvent(QKeyEvent*) override { m_device.send(MidiMessage{{0x90, 60, 127}, 3}); }
+    void keyReleaseEvent(QKeyEvent*) override { m_device.send(MidiMessage{{0x80, 60, 127}, 3}); }
 
 private:
     MidiDevice& m_device;

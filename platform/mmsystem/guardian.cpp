@@ -1,5 +1,7 @@
 #include "guardian.h"
+#include "devicelist.h"
 #include "mmsystem.h"
+#include "runningstatus.h"
 #include "sequencer.h"
 
 #include <cerrno>
@@ -116,7 +118,8 @@ private:
         }
     }
 
-    // The recording device stands for a synth that outlives the program:
+    // The tests' recording device stands for a synth that outlives the
+    // program:
     // the guardian's copy of it reaches the same record.
     static void silenceRecording(const Guarded& port)
     {
@@ -129,7 +132,7 @@ private:
                     return;
                 for (std::size_t i = 0; i < port.sounding.size(); ++i)
                     if (port.sounding[i])
-                        device->send(noteOff(i), noteOff(i).bytes[0] | noteOff(i).bytes[1] << 8);
+                        device->send(noteOff(i));
                 device->close();
                 return;
             }

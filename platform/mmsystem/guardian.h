@@ -4,7 +4,7 @@
 // device it played. The port layer tells it; nothing here blocks.
 #pragma once
 
-#include "mididevice.h"
+#include <midi/mididevice.h>
 
 #include <bitset>
 #include <cstdint>

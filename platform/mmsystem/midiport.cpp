@@ -1,8 +1,9 @@
 // The four MIDI-out calls on top of MidiDevice: handles, running status,
 // result codes and their texts. No exception leaves this file.
 #include "mmsystem.h"
-#include "mididevice.h"
+#include "devicelist.h"
 #include "guardian.h"
+#include "runningstatus.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,7 @@ namespace {
 std::mutex g_mutex; // the form is single-threaded; tests and benches may not be
 std::set<MidiOutPort*> g_openPorts;
 MidiDeviceListFactory g_factory;
+MidiOutObserver g_observer;
 std::map<MMRESULT, std::string> g_details; // what the last failure with a code said
 
 // A device being opened ahead of its midiOutOpen.
@@ -82,38 +84,6 @@ std::unique_ptr<MidiDevice> takeDevice(UINT deviceId, MidiDeviceList& devices)
 
 std::uint16_t g_nextGuardId = 0;
 
-const char* baseText(MMRESULT result)
-{
-    switch (result) {
-    case MMSYSERR_NOERROR: return "The operation completed successfully.";
-    case MMSYSERR_ERROR: return "An unexpected error occurred in the MIDI output.";
-    case MMSYSERR_BADDEVICEID: return "There is no MIDI output device with that number.";
-    case MMSYSERR_ALLOCATED: return "The MIDI output device is already in use by another program.";
-    case MMSYSERR_INVALHANDLE: return "The MIDI output port is not open.";
-    case MMSYSERR_NODRIVER: return "No MIDI output driver is available.";
-    case MMSYSERR_NOMEM: return "There is not enough memory for the MIDI output.";
-    case MMSYSERR_INVALFLAG: return "The MIDI output was opened with a callback it does not support.";
-    case MMSYSERR_INVALPARAM: return "The MIDI message is not a valid short message.";
-    case MIDIERR_NODEVICE: return "No MIDI output device is available.";
-    case MIDIERR_NOSOUNDFONT:
-        return "No General MIDI SoundFont was found for the built-in synthesizer: "
-               "install timgm6mb-soundfont or fluid-soundfont-gm.";
-    case MIDIERR_BADSOUNDFONT:
-        return "The General MIDI SoundFont could not be loaded: it may be damaged; "
-               "reinstall timgm6mb-soundfont or fluid-soundfont-gm.";
-    case MIDIERR_NOAUDIO:
-        return "The built-in synthesizer found no audio output: start PulseAudio or PipeWire "
-               "(pipewire-pulse), or make an ALSA or JACK audio device available.";
-    case MIDIERR_NORUNNINGSTATUS:
-        return "A running-status MIDI message was sent before any status byte.";
-    case MIDIERR_SENDFAILED: return "The MIDI output device did not accept the message.";
-    case MIDIERR_OPENFAILED: return "The MIDI output device could not be opened.";
-    case MIDIERR_DEVICELOST:
-        return "The MIDI output device has gone away. Tonmira plays it again as soon as it is back.";
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 MidiDeviceList currentMidiDevices()
@@ -131,6 +101,12 @@ void setMidiDeviceListFactory(MidiDeviceListFactory factory)
 {
     std::lock_guard lock(g_mutex);
     g_factory = std::move(factory);
+}
+
+void setMidiOutObserver(MidiOutObserver observer)
+{
+    std::lock_guard lock(g_mutex);
+    g_observer = std::move(observer);
 }
 
 std::vector<std::string> midiOutDeviceNames()
@@ -349,7 +325,9 @@ MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg)
         return (msg & 0xFF) < 0x80 ? MIDIERR_NORUNNINGSTATUS : MMSYSERR_INVALPARAM;
     MMRESULT result;
     try {
-        result = hmo->device->send(*message, msg);
+        if (g_observer)
+            g_observer(msg, *message);
+        result = hmo->device->send(*message);
     } catch (...) {
         result = MIDIERR_SENDFAILED;
     }
@@ -368,7 +346,7 @@ MMRESULT midiOutGetErrorTextA(MMRESULT result, LPSTR text, UINT size)
 {
     if (!text || size == 0)
         return MMSYSERR_INVALPARAM;
-    const char* base = baseText(result);
+    const char* base = midiResultText(result);
     std::string full = base ? base : "An unknown MIDI output error occurred (code " + std::to_string(result) + ").";
     {
         std::lock_guard lock(g_mutex);
@@ -407,7 +385,7 @@ void midiOutSilenceAll()
                 MidiMessage off;
                 off.bytes = {static_cast<std::uint8_t>(0x80 | (i / 128)), static_cast<std::uint8_t>(i % 128), 0};
                 off.size = 3;
-                port->device->send(off, off.bytes[0] | off.bytes[1] << 8);
+                port->device->send(off);
             }
             port->device->close();
         } catch (...) {

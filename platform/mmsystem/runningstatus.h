@@ -2,16 +2,10 @@
 // MIDI messages for devices that know no running status.
 #pragma once
 
-#include <array>
+#include <midi/midimessage.h>
+
 #include <cstdint>
 #include <optional>
-
-struct MidiMessage {
-    std::array<std::uint8_t, 3> bytes{};
-    std::uint8_t size = 0;
-
-    bool operator==(const MidiMessage&) const = default;
-};
 
 /// Number of bytes (status included) of a message with this status byte,
 /// or 0 when the byte cannot start a short message (sysex, undefined).

@@ -71,7 +71,7 @@ public:
         return MIDIERR_OPENFAILED;
     }
 
-    std::uint32_t send(const MidiMessage& message, std::uint32_t) override
+    std::uint32_t send(const MidiMessage& message) override
     {
         if (!m_link)
             return MMSYSERR_INVALHANDLE;
@@ -239,9 +239,9 @@ public:
         return result;
     }
 
-    std::uint32_t send(const MidiMessage& message, std::uint32_t word) override
+    std::uint32_t send(const MidiMessage& message) override
     {
-        const std::uint32_t result = m_device->send(message, word);
+        const std::uint32_t result = m_device->send(message);
         if (result == MMSYSERR_NOERROR && m_client)
             m_client->sendToListeners(message);
         return result;

@@ -3,7 +3,7 @@
 // sequencer for recording.
 #pragma once
 
-#include "mididevice.h"
+#include "devicelist.h"
 #include "sequencer.h"
 
 #include <chrono>

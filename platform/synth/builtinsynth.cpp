@@ -1,9 +1,9 @@
 #include "builtinsynth.h"
 #include "fluidparts.h"
-#include "synthmodule.h"
+#include <midi/synthmodule.h>
 #include "synthoutput.h"
 #include "fluidlog.h"
-#include <mmsystem/mmsystem.h>
+#include <midi/midiresult.h>
 #include "realtime.h"
 #include "soundfontcheck.h"
 
@@ -111,7 +111,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     return MMSYSERR_NOERROR;
 }
 
-std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message, std::uint32_t)
+std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message)
 {
     if (!m_fluid->settings)
         return MMSYSERR_INVALHANDLE;

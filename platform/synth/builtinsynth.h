@@ -4,7 +4,7 @@
 
 #include "eventschedule.h"
 #include "idlegate.h"
-#include <mmsystem/mididevice.h>
+#include <midi/mididevice.h>
 #include "outputlimiter.h"
 
 #include <array>
@@ -100,7 +100,7 @@ public:
 
     std::string name() const override;
     std::uint32_t open(std::string& detail) override;
-    std::uint32_t send(const MidiMessage& message, std::uint32_t word) override;
+    std::uint32_t send(const MidiMessage& message) override;
     void close() override;
     /// After a SoundFont that would not load: the file, and FluidSynth's reason.
     std::string failureDetail() const override;

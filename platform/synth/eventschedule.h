@@ -3,7 +3,7 @@
 // late or early the audio thread happens to run.
 #pragma once
 
-#include <mmsystem/runningstatus.h>
+#include <midi/midimessage.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "builtinsynth.h"
-#include "synthmodule.h"
+#include <midi/synthmodule.h>
 
 extern "C" __attribute__((visibility("default"))) MidiDevice* tonmira_new_builtin_synth()
 {

@@ -5,7 +5,7 @@
 #include "midimain.h"
 
 #include <mmsystem/mmsystem.h>
-#include <mmsystem/recordingdevice.h>
+#include <support/recordingdevice.h>
 #include <vcl/application.h>
 
 #include <cstdio>

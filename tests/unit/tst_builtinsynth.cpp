@@ -11,7 +11,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <mmsystem/mmsystem.h>
+#include <midi/midiresult.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,7 +43,7 @@ public:
     void send(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
     {
         const MidiMessage m{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
-        m_synth->send(m, 0);
+        m_synth->send(m);
     }
 
     // Renders `seconds` of sound and appends the left channel to `out`.
@@ -269,10 +269,9 @@ void TestBuiltinSynth::missingParts()
     QCOMPARE(uint(synth.open(detail)), expected);
     qunsetenv("PULSE_SERVER");
     // A failed open leaves a device that refuses messages without crashing.
-    QCOMPARE(uint(synth.send(MidiMessage{{0x90, 60, 127}, 3}, 0x7F3C90)), uint(MMSYSERR_INVALHANDLE));
-    char text[255];
-    midiOutGetErrorTextA(expected, text, sizeof text);
-    QVERIFY(std::strlen(text) > 20);
+    QCOMPARE(uint(synth.send(MidiMessage{{0x90, 60, 127}, 3})), uint(MMSYSERR_INVALHANDLE));
+    const char* text = midiResultText(expected);
+    QVERIFY(text && std::strlen(text) > 20);
 }
 
 namespace {
@@ -333,7 +332,7 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
     };
     auto sendAt = [&](double when, MidiMessage message) {
         setTime(when);
-        synth.send(message, 0);
+        synth.send(message);
     };
 
     std::mt19937 random(7);
@@ -572,12 +571,12 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
     std::vector<float> left(256), right(256);
-    synth.send(message(0x90, 60, 127), 0);
+    synth.send(message(0x90, 60, 127));
     for (int i = 0; i < 20; ++i)
         synth.render(left.data(), right.data(), 256);
 
     reads.arm();
-    std::thread chooser([&] { synth.send(message(0xC0, 40), 0); }); // Violin: not loaded yet
+    std::thread chooser([&] { synth.send(message(0xC0, 40)); }); // Violin: not loaded yet
     QVERIFY(reads.readHeld());
     std::atomic<int> blocks{0};
     std::atomic<float> loudest{0};
@@ -646,9 +645,9 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
     // Thirty a second, as the list moves with a key held.
     for (int program = 1; program <= 40; ++program) {
         synth.send(message(0xC0, std::uint8_t(program)), 0);
-        synth.send(message(0x90, 72, 110), 0);
+        synth.send(message(0x90, 72, 110));
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
-        synth.send(message(0x80, 72, 64), 0);
+        synth.send(message(0x80, 72, 64));
     }
     // Once every tail has ended, the instruments no channel holds are let
     // go of, off the audio thread.
@@ -678,12 +677,12 @@ void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
     std::vector<float> sound;
-    synth.send(message(0xB0, 91, 0), 0); // dry: no reverb tail
+    synth.send(message(0xB0, 91, 0)); // dry: no reverb tail
     renderFor(synth, clock, 0.2, sound);
     for (int i = 0; i < 30; ++i) {
-        synth.send(message(0x90, std::uint8_t(60 + i % 12), 127), 0);
+        synth.send(message(0x90, std::uint8_t(60 + i % 12), 127));
         clock.advance(std::chrono::milliseconds(50));
-        synth.send(message(0x80, std::uint8_t(60 + i % 12), 64), 0);
+        synth.send(message(0x80, std::uint8_t(60 + i % 12), 64));
         clock.advance(std::chrono::milliseconds(50));
     }
     clock.advance(std::chrono::milliseconds(200)); // the last one is no news either
@@ -693,7 +692,7 @@ void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
              qPrintable(QStringLiteral("%1 dBFS after the output came back").arg(audio::toDb(audio::peak(after)))));
 
     std::vector<float> next;
-    synth.send(message(0x90, 69, 127), 0);
+    synth.send(message(0x90, 69, 127));
     renderFor(synth, clock, 0.6, next);
     const double hz = audio::fundamentalHz(next, std::size_t(0.1 * kRate), std::size_t(0.4 * kRate), kRate, 300, 600);
     QVERIFY2(std::abs(hz - 440) < 9, qPrintable(QStringLiteral("the next note sounds at %1 Hz").arg(hz)));
@@ -726,10 +725,10 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
     // The first note once the SoundFont is read, as the note after the rest
     // will be.
     QCOMPARE(firstOnset(1), -1);
-    synth.send(message(0x90, 60, 127), 0);
+    synth.send(message(0x90, 60, 127));
     const int firstDelay = firstOnset(10);
     QVERIFY(firstDelay >= 0);
-    synth.send(message(0x80, 60, 64), 0);
+    synth.send(message(0x80, 60, 64));
 
     bool restful = false;
     long blocksToRest = 0;
@@ -742,7 +741,7 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
 
     // The stream rested: no callbacks for 20 s.
     clock.advance(std::chrono::seconds(20));
-    synth.send(message(0x90, 64, 127), 0);
+    synth.send(message(0x90, 64, 127));
     (void)blockAt(restful);
     QVERIFY2(!restful, "a note did not end the rest");
     QCOMPARE(firstOnset(10) + 1, firstDelay);
@@ -917,14 +916,14 @@ void TestBuiltinSynth::renderingAlongsideSends()
     const std::uint8_t programs[] = {0, 19, 40, 73, 0};
     for (int i = 0; i < 200; ++i) {
         if (i % 40 == 0)
-            synth.send(message(0xC0, programs[i / 40]), 0);
+            synth.send(message(0xC0, programs[i / 40]));
         const std::uint8_t note = std::uint8_t(48 + i % 25);
-        synth.send(message(0x90, note, 100), 0);
-        synth.send(message(0xB0, 1, std::uint8_t(i % 128)), 0);
+        synth.send(message(0x90, note, 100));
+        synth.send(message(0xB0, 1, std::uint8_t(i % 128)));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        synth.send(message(0x80, note, 64), 0);
+        synth.send(message(0x80, note, 64));
     }
-    synth.send(message(0xB0, 64, 0), 0);
+    synth.send(message(0xB0, 64, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     stop = true;
     audio.join();
@@ -978,7 +977,7 @@ void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
     QVERIFY(reads.readHeld());
     std::atomic<bool> sent{false};
     std::thread player([&] {
-        synth->send(message(0x90, 69, 127), 0);
+        synth->send(message(0x90, 69, 127));
         sent = true;
     });
     const bool sentDuringTheRead = waitFor([&] { return sent.load(); }); // the read is still held
@@ -1019,9 +1018,9 @@ void TestBuiltinSynth::aSoundFontThatWillNotLoadIsSaidWithItsReason()
     std::string detail;
     QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
     std::uint32_t result = MMSYSERR_NOERROR;
-    QVERIFY(waitFor([&] { return (result = synth.send(message(0x90, 60, 127), 0)) != MMSYSERR_NOERROR; }));
+    QVERIFY(waitFor([&] { return (result = synth.send(message(0x90, 60, 127))) != MMSYSERR_NOERROR; }));
     QCOMPARE(result, std::uint32_t(MIDIERR_BADSOUNDFONT));
-    QCOMPARE(synth.send(message(0xC0, 40), 0), std::uint32_t(MIDIERR_BADSOUNDFONT));
+    QCOMPARE(synth.send(message(0xC0, 40)), std::uint32_t(MIDIERR_BADSOUNDFONT));
     const QString said = QString::fromStdString(synth.failureDetail());
     qInfo("%s", qPrintable(said));
     QVERIFY2(said.startsWith(QStringLiteral("SoundFont: %1 could not be loaded: ").arg(QString::fromStdString(path)))

@@ -2,8 +2,9 @@
 // list changes between the choice and the open (a port come or gone).
 #include "commandline.h"
 
+#include <mmsystem/devicelist.h>
 #include <mmsystem/mmsystem.h>
-#include <mmsystem/recordingdevice.h>
+#include <support/recordingdevice.h>
 
 #include <QtTest>
 

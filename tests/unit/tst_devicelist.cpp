@@ -1,7 +1,8 @@
 // Which devices are offered, in which order.
-#include <mmsystem/mididevice.h>
+#include <mmsystem/devicelist.h>
 #include <mmsystem/mmsystem.h>
 #include <mmsystem/sequencerdevice.h>
+#include <mmsystem/synthmoduleloader.h>
 
 #include <QtTest>
 

@@ -1,7 +1,8 @@
 // The MIDI-out calls: handles, sending, running status kept in the port,
 // result codes and their texts.
+#include <mmsystem/devicelist.h>
 #include <mmsystem/mmsystem.h>
-#include <mmsystem/recordingdevice.h>
+#include <support/recordingdevice.h>
 
 #include <QtTest>
 

@@ -134,7 +134,7 @@ struct Played {
             qWarning("the device did not open: %s", detail.c_str());
     }
 
-    MMRESULT send(const MidiMessage& m) { return device->send(m, 0); }
+    MMRESULT send(const MidiMessage& m) { return device->send(m); }
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "midimain.h"
 
-#include <mmsystem/recordingdevice.h>
+#include <support/recordingdevice.h>
 #include <vcl/messagedialog.h>
 
 #include <QApplication>
@@ -38,7 +38,7 @@ public:
         else
             installRecordingDevice(recorder);
         if (device == Device::FailingOpen)
-            recorder->failOpen(517 /* MIDIERR_OPENFAILED */, std::move(openDetail));
+            recorder->failOpen(MIDIERR_OPENFAILED, std::move(openDetail));
         setMessageDialogObserver([this](QMessageBox& box) {
             boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.textFormat(),
                              box.standardButtons()});

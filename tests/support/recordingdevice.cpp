@@ -1,9 +1,27 @@
 #include "recordingdevice.h"
-#include "mmsystem.h"
+
+#include <mmsystem/devicelist.h>
 
 #include <utility>
 
 namespace {
+
+// The word the port is handing over now, with the message it became: told
+// by the port's observer just before the device is called.
+struct Handed {
+    std::uint32_t word;
+    MidiMessage message;
+};
+std::optional<Handed> g_handed;
+
+// The word of `message` when no port said one: its bytes as a port word.
+std::uint32_t wordOf(const MidiMessage& message)
+{
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < message.size; ++i)
+        word |= std::uint32_t(message.bytes[i]) << (8 * i);
+    return word;
+}
 
 class RecordingDevice : public MidiDevice {
 public:
@@ -20,11 +38,13 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    std::uint32_t send(const MidiMessage& message, std::uint32_t word) override
+    std::uint32_t send(const MidiMessage& message) override
     {
+        const std::optional<Handed> handed = std::exchange(g_handed, std::nullopt);
         std::uint32_t code = 0;
         if (m_recorder->takeSendFailure(code))
             return code;
+        const std::uint32_t word = handed && handed->message == message ? handed->word : wordOf(message);
         m_recorder->entries.push_back({word, message, std::chrono::steady_clock::now()});
         if (m_recorder->onSend)
             m_recorder->onSend(m_recorder->entries.back());
@@ -93,6 +113,7 @@ std::unique_ptr<MidiDevice> makeRecordingDevice(std::shared_ptr<MidiRecorder> re
 
 void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
 {
+    setMidiOutObserver([](std::uint32_t word, const MidiMessage& message) { g_handed = Handed{word, message}; });
     setMidiDeviceListFactory([recorder] {
         MidiDeviceList list;
         list.push_back(std::make_unique<RecordingDevice>(recorder));
@@ -102,10 +123,12 @@ void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
 
 void installNoDevices()
 {
+    setMidiOutObserver({});
     setMidiDeviceListFactory([] { return MidiDeviceList{}; });
 }
 
 void restoreSystemDevices()
 {
+    setMidiOutObserver({});
     setMidiDeviceListFactory({});
 }

@@ -1,6 +1,8 @@
-// The built-in synthesizer as a module of its own (FluidSynth and the audio
-// servers' libraries with it), loaded by the MIDI-out layer on the thread
-// that opens it: a program that starts does not wait for those libraries.
+// The entry of the built-in synthesizer's module: the synth is a module of
+// its own (FluidSynth and the audio servers' libraries with it), loaded by
+// the MIDI-out layer on the thread that opens it, so that a program that
+// starts does not wait for those libraries. What the module exports and the
+// loader looks for.
 #pragma once
 
 class MidiDevice;

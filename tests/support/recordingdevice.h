@@ -1,13 +1,15 @@
 // A MIDI output device for tests and benchmarks: it keeps every message it
-// is given and can be told to fail.
+// is given, with the word the port was given for it, and can be told to fail.
 #pragma once
 
-#include "mididevice.h"
+#include <midi/mididevice.h>
+#include <midi/midiresult.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ public:
 
     /// Fails the next `count` sends with `code` (count < 0: every send until
     /// told otherwise). Failed sends are not recorded.
-    void failSends(int count, std::uint32_t code = 516 /* MIDIERR_SENDFAILED */);
+    void failSends(int count, std::uint32_t code = MIDIERR_SENDFAILED);
     /// Fails the next open with `code` and `detail`.
     void failOpen(std::uint32_t code, std::string detail = {});
 
@@ -52,11 +54,13 @@ private:
 };
 
 /// A recording device on its own, outside any port (benchmarks use it as the
-/// baseline: a device called with no layer in between).
+/// baseline: a device called with no layer in between). What it is sent
+/// outside a port records the message's own bytes as its word.
 std::unique_ptr<MidiDevice> makeRecordingDevice(std::shared_ptr<MidiRecorder> recorder);
 
 /// Replaces the system device list with one recording device reporting to
-/// `recorder`; it becomes device 0.
+/// `recorder`; it becomes device 0. The port tells it the words it was
+/// given.
 void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder);
 
 /// Makes the device list empty: the machine has no MIDI output at all.

@@ -1,0 +1,19 @@
+// The built-in synthesizer as the port layer sees it: a device that loads
+// the synth's module (tonmira-synth.so) when it is first opened.
+#pragma once
+
+#include <midi/mididevice.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A closed built-in synthesizer; its module is loaded at the first open,
+/// on the thread that opens it, and kept to the end of the process.
+std::unique_ptr<MidiDevice> makeBuiltinSynthModule();
+
+/// Where the built-in synthesizer's module is looked for, in order, for the
+/// program at `executable` (its resolved path): beside the program's own
+/// directory where that is known and absolute, then the directory it is
+/// installed to. Never a path relative to the working directory.
+std::vector<std::string> synthModulePaths(const std::string& executable);

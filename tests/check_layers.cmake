@@ -1,0 +1,35 @@
+# The layers' dependency rule, read from their include lines: the MIDI
+# contract (platform/midi) includes none of the other platform layers, and
+# the MIDI-out layer and the synth include only the contract, never each
+# other. A layer's own headers are included by their bare names.
+#   cmake -DSOURCE=... -P check_layers.cmake
+set(forbidden_midi mmsystem synth vcl hlink)
+set(forbidden_mmsystem synth vcl hlink)
+set(forbidden_synth mmsystem vcl hlink)
+set(faults "")
+foreach(layer midi mmsystem synth)
+    file(GLOB files ${SOURCE}/platform/${layer}/*.h ${SOURCE}/platform/${layer}/*.cpp)
+    list(LENGTH files count)
+    if(count EQUAL 0)
+        message(FATAL_ERROR "platform/${layer} has no sources")
+    endif()
+    foreach(file IN LISTS files)
+        file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
+        foreach(line IN LISTS includes)
+            foreach(other IN LISTS forbidden_${layer})
+                if(line MATCHES "[<\"](\\.\\./)*${other}/")
+                    string(APPEND faults "\n  ${file}: ${line}")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+    message(STATUS "platform/${layer}: ${count} files")
+endforeach()
+# The product's libraries hold no test double.
+file(GLOB_RECURSE doubles ${SOURCE}/platform/*recording* ${SOURCE}/platform/*fake*)
+foreach(file IN LISTS doubles)
+    string(APPEND faults "\n  ${file}: a test double in the product")
+endforeach()
+if(faults)
+    message(FATAL_ERROR "The layers depend the wrong way:${faults}")
+endif()
