@@ -3,6 +3,7 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/xdisplay.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/layout.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 started=()
@@ -42,17 +43,10 @@ start_x_server() {
     XDISPLAY=":$display"
 }
 
-# A point of the client area, in screen coordinates, by client coordinates.
+# A point of the client area by client coordinates (tests/system/layout.sh
+# has the controls' places).
 move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
 click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }
-# Centre of key panel N (1-37) in client coordinates.
-key_centre() {
-    local n=$1 semis=$(( ($1 - 1) % 12 )) octave=$(( ($1 - 1) / 12 )) white=0 i
-    case $semis in 1|3|6|8|10) black=1 ;; *) black=0 ;; esac
-    for ((i = 0; i < n - 1; i++)); do case $((i % 12)) in 1|3|6|8|10) ;; *) white=$((white + 1)) ;; esac; done
-    if [ "$black" = 1 ]; then echo "$((8 + 24 * white - 8 + 8)) 98"; else echo "$((8 + 24 * white + 12)) 160"; fi
-}
-
 # Records the null sink's monitor into FILE until record_stop.
 record_start() {
     RECORDING=$1
@@ -169,12 +163,12 @@ hold_answers() {
     before=$(hold_box)
     start=$(date +%s%N)
     [ $# -ge 5 ] && click_at "$4" "$5"
-    click_at 200 42
+    click_at $(hold_tick)
     after=$(hold_box)
     took=$(( ($(date +%s%N) - start) / 1000000 ))
     echo "$1: \"Hold Notes\" shown checked after $took ms"
     check "$3" test "$after" != "$before" -a "$took" -lt "$2"
-    click_at 200 42
+    click_at $(hold_tick)
 }
 
 # next_key_after_server NAME LABEL: the audio server is back; records from
@@ -202,7 +196,7 @@ next_key_after_server() {
 
 # The "Hold Notes" box on the screen, as text (to tell checked from not).
 hold_box() {
-    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop 14x14+193+36 +repage -depth 8 txt:- | sha1sum
+    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$(hold_tick_area)" +repage -depth 8 txt:- | sha1sum
 }
 
 # Saves a picture of the whole screen as PNG (ImageMagick's own convert; a

@@ -12,6 +12,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
+. "$here/layout.sh"
 . "$here/session_bus.sh"
 . "$here/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
@@ -152,7 +153,8 @@ echo "the key I: $f Hz (want 261.6)"
 check 'the window has the keyboard: the key I sounds middle C' num_between "$f" 256.4 266.9
 
 raw="$ARTIFACTS/gnome-click.raw"
-remote move $((x + 236)) $((y + 160))   # p17, E above middle C
+read -r kx ky <<<"$(key_centre 17)"
+remote move $((x + kx)) $((y + ky))   # p17, E above middle C
 record "$raw" hold_button
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
 echo "a click on p17: $f Hz (want 329.6)"

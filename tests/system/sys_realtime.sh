@@ -13,6 +13,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
 . "$here/xdisplay.sh"
+. "$here/layout.sh"
 . "$here/../common/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
@@ -149,7 +150,7 @@ for _ in $(seq 100); do [ -n "$(realtime_threads "$PROG")" ] && break; sleep 0.1
 lowered=$(rttime "$PROG")
 window=$(DISPLAY=":$display" wait_visible '^Velquor Tonmira$')
 if [ -n "$window" ]; then
-    DISPLAY=":$display" xdotool mousemove --window "$window" 92 33 click 1
+    DISPLAY=":$display" xdotool mousemove --window "$window" $(centre_of LOGO) click 1
 fi
 for _ in $(seq 100); do [ -s "$work/home/opened" ] && break; sleep 0.1; done
 echo "RLIMIT_RTTIME: the user's \"$own\", the program's \"$lowered\", the browser's \"$(cat "$work/home/opened" 2>/dev/null)\""

@@ -14,6 +14,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
+. "$here/layout.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
 mkdir -p "$ARTIFACTS"
@@ -111,7 +112,8 @@ raw="$ARTIFACTS/wayland-click.raw"
 rec=$!
 pids+=($rec)
 sleep 0.5
-pointer move $((x + 188)) $((y + 160))   # p13
+read -r kx ky <<<"$(key_centre 13)"
+pointer move $((x + kx)) $((y + ky))   # p13
 pointer down; sleep 1; pointer up; sleep 0.5
 kill "$rec"; wait "$rec" 2>/dev/null
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
