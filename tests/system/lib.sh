@@ -28,7 +28,8 @@ start_tonmira() {
     WID=$(wait_visible '^Velquor Tonmira$')
     [ -n "$WID" ] || { echo "the window did not appear"; return 1; }
     xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-    for _ in $(seq 60); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ] && break; sleep 0.05; done
+    wait_until 3 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ]' ||
+        { echo "the window did not take the keyboard"; return 1; }
 }
 
 # start_x_server NAME: an X server of its own, to be killed under the
@@ -39,8 +40,8 @@ start_x_server() {
     Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/$1-xvfb.log" 2>&1 &
     XSERVER_PID=$!
     started+=("$XSERVER_PID")
-    for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
     XDISPLAY=":$display"
+    wait_until 10 test -e "/tmp/.X11-unix/X$display" || { echo "Xvfb :$display did not start" >&2; return 1; }
 }
 
 # A point of the client area by client coordinates (tests/system/layout.sh
@@ -56,7 +57,7 @@ record_start() {
     started+=("$RECORDER_PID")
     # Recording once the monitor's first samples are in the file; then a
     # lead-in of silence, so that a sound is never cut at the start.
-    for _ in $(seq 100); do [ -s "$RECORDING" ] && break; sleep 0.02; done
+    wait_until 2 test -s "$RECORDING" || { echo "the recorder wrote nothing in 2 s" >&2; return 1; }
     sleep 0.3
 }
 record_stop() {
@@ -73,6 +74,8 @@ audio_server_pid() {
     if [ "$TONMIRA_AUDIO" = pipewire ]; then cat "$TONMIRA_SESSION_DIR/pipewire.pid"; else echo "$TONMIRA_PULSE_PID"; fi
 }
 
+null_sink_there() { pactl list short sinks 2>/dev/null | grep -q tonmira_null; }
+
 # Starts the audio server again after it was killed, and waits until its
 # sink is there. In a PipeWire session: the daemon with WirePlumber, and a
 # new pipewire-pulse (the old one lost its daemon).
@@ -81,7 +84,7 @@ restart_audio_server() {
         kill "$TONMIRA_PULSE_PID" 2>/dev/null
         "$(dirname "${BASH_SOURCE[0]}")/pipewire_daemon.sh" &
         started+=($!)
-        for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+        wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "PipeWire did not start again"; return 1; }
         XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state" \
             pipewire-pulse >>"$ARTIFACTS/pipewire-pulse-again.log" 2>&1 &
         TONMIRA_PULSE_PID=$!
@@ -92,20 +95,14 @@ restart_audio_server() {
         started+=($!)
     fi
     wait_pulse || return 1
-    for _ in $(seq 100); do pactl list short sinks 2>/dev/null | grep -q tonmira_null && break; sleep 0.1; done
+    wait_until 10 null_sink_there || { echo "the null sink did not come back"; return 1; }
     pactl set-default-sink tonmira_null 2>/dev/null
-    return 0
 }
 
 # Waits (at most ten seconds) until the program's stream plays to the
 # server; true when it does.
-wait_tonmira_stream() {
-    for _ in $(seq 100); do
-        pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"' && return 0
-        sleep 0.1
-    done
-    return 1
-}
+tonmira_stream_there() { pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"'; }
+wait_tonmira_stream() { wait_until 10 tonmira_stream_there; }
 
 # Whether the program's stream rests: PulseAudio's is let go of, PipeWire's
 # node made inactive.
@@ -120,6 +117,10 @@ sys.exit(0 if nodes and all(n["info"].get("state") != "running" for n in nodes) 
         ! pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"'
     fi
 }
+
+# Waits up to 20 s for the stream to rest, looking every 0.1 s (a look at
+# PipeWire's graph is costly); fails if it does not.
+wait_rests() { WAIT_STEP=0.1 wait_until 20 tonmira_rests; }
 
 # Which output of the program's plays: its PipeWire node (by serial: ids are
 # used again), or its PulseAudio client (a stream that rests and wakes keeps
@@ -139,17 +140,19 @@ print(" ".join(str(o["info"]["props"].get("object.serial")) for o in json.load(s
 now_s() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
 
+# ended_watching_window PID: whether PID has ended; sets SHOWN to "yes" if
+# the main window shows meanwhile.
+ended_watching_window() {
+    [ -n "$(visible_now '^Velquor Tonmira$')" ] && SHOWN=yes
+    pid_gone "$1"
+}
 # term_watching_window PID: SIGTERM to PID, then up to 5 s for it to end,
 # looking meanwhile whether the main window shows; sets SHOWN ("yes" or
 # empty) and STATUS (its exit status, or "running").
 term_watching_window() {
     kill -TERM "$1"
     SHOWN=
-    for _ in $(seq 100); do
-        [ -n "$(visible_now '^Velquor Tonmira$')" ] && SHOWN=yes
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.05
-    done
+    wait_until 5 ended_watching_window "$1"
     STATUS=running
     kill -0 "$1" 2>/dev/null && return 0
     wait "$1"; STATUS=$?
@@ -212,4 +215,4 @@ browser_stub() {
     chmod +x "$stub"
     export BROWSER="$stub"
 }
-wait_opened() { for _ in $(seq 100); do [ -s "$OPENED" ] && return 0; sleep 0.1; done; return 1; }
+wait_opened() { wait_until 10 test -s "$OPENED"; }

@@ -28,6 +28,7 @@ mkdir -m 700 "$work/run/pulse"
 # The user cannot read the build tree or the scripts of root's checkout:
 # copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/pipewire.sh" "$here/pipewire_daemon.sh" "$here/mutter_remote.py"
+mkdir -p "$work/common" && cp "$here/../common/wait.sh" "$work/common/"   # the PipeWire scripts' waits
 sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
@@ -52,7 +53,7 @@ pids+=($bus)
 # and pipewire-pulse for the recorder.
 "${as_user[@]}" "$work/bin/pipewire.sh" &
 pids+=($!)
-for _ in $(seq 100); do [ -S "$work/run/pipewire-0" ] && [ -S "$work/run/bus" ] && break; sleep 0.1; done
+wait_until 10 test -S "$work/run/pipewire-0" -a -S "$work/run/bus" || { echo "PipeWire did not start"; exit 1; }
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \
     >"$ARTIFACTS/gnome-pipewire-pulse.log" 2>&1 &
 pids+=($!)

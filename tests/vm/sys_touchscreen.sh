@@ -79,11 +79,7 @@ echo "output: ${ow}x${oh}"
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland "$work/bin/$(basename "$TONMIRA_BIN")" >"$ARTIFACTS/tonmira-touch.log" 2>&1 &
 pids+=($!)
 win=
-for _ in $(seq 600); do
-    win=$(swaymsg -t get_tree -r | /usr/bin/python3 "$here/../system/sway_window.py" '^Velquor Tonmira$')
-    [ -n "$win" ] && break; sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; cat "$ARTIFACTS/tonmira-touch.log"; exit 1; }
+WAIT_STEP=0.1 wait_until 60 eval 'win=$(swaymsg -t get_tree -r | /usr/bin/python3 "$here/../system/sway_window.py" "^Velquor Tonmira\$"); [ -n "$win" ]' || { echo "the window did not appear"; cat "$ARTIFACTS/tonmira-touch.log"; exit 1; }
 read -r _ _ wx wy _ _ _ _ <<<"$win"
 echo "window: $win"
 # What the program sends, read from its own port.
