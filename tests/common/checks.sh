@@ -11,13 +11,4 @@ checks_done() {
 }
 num_between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "none" && v >= lo && v <= hi) }'; }
 num_at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v != "none" && v >= lo) }'; }
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds or SECONDS
-# pass; fails then.
-wait_until() {
-    local limit=$1; shift
-    local end=$(( $(date +%s%N) + ${limit%.*} * 1000000000 ))
-    until "$@"; do
-        [ "$(date +%s%N)" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"

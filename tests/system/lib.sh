@@ -3,6 +3,7 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/xdisplay.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/layout.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 started=()
@@ -27,7 +28,8 @@ start_tonmira() {
     WID=$(wait_visible '^Velquor Tonmira$')
     [ -n "$WID" ] || { echo "the window did not appear"; return 1; }
     xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-    for _ in $(seq 60); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ] && break; sleep 0.05; done
+    wait_until 3 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ]' ||
+        { echo "the window did not take the keyboard"; return 1; }
 }
 
 # start_x_server NAME: an X server of its own, to be killed under the
@@ -38,21 +40,14 @@ start_x_server() {
     Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/$1-xvfb.log" 2>&1 &
     XSERVER_PID=$!
     started+=("$XSERVER_PID")
-    for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
     XDISPLAY=":$display"
+    wait_until 10 test -e "/tmp/.X11-unix/X$display" || { echo "Xvfb :$display did not start" >&2; return 1; }
 }
 
-# A point of the client area, in screen coordinates, by client coordinates.
+# A point of the client area by client coordinates (tests/system/layout.sh
+# has the controls' places).
 move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
 click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }
-# Centre of key panel N (1-37) in client coordinates.
-key_centre() {
-    local n=$1 semis=$(( ($1 - 1) % 12 )) octave=$(( ($1 - 1) / 12 )) white=0 i
-    case $semis in 1|3|6|8|10) black=1 ;; *) black=0 ;; esac
-    for ((i = 0; i < n - 1; i++)); do case $((i % 12)) in 1|3|6|8|10) ;; *) white=$((white + 1)) ;; esac; done
-    if [ "$black" = 1 ]; then echo "$((8 + 24 * white - 8 + 8)) 98"; else echo "$((8 + 24 * white + 12)) 160"; fi
-}
-
 # Records the null sink's monitor into FILE until record_stop.
 record_start() {
     RECORDING=$1
@@ -62,7 +57,7 @@ record_start() {
     started+=("$RECORDER_PID")
     # Recording once the monitor's first samples are in the file; then a
     # lead-in of silence, so that a sound is never cut at the start.
-    for _ in $(seq 100); do [ -s "$RECORDING" ] && break; sleep 0.02; done
+    wait_until 2 test -s "$RECORDING" || { echo "the recorder wrote nothing in 2 s" >&2; return 1; }
     sleep 0.3
 }
 record_stop() {
@@ -79,6 +74,8 @@ audio_server_pid() {
     if [ "$TONMIRA_AUDIO" = pipewire ]; then cat "$TONMIRA_SESSION_DIR/pipewire.pid"; else echo "$TONMIRA_PULSE_PID"; fi
 }
 
+null_sink_there() { pactl list short sinks 2>/dev/null | grep -q tonmira_null; }
+
 # Starts the audio server again after it was killed, and waits until its
 # sink is there. In a PipeWire session: the daemon with WirePlumber, and a
 # new pipewire-pulse (the old one lost its daemon).
@@ -87,7 +84,7 @@ restart_audio_server() {
         kill "$TONMIRA_PULSE_PID" 2>/dev/null
         "$(dirname "${BASH_SOURCE[0]}")/pipewire_daemon.sh" &
         started+=($!)
-        for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+        wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "PipeWire did not start again"; return 1; }
         XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state" \
             pipewire-pulse >>"$ARTIFACTS/pipewire-pulse-again.log" 2>&1 &
         TONMIRA_PULSE_PID=$!
@@ -98,20 +95,14 @@ restart_audio_server() {
         started+=($!)
     fi
     wait_pulse || return 1
-    for _ in $(seq 100); do pactl list short sinks 2>/dev/null | grep -q tonmira_null && break; sleep 0.1; done
+    wait_until 10 null_sink_there || { echo "the null sink did not come back"; return 1; }
     pactl set-default-sink tonmira_null 2>/dev/null
-    return 0
 }
 
 # Waits (at most ten seconds) until the program's stream plays to the
 # server; true when it does.
-wait_tonmira_stream() {
-    for _ in $(seq 100); do
-        pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"' && return 0
-        sleep 0.1
-    done
-    return 1
-}
+tonmira_stream_there() { pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"'; }
+wait_tonmira_stream() { wait_until 10 tonmira_stream_there; }
 
 # Whether the program's stream rests: PulseAudio's is let go of, PipeWire's
 # node made inactive.
@@ -126,6 +117,10 @@ sys.exit(0 if nodes and all(n["info"].get("state") != "running" for n in nodes) 
         ! pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Tonmira"'
     fi
 }
+
+# Waits up to 20 s for the stream to rest, looking every 0.1 s (a look at
+# PipeWire's graph is costly); fails if it does not.
+wait_rests() { WAIT_STEP=0.1 wait_until 20 tonmira_rests; }
 
 # Which output of the program's plays: its PipeWire node (by serial: ids are
 # used again), or its PulseAudio client (a stream that rests and wakes keeps
@@ -145,17 +140,19 @@ print(" ".join(str(o["info"]["props"].get("object.serial")) for o in json.load(s
 now_s() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
 
+# ended_watching_window PID: whether PID has ended; sets SHOWN to "yes" if
+# the main window shows meanwhile.
+ended_watching_window() {
+    [ -n "$(visible_now '^Velquor Tonmira$')" ] && SHOWN=yes
+    pid_gone "$1"
+}
 # term_watching_window PID: SIGTERM to PID, then up to 5 s for it to end,
 # looking meanwhile whether the main window shows; sets SHOWN ("yes" or
 # empty) and STATUS (its exit status, or "running").
 term_watching_window() {
     kill -TERM "$1"
     SHOWN=
-    for _ in $(seq 100); do
-        [ -n "$(visible_now '^Velquor Tonmira$')" ] && SHOWN=yes
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.05
-    done
+    wait_until 5 ended_watching_window "$1"
     STATUS=running
     kill -0 "$1" 2>/dev/null && return 0
     wait "$1"; STATUS=$?
@@ -169,12 +166,12 @@ hold_answers() {
     before=$(hold_box)
     start=$(date +%s%N)
     [ $# -ge 5 ] && click_at "$4" "$5"
-    click_at 200 42
+    click_at $(hold_tick)
     after=$(hold_box)
     took=$(( ($(date +%s%N) - start) / 1000000 ))
     echo "$1: \"Hold Notes\" shown checked after $took ms"
     check "$3" test "$after" != "$before" -a "$took" -lt "$2"
-    click_at 200 42
+    click_at $(hold_tick)
 }
 
 # next_key_after_server NAME LABEL: the audio server is back; records from
@@ -202,7 +199,7 @@ next_key_after_server() {
 
 # The "Hold Notes" box on the screen, as text (to tell checked from not).
 hold_box() {
-    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop 14x14+193+36 +repage -depth 8 txt:- | sha1sum
+    xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$(hold_tick_area)" +repage -depth 8 txt:- | sha1sum
 }
 
 # Saves a picture of the whole screen as PNG (ImageMagick's own convert; a
@@ -218,4 +215,4 @@ browser_stub() {
     chmod +x "$stub"
     export BROWSER="$stub"
 }
-wait_opened() { for _ in $(seq 100); do [ -s "$OPENED" ] && return 0; sleep 0.1; done; return 1; }
+wait_opened() { wait_until 10 test -s "$OPENED"; }

@@ -8,6 +8,7 @@
 # session starts on its own so that a test can stop and restart it like a
 # PulseAudio daemon. Stops what it started when it is stopped.
 set -u
+. "$(dirname "$0")/../common/wait.sh"
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
 export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
@@ -38,7 +39,7 @@ if [ ! -S "$XDG_RUNTIME_DIR/bus" ]; then
     children+=($!)
 fi
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+wait_until 5 test -S "$XDG_RUNTIME_DIR/bus" || { echo "pipewire.sh: the session bus did not start" >&2; exit 1; }
 "$(dirname "$0")/pipewire_daemon.sh" &
 children+=($!)
 wait

@@ -5,6 +5,7 @@
 # is stopped. Run by pipewire.sh, and again by a test that killed the daemon
 # (WirePlumber ends with it).
 set -u
+. "$(dirname "$0")/../common/wait.sh"
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
 export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
@@ -18,7 +19,7 @@ rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock" "$XDG_RUN
 pipewire >>"$log" 2>&1 &
 children+=($!)
 echo $! >"$TONMIRA_SESSION_DIR/pipewire.pid"
-for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+wait_until 5 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "pipewire_daemon.sh: PipeWire did not start" >&2; exit 1; }
 wireplumber >>"$log" 2>&1 &
 children+=($!)
 wait

@@ -1,27 +1,22 @@
 # Shared by the test session, the system tests and the benchmarks: stopping
 # processes by pid and bounded waits for the X server's windows and the audio
 # server. Sourced, not run.
+. "$(dirname "${BASH_SOURCE[0]}")/../common/wait.sh"
 
 # Stops each PID: SIGTERM, up to 5 s to go, then SIGKILL.
 stop_pids() {
     local pid
     for pid in "$@"; do kill "$pid" 2>/dev/null; done
     for pid in "$@"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
+        wait_until 5 pid_gone "$pid" || kill -9 "$pid" 2>/dev/null
     done
 }
 
 # Prints the id of the visible window whose name matches PATTERN, waiting
 # up to 10 s for it; prints nothing if none comes.
 wait_visible() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    local pattern=$1 id
+    wait_until 10 eval 'id=$(visible_now "$pattern"); [ -n "$id" ]' && echo "$id"
 }
 visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
@@ -63,10 +58,8 @@ test_passwd() {
 }
 
 # Waits up to 10 s for the audio server to answer.
-wait_pulse() {
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
+pulse_answers() { pactl info >/dev/null 2>&1; }
+wait_pulse() { wait_until 10 pulse_answers; }
 
 # copy_programs DIR FILE...: copies the programs into DIR for another user to
 # run, with the built-in synthesizer's module where they look for it (the

@@ -33,8 +33,7 @@ trap cleanup EXIT INT TERM
 display=$(free_x_display 90 150) || { echo "session: no free X display" >&2; exit 1; }
 Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+wait_until 5 test -e "/tmp/.X11-unix/X$display" || { echo "session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
 
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -58,14 +57,15 @@ elif [ "$audio" = pipewire ]; then
     export TONMIRA_AUDIO=pipewire
     "$(dirname "$0")/pipewire.sh" &
     pids+=($!)
-    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+    wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "session: PipeWire did not start" >&2; cat "$work/pipewire.log" >&2; exit 1; }
     export TONMIRA_PULSE_SERVER=pipewire-pulse
     XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
     pids+=($!)
     export TONMIRA_PULSE_PID=$!
     wait_pulse || { echo "session: pipewire-pulse did not start" >&2; cat "$work/pipewire.log" "$work/pipewire-pulse.log" >&2; exit 1; }
     # The sink appears once WirePlumber has set the graph up.
-    for _ in $(seq 100); do pactl list short sinks 2>/dev/null | grep -q tonmira_null && break; sleep 0.1; done
+    wait_until 10 eval 'pactl list short sinks 2>/dev/null | grep -q tonmira_null' ||
+        { echo "session: WirePlumber did not set up the null sink" >&2; cat "$work/pipewire.log" >&2; exit 1; }
     pactl set-default-sink tonmira_null 2>/dev/null
     server=$(pactl info 2>/dev/null | sed -n 's/^Server Name: //p')
     case "$server" in

@@ -3,6 +3,7 @@
 # the test user may be) and to let such a user in by its credentials. So it
 # asks none (anonymous clients); its socket is in the user's own runtime
 # directory, which no one else may enter. Sourced, not run.
+. "$(dirname "${BASH_SOURCE[0]}")/../common/wait.sh"
 
 # start_session_bus RUNTIME_DIR UID GID LOG: starts the bus at
 # RUNTIME_DIR/bus, owned by the user, and prints its process id; fails if it
@@ -26,8 +27,7 @@ start_session_bus() {
 CONF
     dbus-daemon --config-file="$dir/../session-bus.conf" --nofork --nopidfile >"$log" 2>&1 &
     pid=$!
-    for _ in $(seq 50); do [ -S "$dir/bus" ] && break; sleep 0.1; done
-    [ -S "$dir/bus" ] || return 1
+    wait_until 5 test -S "$dir/bus" || { echo "the session bus did not start" >&2; return 1; }
     chown "$uid:$gid" "$dir/bus"
     echo "$pid"
 }

@@ -39,7 +39,7 @@ sleep 0.5
 check 'the program still runs' kill -0 "$TONMIRA_PID"
 box=$(visible_now '^Error$')
 check 'no box for notes' test -z "$box"
-click_at 92 33                           # the logo: the event loop still answers
+click_at $(centre_of LOGO)               # the logo: the event loop still answers
 wait_opened
 check 'the window still answers clicks' test -s "$OPENED"
 sleep 2.1                                # pacing: past any pause between tries of a new output

@@ -22,8 +22,8 @@ done
 
 hold_answers 'with the server stopped' 1000 '"Hold Notes" toggles at once with the server stopped'
 start=$(date +%s%N)
-click_at 232 21                            # "Stop All Notes"
-click_at 92 33                             # the logo
+click_at $(centre_of STOP_ALL)
+click_at $(centre_of LOGO)
 wait_opened
 took=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "\"Stop All Notes\", then the logo's page opened, $took ms after the click"

@@ -17,14 +17,13 @@ start_host() {
     TONMIRA_JOURNAL="$JOURNAL" start_tonmira "ending-$1" "$ENDINGS_HOST" || return 1
     HOST_PID=$TONMIRA_PID
     xdotool keydown i
-    for _ in $(seq 50); do grep -q '^on 60$' "$JOURNAL" 2>/dev/null && break; sleep 0.05; done
+    wait_until 2.5 grep -qs '^on 60$' "$JOURNAL" || { echo "$1: the key I played no note"; return 1; }
 }
 
 # wait_end: waits up to 10 s for the host to end; sets STATUS (or "running").
 wait_end() {
     STATUS=running
-    for _ in $(seq 100); do kill -0 "$HOST_PID" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$HOST_PID" 2>/dev/null && return 1
+    wait_until 10 pid_gone "$HOST_PID" || return 1
     wait "$HOST_PID"; STATUS=$?
 }
 
@@ -110,14 +109,14 @@ while True:
     threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
 ' "$relay" "/tmp/.X11-unix/X${DISPLAY#:}" "$ARTIFACTS/ending-relay.log" &
 started+=($!)
-for _ in $(seq 50); do [ -S "$relay" ] && break; sleep 0.05; done
+check 'the relay listens' wait_until 2.5 test -S "$relay"
 JOURNAL="$ARTIFACTS/ending-starting.journal"
 rm -f "$JOURNAL"
 DISPLAY=":$(( ${DISPLAY#:} + 50 ))" TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/ending-starting.log" 2>&1 &
 HOST_PID=$!
 started+=("$HOST_PID")
 # Once the relay holds the program's connection, the toolkit waits for it.
-for _ in $(seq 100); do grep -q accepted "$ARTIFACTS/ending-relay.log" 2>/dev/null && break; sleep 0.02; done
+check 'the relay holds the program'"'"'s connection' wait_until 2 grep -qs accepted "$ARTIFACTS/ending-relay.log"
 term_watching_window "$HOST_PID"
 echo "SIGTERM while the toolkit starts: exit status $STATUS"
 check 'SIGTERM while the toolkit starts: exit status 0, not killed' test "$STATUS" = 0

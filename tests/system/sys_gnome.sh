@@ -12,6 +12,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
+. "$here/layout.sh"
 . "$here/session_bus.sh"
 . "$here/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
@@ -27,6 +28,7 @@ mkdir -m 700 "$work/run/pulse"
 # The user cannot read the build tree or the scripts of root's checkout:
 # copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/pipewire.sh" "$here/pipewire_daemon.sh" "$here/mutter_remote.py"
+mkdir -p "$work/common" && cp "$here/../common/wait.sh" "$work/common/"   # the PipeWire scripts' waits
 sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
@@ -51,7 +53,7 @@ pids+=($bus)
 # and pipewire-pulse for the recorder.
 "${as_user[@]}" "$work/bin/pipewire.sh" &
 pids+=($!)
-for _ in $(seq 100); do [ -S "$work/run/pipewire-0" ] && [ -S "$work/run/bus" ] && break; sleep 0.1; done
+wait_until 10 test -S "$work/run/pipewire-0" -a -S "$work/run/bus" || { echo "PipeWire did not start"; exit 1; }
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \
     >"$ARTIFACTS/gnome-pipewire-pulse.log" 2>&1 &
 pids+=($!)
@@ -152,7 +154,8 @@ echo "the key I: $f Hz (want 261.6)"
 check 'the window has the keyboard: the key I sounds middle C' num_between "$f" 256.4 266.9
 
 raw="$ARTIFACTS/gnome-click.raw"
-remote move $((x + 236)) $((y + 160))   # p17, E above middle C
+read -r kx ky <<<"$(key_centre 17)"
+remote move $((x + kx)) $((y + ky))   # p17, E above middle C
 record "$raw" hold_button
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
 echo "a click on p17: $f Hz (want 329.6)"

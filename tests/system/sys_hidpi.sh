@@ -32,7 +32,7 @@ play p37 37 1046.50
 shot="$ARTIFACTS/hidpi.png"
 screenshot "$shot"
 art=$(dirname "$0")/../../assets
-/usr/bin/convert "$shot" -crop "338x100+$((x0 + 16))+$((y0 + 16))" +repage "$ARTIFACTS/hidpi-logo.png"
+/usr/bin/convert "$shot" -crop "$((2 * LOGO[2]))x$((2 * LOGO[3]))+$((x0 + 2 * LOGO[0]))+$((y0 + 2 * LOGO[1]))" +repage "$ARTIFACTS/hidpi-logo.png"
 /usr/bin/convert "$art/logo@2x.png" -resize '338x100!' "$ARTIFACTS/hidpi-sharp.png"
 /usr/bin/convert "$art/logo.bmp" -resize '338x100!' "$ARTIFACTS/hidpi-soft.png"
 rmse() { /usr/bin/compare -metric RMSE "$1" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }

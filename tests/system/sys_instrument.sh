@@ -17,9 +17,9 @@ hold_note() {
 piano=$(hold_note piano)
 # Scroll the list down by wheel (three entries a notch) so that the organs
 # show, then click the second row: entry 20, "Church Organ".
-move_to 440 30
+move_to $(centre_of INSTRUMENTS)
 for _ in 1 2 3 4 5 6; do xdotool click 5; sleep 0.05; done
-click_at 440 $((4 + 2 + 13 + 6))
+click_at $(instrument_row 1)
 screenshot "$ARTIFACTS/organ-chosen.png"
 organ=$(hold_note organ)
 echo "level lost by a held note over 1.9 s: piano $piano dB, organ $organ dB"

@@ -5,7 +5,7 @@
 : "${TONMIRA_HOME_PAGE:?}"
 browser_stub
 start_tonmira logo || exit 1
-click_at 92 33
+click_at $(centre_of LOGO)
 wait_opened
 echo "browser was given: $(cat "$OPENED" 2>/dev/null)"
 check 'the browser got exactly the configured address' test "$(cat "$OPENED" 2>/dev/null)" = "$TONMIRA_HOME_PAGE"

@@ -7,7 +7,7 @@ start_tonmira mouse || exit 1
 # play NAME PANEL RADIO EXPECTED_HZ: hold the key for 1 s, record 2.5 s.
 play() {
     local name=$1 panel=$2 radio=$3 hz=$4
-    click_at $((296 + 24 * (radio - 1) + 8)) 32
+    click_at $(octave_button "$radio")
     read -r x y <<<"$(key_centre "$panel")"
     move_to "$x" "$y"
     record_start "$ARTIFACTS/$name.raw"

@@ -17,11 +17,7 @@ screenshot "$ARTIFACTS/no-output-box.png"
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key ctrl+c
 text=
-for _ in $(seq 50); do
-    text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
-    [ -n "$text" ] && break
-    sleep 0.1
-done
+wait_until 5 eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); [ -n "$text" ]'
 echo "box text: $text"
 check 'the text says the audio output is missing and what to start' grep -q 'PulseAudio' <<<"$text"
 

@@ -13,6 +13,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
 . "$here/xdisplay.sh"
+. "$here/layout.sh"
 . "$here/../common/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
@@ -66,7 +67,7 @@ cat >"$work/bus.conf" <<CONF
 CONF
 named dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/realtime-bus.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -S "$work/system_bus_socket" ] && break; sleep 0.1; done
+wait_until 5 test -S "$work/system_bus_socket" || { echo "the system bus did not start"; cat "$ARTIFACTS/realtime-bus.log"; exit 1; }
 chmod 666 "$work/system_bus_socket"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
 
@@ -81,12 +82,13 @@ RULE
 named sh -c "mount --bind '$work/rules' /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug" \
     >"$ARTIFACTS/realtime-polkit.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do busctl --augment-creds=no --system status org.freedesktop.PolicyKit1 >/dev/null 2>&1 && break; sleep 0.1; done
+on_bus() { busctl --augment-creds=no --system status "$1" >/dev/null 2>&1; }
+wait_until 5 on_bus org.freedesktop.PolicyKit1 || { echo "polkit did not start"; cat "$ARTIFACTS/realtime-polkit.log"; exit 1; }
 # RTKit limits its own resources (no file may grow): its log goes through a pipe.
 start_rtkit() {
     /usr/libexec/rtkit-daemon --stderr 2>&1 | cat >>"$ARTIFACTS/realtime-rtkit.log" &
     pids+=($!)
-    for _ in $(seq 50); do busctl --augment-creds=no --system status org.freedesktop.RealtimeKit1 >/dev/null 2>&1 && break; sleep 0.1; done
+    wait_until 5 on_bus org.freedesktop.RealtimeKit1 || { echo "RTKit did not start"; cat "$ARTIFACTS/realtime-rtkit.log"; exit 1; }
     RTKIT=$(busctl --augment-creds=no --system status org.freedesktop.RealtimeKit1 2>/dev/null | sed -n 's/^PID=//p')
     pids+=($RTKIT)
 }
@@ -98,7 +100,7 @@ as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/b
          TONMIRA_SESSION_DIR="$work/home" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
 "${as_user[@]}" "$work/bin/pulse.sh" &
 pids+=($!)
-for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+wait_until 10 "${as_user[@]}" pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start"; exit 1; }
 
 check 'the user may not ask the kernel for real time' test "$("${as_user[@]}" sh -c 'ulimit -r')" = 0
 other=(setpriv --reuid nobody --regid nogroup --clear-groups)
@@ -122,7 +124,7 @@ run_program() { # NAME: the program, offscreen, its stream playing from the star
 
 run_program rtkit
 rt=
-for _ in $(seq 100); do rt=$(realtime_threads "$PROG"); [ -n "$rt" ] && break; sleep 0.1; done
+wait_until 10 eval 'rt=$(realtime_threads "$PROG"); [ -n "$rt" ]'
 echo "real-time threads of the program (tid policy priority): ${rt:-none}"
 check 'the audio thread runs real-time, round-robin, at priority 4' test "$(echo "$rt" | awk '{print $2, $3}')" = "2 4"
 check 'RTKit made it so' grep -q "Successfully made thread ${rt%% *} of process $PROG " "$ARTIFACTS/realtime-rtkit.log"
@@ -132,7 +134,7 @@ kill "$PROG"; wait "$PROG" 2>/dev/null
 display=$(free_x_display 151 200)
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/realtime-xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+wait_until 5 test -S "/tmp/.X11-unix/X$display" || { echo "Xvfb :$display did not start"; exit 1; }
 rttime() { grep '^Max realtime timeout' "/proc/$1/limits" | tr -s ' '; }
 printf '#!/bin/sh
 grep "^Max realtime timeout" /proc/$$/limits | tr -s " " >"%s.part"
@@ -145,20 +147,21 @@ own=$("${as_user[@]}" sh -c 'grep "^Max realtime timeout" /proc/self/limits | tr
     >"$ARTIFACTS/realtime-program-logo.log" 2>&1 &
 PROG=$!
 pids+=($PROG)
-for _ in $(seq 100); do [ -n "$(realtime_threads "$PROG")" ] && break; sleep 0.1; done
+check 'on the X server too a thread of the program runs real-time' \
+    wait_until 10 eval '[ -n "$(realtime_threads "$PROG")" ]'
 lowered=$(rttime "$PROG")
 window=$(DISPLAY=":$display" wait_visible '^Velquor Tonmira$')
 if [ -n "$window" ]; then
-    DISPLAY=":$display" xdotool mousemove --window "$window" 92 33 click 1
+    DISPLAY=":$display" xdotool mousemove --window "$window" $(centre_of LOGO) click 1
 fi
-for _ in $(seq 100); do [ -s "$work/home/opened" ] && break; sleep 0.1; done
+wait_until 10 test -s "$work/home/opened"   # else the browser's check below fails
 echo "RLIMIT_RTTIME: the user's \"$own\", the program's \"$lowered\", the browser's \"$(cat "$work/home/opened" 2>/dev/null)\""
 check 'the program lowered its own RLIMIT_RTTIME for RTKit' test -n "$lowered" -a "$lowered" != "$own"
 check 'the browser started from the logo has the user'"'"'s own' test "$(cat "$work/home/opened" 2>/dev/null)" = "$own"
 kill "$PROG"; wait "$PROG" 2>/dev/null
 
 kill "$RTKIT" 2>/dev/null
-for _ in $(seq 50); do kill -0 "$RTKIT" 2>/dev/null || break; sleep 0.1; done
+wait_until 5 pid_gone "$RTKIT" || { echo "RTKit did not end"; exit 1; }
 run_program no-rtkit
 sleep 2
 check 'without RTKit the program runs on' kill -0 "$PROG"

@@ -8,9 +8,7 @@ check 'the program plays to the server' wait_tonmira_stream
 
 xdotool key --delay 100 i
 # Ten seconds of silence, then the stream rests.
-rested=1
-for _ in $(seq 200); do tonmira_rests && { rested=0; break; }; sleep 0.1; done
-check 'the stream rests after ten seconds of silence' test "$rested" = 0
+check 'the stream rests after ten seconds of silence' wait_rests
 sleep 1
 
 record_start "$ARTIFACTS/rest-wake.raw"

@@ -13,9 +13,7 @@ server=$(audio_server_pid)
 
 for hold in 0.2 0.5 1.5; do
     xdotool key --delay 100 i
-    rested=1
-    for _ in $(seq 200); do tonmira_rests && { rested=0; break; }; sleep 0.1; done
-    check "the stream rests before the ${hold} s wake" test "$rested" = 0
+    check "the stream rests before the ${hold} s wake" wait_rests
     sleep 0.5
 
     record_start "$ARTIFACTS/slow-wake-$hold.raw"

@@ -30,16 +30,12 @@ screenshot "$ARTIFACTS/soundfont-fails-box.png"
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key ctrl+c
 text=
-for _ in $(seq 50); do
-    text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
-    [ -n "$text" ] && break
-    sleep 0.1
-done
+wait_until 5 eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); [ -n "$text" ]'
 echo "box text: $text"
 check 'it names the file and says it could not be loaded' grep -qF "SoundFont: $default could not be loaded: " <<<"$text"
 check 'with the synthesizer'"'"'s reason' grep -q 'Failed to load SoundFont' <<<"$text"
 xdotool key Return
-for _ in $(seq 50); do [ -z "$(visible_now '^Error$')" ] && break; sleep 0.1; done
+check 'Return closes the box' wait_until 5 eval '[ -z "$(visible_now "^Error\$")" ]'
 xdotool windowfocus --sync "$WID" 2>/dev/null
 xdotool key --delay 100 w e r
 sleep 1

@@ -14,6 +14,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/procs.sh"
+. "$here/layout.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
 mkdir -p "$ARTIFACTS"
@@ -48,16 +49,15 @@ start_sway() {
     SWAY=$!
     pids+=($SWAY)
     ipc="$work/run/sway-ipc.$uid.$SWAY.sock"
-    for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && [ -S "$ipc" ] && break; sleep 0.1; done
-    [ -S "$work/run/wayland-1" ] && [ -S "$ipc" ] || { echo "sway did not start"; cat "$1"; return 1; }
+    wait_until 10 test -S "$work/run/wayland-1" -a -S "$ipc" || { echo "sway did not start"; cat "$1"; return 1; }
 }
 start_sway "$ARTIFACTS/sway.log" || exit 1
 sway_window() { "${as_user[@]}" swaymsg -s "$ipc" -t get_tree -r | python3 "$here/sway_window.py" "$1"; }
-wait_window() { for _ in $(seq 100); do WIN=$(sway_window "$1"); [ -n "$WIN" ] && return 0; sleep 0.1; done; return 1; }
+wait_window() { local pattern=$1; wait_until 10 eval 'WIN=$(sway_window "$pattern"); [ -n "$WIN" ]'; }
 
 "${as_user[@]}" "$work/bin/pulse.sh" &
 pids+=($!)
-for _ in $(seq 100); do "${as_user[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+wait_until 10 "${as_user[@]}" pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start"; exit 1; }
 
 # A keyboard and a pointer that stay on the seat for the whole test: a
 # keyboard that goes takes the seat's keyboard with it.
@@ -111,7 +111,8 @@ raw="$ARTIFACTS/wayland-click.raw"
 rec=$!
 pids+=($rec)
 sleep 0.5
-pointer move $((x + 188)) $((y + 160))   # p13
+read -r kx ky <<<"$(key_centre 13)"
+pointer move $((x + kx)) $((y + ky))   # p13
 pointer down; sleep 1; pointer up; sleep 0.5
 kill "$rec"; wait "$rec" 2>/dev/null
 f=$("$SOUNDCHECK" "$raw" pitch 0.15 0.5)
@@ -127,7 +128,7 @@ full=$(sway_window '^Velquor Tonmira$' | awk '{ print $8 }')
 echo "surface after a resize to 900 x 600: $resized; full screen: $full"
 check 'the surface stays 545 x 181 when resized and made full screen' test "$resized $full" = "545x181 545x181"
 kill "$prog"; wait "$prog" 2>/dev/null
-for _ in $(seq 50); do [ -z "$(sway_window '^Velquor Tonmira$')" ] && break; sleep 0.1; done
+check 'the window goes with the program' wait_until 5 eval '[ -z "$(sway_window "^Velquor Tonmira\$")" ]'
 
 # --- keys, through the recording device's journal --------------------------
 journal="$work/journal"

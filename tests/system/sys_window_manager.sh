@@ -15,7 +15,7 @@ mutter)
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
         >"$ARTIFACTS/mutter-x11-bus.log" 2>&1 &
     started+=($!)
-    for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+    wait_until 5 test -S "$XDG_RUNTIME_DIR/bus" || { echo "the session bus did not start"; exit 1; }
     DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus" GSETTINGS_BACKEND=memory \
         mutter --x11 --replace --sm-disable >"$ARTIFACTS/mutter-x11.log" 2>&1 &
     started+=($!) ;;

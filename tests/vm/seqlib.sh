@@ -50,8 +50,7 @@ tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
 # wait_program: waits up to 10 s for the program to end, then kills it;
 # sets STATUS ("running" if it had to be killed).
 wait_program() {
-    for _ in $(seq 100); do kill -0 "$TONMIRA_PID" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$TONMIRA_PID" 2>/dev/null; then
+    if ! wait_until 10 pid_gone "$TONMIRA_PID"; then
         kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
     else
         wait "$TONMIRA_PID"; STATUS=$?

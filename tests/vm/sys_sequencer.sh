@@ -81,13 +81,13 @@ check 'and so does the synth' test "$(events "$synth_log" | tail -n 2 | tr '\n' 
 
 # Choosing "Bright Acoustic Piano": Stop All's 97 note-offs, then the program change.
 before=$(events "$synth_log" | wc -l)
-click_at 440 25
+click_at $(instrument_row 1)
 wait_until 10 has_count "$synth_log" 'program 1' 1
 after=$(events "$synth_log" | tail -n +"$((before + 1))")
 check 'an instrument change arrives as program change 1 after the 97 note-offs' \
     test "$(grep -c '^off' <<<"$after") $(tail -n 1 <<<"$after")" = "97 program 1"
 before=$(events "$synth_log" | wc -l)
-click_at 232 21
+click_at $(centre_of STOP_ALL)
 wait_until 10 eval 'test "$(events "$synth_log" | wc -l)" -ge $((before + 97))' 
 after=$(events "$synth_log" | tail -n +"$((before + 1))")
 check '"Stop All Notes" sends the 97 note-offs, notes 0 to 96' \
@@ -151,7 +151,7 @@ if [ -n "$box" ]; then
 fi
 xdotool windowfocus "$WID" 2>/dev/null
 press_key_panel 16
-click_at 440 12                      # "Acoustic Grand Piano": program 0, kept
+click_at $(instrument_row 0)         # "Acoustic Grand Piano": program 0, kept
 xdotool windowfocus "$WID" 2>/dev/null
 xdotool key q w e
 check 'meanwhile no more boxes' no_box_within 2
@@ -244,11 +244,11 @@ take_pid=$!
 started+=("$take_pid")
 wait_until 10 eval 'test "$(tonmira_connections | wc -l)" -gt "$before_take"'
 read -r x _ <<<"$(key_centre 13)"
-for y in 67 178; do # the key's first and last rows (it spans 66 to 178)
+for y in $((KEYS_TOP + 1)) $((KEYS_TOP + WHITE_HEIGHT - 1)); do # a row below the key's top, and its last row
     move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.2
 done
 xdotool key --delay 300 q
-click_at 232 21
+click_at $(centre_of STOP_ALL)
 sleep 1
 kill -INT "$take_pid"; wait "$take_pid" 2>/dev/null
 stop_program

@@ -8,6 +8,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../system/procs.sh"
+. "$here/../system/layout.sh"
 . "$here/../common/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
@@ -78,11 +79,7 @@ echo "output: ${ow}x${oh}"
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland "$work/bin/$(basename "$TONMIRA_BIN")" >"$ARTIFACTS/tonmira-touch.log" 2>&1 &
 pids+=($!)
 win=
-for _ in $(seq 600); do
-    win=$(swaymsg -t get_tree -r | /usr/bin/python3 "$here/../system/sway_window.py" '^Velquor Tonmira$')
-    [ -n "$win" ] && break; sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; cat "$ARTIFACTS/tonmira-touch.log"; exit 1; }
+WAIT_STEP=0.1 wait_until 60 eval 'win=$(swaymsg -t get_tree -r | /usr/bin/python3 "$here/../system/sway_window.py" "^Velquor Tonmira\$"); [ -n "$win" ]' || { echo "the window did not appear"; cat "$ARTIFACTS/tonmira-touch.log"; exit 1; }
 read -r _ _ wx wy _ _ _ _ <<<"$win"
 echo "window: $win"
 # What the program sends, read from its own port.
@@ -101,8 +98,8 @@ touch_ask() {
 at() { echo "$(( ($wx + $1) * tw / ow )) $(( ($wy + $2) * th / oh ))"; }
 notes() { grep -E 'Note (on|off)' "$ARTIFACTS/touch.events" | awk -F'[ ,]+' '{ for (i = 1; i <= NF; i++) { if ($i == "on" || $i == "off") k = $i; if ($i == "note") n = $(i + 1) } print k " " n }'; }
 # p13 (middle C) and p20 (G), low on their white keys.
-touch_ask down 0 $(at 188 160)
-touch_ask down 1 $(at 284 160)
+touch_ask down 0 $(at $(key_centre 13))
+touch_ask down 1 $(at $(key_centre 20))
 wait_until 10 eval 'test "$(notes | grep -c "^on")" -ge 2'
 held=$(notes | tr '\n' ' ')
 touch_ask up 0

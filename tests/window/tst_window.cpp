@@ -3,6 +3,8 @@
 #include "instruments.h"
 
 #include <QAccessible>
+#include <QProcess>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 class TestWindow : public QObject {
@@ -28,6 +30,7 @@ private slots:
     void screenReadersKnowEveryControl();
     void keysAreNamedButtonsCheckedWhileDown_data();
     void keysAreNamedButtonsCheckedWhileDown();
+    void layoutOfTheShellTests();
 };
 
 namespace {
@@ -474,6 +477,92 @@ void TestWindow::closingStopsNotesThenClosesThePort()
     QCOMPARE(f.sent() - before, std::size_t(97));
     QCOMPARE(f.notesOff(before).back(), 96);
     QVERIFY(!MidiOutHandle);
+}
+
+namespace {
+// The lines that COMMANDS print with the shell tests' layout.sh sourced.
+QStringList shellLayout(const QString& commands)
+{
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("set -u; . \"$0\"; ") + commands,
+                                        QStringLiteral(TONMIRA_SHELL_LAYOUT)});
+    if (!bash.waitForFinished(10000) || bash.exitStatus() != QProcess::NormalExit || bash.exitCode() != 0)
+        qWarning("bash: %s", bash.readAllStandardError().constData());
+    return QString::fromLocal8Bit(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+QPoint pointOf(const QString& xy)
+{
+    const QStringList v = xy.split(QLatin1Char(' '));
+    return v.size() == 2 ? QPoint(v[0].toInt(), v[1].toInt()) : QPoint(-1, -1);
+}
+QRect placeOf(const QString& line)
+{
+    const QStringList v = line.split(QLatin1Char(' '));
+    return v.size() == 4 ? QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()) : QRect();
+}
+} // namespace
+
+// The shell tests click and press the window by the places in layout.sh:
+// each is the control's real place, and each point lands on its control.
+void TestWindow::layoutOfTheShellTests()
+{
+    FormFixture f;
+    TForm1& w = *f.form;
+    const auto inForm = [&](QWidget* c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+    const std::pair<QString, QWidget*> places[] = {
+        {QStringLiteral("LOGO"), w.Image1},          {QStringLiteral("STOP_ALL"), w.ButtonAll},
+        {QStringLiteral("HOLD"), w.Hold},            {QStringLiteral("OCTAVE_DOWN"), w.RadioButton1},
+        {QStringLiteral("MIDDLE_OCTAVE"), w.RadioButton2}, {QStringLiteral("OCTAVE_UP"), w.RadioButton3},
+        {QStringLiteral("INSTRUMENTS"), w.ListBox1},
+    };
+    for (const auto& [name, control] : places) {
+        const QStringList said = shellLayout(QStringLiteral("echo \"${%1[*]}\"; centre_of %1").arg(name));
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(placeOf(said[0]), inForm(control));
+        QWidget* hit = w.childAt(pointOf(said[1]));
+        QVERIFY2(hit == control || control->isAncestorOf(hit), qPrintable(name));
+    }
+    QStringList said = shellLayout(QStringLiteral("for n in 1 2 3; do octave_button $n; done"));
+    QCOMPARE(said.size(), 3);
+    QCOMPARE(w.childAt(pointOf(said[0])), w.RadioButton1);
+    QCOMPARE(w.childAt(pointOf(said[1])), w.RadioButton2);
+    QCOMPARE(w.childAt(pointOf(said[2])), w.RadioButton3);
+
+    // The tick box of "Hold Notes": its centre and the pixels compared.
+    said = shellLayout(QStringLiteral("hold_tick; hold_tick_area"));
+    QCOMPARE(said.size(), 2);
+    QStyleOptionButton option;
+    option.initFrom(w.Hold);
+    const QRect tick = w.Hold->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w.Hold)
+                           .translated(inForm(w.Hold).topLeft());
+    QVERIFY2(tick.contains(pointOf(said[0])), qPrintable(said[0]));
+    QCOMPARE(w.childAt(pointOf(said[0])), w.Hold);
+    const QStringList area = said[1].split(QRegularExpression(QStringLiteral("[x+]")));
+    QCOMPARE(area.size(), 4);
+    const QRect compared(area[2].toInt(), area[3].toInt(), area[0].toInt(), area[1].toInt());
+    QVERIFY2(compared.intersects(tick) && inForm(w.Hold).contains(compared), qPrintable(said[1]));
+
+    // The instrument list's rows, from the top.
+    said = shellLayout(QStringLiteral("for n in 0 1 2 3; do instrument_row $n; done"));
+    QCOMPARE(said.size(), 4);
+    for (int row = 0; row < 4; ++row) {
+        const QPoint p = pointOf(said[row]);
+        QCOMPARE(w.childAt(p), w.ListBox1->viewport());
+        QCOMPARE(w.ListBox1->indexAt(w.ListBox1->viewport()->mapFrom(&w, p)).row(), row);
+    }
+
+    // The keys: each point presses its own panel; the first white and black
+    // keys and the white keys' pitch as the window has them.
+    said = shellLayout(QStringLiteral("for n in $(seq 37); do key_centre $n; done; "
+                                      "echo $KEYS_LEFT $KEYS_TOP $WHITE_WIDTH $WHITE_HEIGHT; "
+                                      "echo $((KEYS_LEFT + WHITE_PITCH - 8)) $KEYS_TOP $BLACK_WIDTH $BLACK_HEIGHT; "
+                                      "echo $((KEYS_LEFT + WHITE_PITCH)) $KEYS_TOP $WHITE_WIDTH $WHITE_HEIGHT"));
+    QCOMPARE(said.size(), 40);
+    for (int n = 1; n <= 37; ++n)
+        QVERIFY2(w.childAt(pointOf(said[n - 1])) == w.keys()[std::size_t(n - 1)], qPrintable(QString::number(n)));
+    QCOMPARE(placeOf(said[37]), inForm(w.p1));
+    QCOMPARE(placeOf(said[38]), inForm(w.p2));
+    QCOMPARE(placeOf(said[39]), inForm(w.p3));
 }
 
 QTEST_MAIN(TestWindow)

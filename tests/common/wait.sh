@@ -1,0 +1,20 @@
+# Bounded waits, sourced by the shell tests and their helpers (more than once
+# is harmless).
+
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds or SECONDS
+# (fractions allowed) pass; fails then. A condition with $(...) in it goes
+# through eval, to be read anew each time. Polls every WAIT_STEP seconds
+# (0.05 unless set, as in "WAIT_STEP=0.1 wait_until ...", for a costly one).
+wait_until() {
+    local _wait_s=${1%.*} _wait_f=
+    [[ $1 == *.* ]] && _wait_f=${1#*.}
+    _wait_f=${_wait_f}000000000
+    local _wait_end=$(( $(date +%s%N) + ${_wait_s:-0} * 1000000000 + 10#${_wait_f:0:9} ))
+    shift
+    until "$@"; do
+        [ "$(date +%s%N)" -lt "$_wait_end" ] || return 1
+        sleep "${WAIT_STEP:-0.05}"
+    done
+}
+# pid_gone PID: whether the process has ended.
+pid_gone() { ! kill -0 "$1" 2>/dev/null; }
