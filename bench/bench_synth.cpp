@@ -271,7 +271,7 @@ SweepRow instrumentSweep(Listener& listener, bool changes)
     if (synth.open(detail) != 0)
         return row;
     auto send = [&synth](std::uint8_t a, std::uint8_t b, std::uint8_t c = 0) {
-        synth.send(MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)}, 0);
+        synth.send(MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)});
     };
     send(0xC1, 19); // Church Organ, held throughout
     send(0x91, 60, 90);

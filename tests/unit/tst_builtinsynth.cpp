@@ -644,7 +644,7 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
     });
     // Thirty a second, as the list moves with a key held.
     for (int program = 1; program <= 40; ++program) {
-        synth.send(message(0xC0, std::uint8_t(program)), 0);
+        synth.send(message(0xC0, std::uint8_t(program)));
         synth.send(message(0x90, 72, 110));
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
         synth.send(message(0x80, 72, 64));
