@@ -1,69 +1,22 @@
-// The built-in synthesizer, rendered offline: pitch, release, instruments,
-// loudness, and what happens when its parts are missing.
+// The built-in synthesizer's device, rendered offline: pitch, release,
+// instruments, loudness, timing, the SoundFont's read, and what happens when
+// its parts are missing.
 #include "../common/audioanalysis.h"
+#include "offlinesynth.h"
 
-#include <synth/builtinsynth.h>
-#include <synth/periodcount.h>
-#include <synth/pipewireoutput.h>
-#include <synth/realtime.h>
+#include <midi/midiresult.h>
 
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
-#include <midi/midiresult.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
-#include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <random>
 #include <thread>
-
-namespace {
-
-constexpr double kRate = BuiltinSynthDevice::kSampleRate;
-
-class OfflineSynth {
-public:
-    OfflineSynth()
-    {
-        BuiltinSynthDevice::Options options;
-        options.audioDrivers = {};
-        m_synth = std::make_unique<BuiltinSynthDevice>(options);
-        std::string detail;
-        m_result = m_synth->open(detail);
-    }
-    std::uint32_t result() const { return m_result; }
-
-    void send(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
-    {
-        const MidiMessage m{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
-        m_synth->send(m);
-    }
-
-    // Renders `seconds` of sound and appends the left channel to `out`.
-    void render(double seconds, std::vector<float>& out)
-    {
-        const int frames = int(seconds * kRate);
-        std::vector<float> left(frames), right(frames);
-        for (int done = 0; done < frames; done += 512) {
-            const int n = std::min(512, frames - done);
-            m_synth->render(left.data() + done, right.data() + done, n);
-        }
-        out.insert(out.end(), left.begin(), left.end());
-    }
-
-private:
-    std::unique_ptr<BuiltinSynthDevice> m_synth;
-    std::uint32_t m_result = 1;
-};
-
-} // namespace
 
 class TestBuiltinSynth : public QObject {
     Q_OBJECT
@@ -80,20 +33,12 @@ private slots:
     void stampedNotesSoundAtAFixedDelay_data();
     void stampedNotesSoundAtAFixedDelay();
     void messagesKeepTheirOrderWhenTheScheduleIsFull();
-    void gateTellsALostOutputFromASleepingOne();
-    void gateJustWokenIsNeverLost();
     void instrumentChangeNeverHoldsUpRendering();
     void samplesAreNeverFreedOnTheAudioThread();
     void notesPlayedWhileTheOutputWasGoneStaySilent();
     void streamRestsAndWakesForTheNextNote();
-    void scheduleFollowsAStalledStream();
-    void notesPlayedWhileAStreamWakesSoundLate_data();
-    void notesPlayedWhileAStreamWakesSoundLate();
-    void pulseBufferGrowsAndGivesBack();
     void renderingAlongsideSends();
-    void aThreadAlreadyRealtimeIsLeftAlone();
     void openAnswersBeforeTheSoundFontIsRead();
-    void noPipeWireServerIsSeenAtOnce();
     void aSoundFontThatWillNotLoadIsSaidWithItsReason();
 };
 
@@ -274,23 +219,6 @@ void TestBuiltinSynth::missingParts()
     QVERIFY(text && std::strlen(text) > 20);
 }
 
-namespace {
-// A clock the test moves by hand.
-struct FakeClock {
-    std::atomic<IdleGate::Clock::rep> ticks{0};
-    IdleGate::Clock::time_point now() const { return IdleGate::Clock::time_point(IdleGate::Clock::duration(ticks.load())); }
-    template <typename D> void advance(D d) { ticks += std::chrono::duration_cast<IdleGate::Clock::duration>(d).count(); }
-};
-constexpr auto kLimit = std::chrono::milliseconds(300);
-
-// Feeds the gate silent blocks until the audio thread would sleep.
-void renderSilence(IdleGate& gate)
-{
-    for (long f = 0; f < IdleGate::kSilentFramesBeforeSleep; f += 192)
-        gate.blockRendered(true, 192);
-}
-} // namespace
-
 void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay_data()
 {
     QTest::addColumn<int>("block");      // frames the output asks for at a time
@@ -332,7 +260,7 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
     };
     auto sendAt = [&](double when, MidiMessage message) {
         setTime(when);
-        synth.send(message);
+        synth.send(message, 0);
     };
 
     std::mt19937 random(7);
@@ -413,149 +341,6 @@ void TestBuiltinSynth::messagesKeepTheirOrderWhenTheScheduleIsFull()
     const double level = audio::toDb(audio::rms(sound, sound.size() - 4800, sound.size()));
     QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after its note-off").arg(level)));
 }
-
-void TestBuiltinSynth::gateTellsALostOutputFromASleepingOne()
-{
-    FakeClock clock;
-    IdleGate gate([&clock] { return clock.now(); });
-    gate.reset();
-    gate.waitWhileIdle(); // a block: not silent long enough to sleep
-    gate.blockRendered(false, 192);
-    clock.advance(std::chrono::milliseconds(200));
-    QVERIFY(!gate.silentFor(kLimit));
-    clock.advance(std::chrono::milliseconds(200)); // no callback for 400 ms
-    QVERIFY(gate.silentFor(kLimit));
-    gate.blockRendered(false, 192);                // it calls back again
-    QVERIFY(!gate.silentFor(kLimit));
-
-    // Silent for half a second: quiet, no rendering needed; for 30 s: the
-    // stream may rest; a message ends both.
-    for (long f = 0; f < IdleGate::kSilentFramesBeforeSleep - 192; f += 192)
-        gate.blockRendered(true, 192);
-    QVERIFY(!gate.quiet());
-    gate.blockRendered(true, 192);
-    QVERIFY(gate.quiet() && !gate.restful());
-    for (long f = 0; f < IdleGate::kSilentFramesBeforeRest; f += 4800)
-        gate.blockRendered(true, 4800);
-    QVERIFY(gate.restful());
-    gate.wake();
-    QVERIFY(!gate.quiet() && !gate.restful());
-    gate.blockRendered(false, 192);
-
-    // Asleep in the gate for a long time is not lost.
-    renderSilence(gate);
-    std::thread audio([&gate] { gate.waitWhileIdle(); });
-    QTRY_VERIFY(gate.sleeping());
-    clock.advance(std::chrono::seconds(5));
-    QVERIFY(!gate.silentFor(kLimit));
-    gate.wake();
-    audio.join();
-    QVERIFY(!gate.silentFor(kLimit));
-}
-
-void TestBuiltinSynth::gateJustWokenIsNeverLost()
-{
-    // A sender checks while the audio thread wakes from a long sleep: at no
-    // moment may the thread look both awake and long unseen.
-    FakeClock clock;
-    IdleGate gate([&clock] { return clock.now(); });
-    gate.reset();
-    int lostSeen = 0;
-    for (int round = 0; round < 200; ++round) {
-        renderSilence(gate);
-        std::atomic<bool> done{false};
-        std::thread audio([&] {
-            gate.waitWhileIdle();
-            done = true;
-        });
-        while (!gate.sleeping())
-            std::this_thread::yield();
-        clock.advance(std::chrono::seconds(10));
-        gate.wake();
-        while (!done)
-            lostSeen += gate.silentFor(kLimit) ? 1 : 0;
-        audio.join();
-        gate.blockRendered(false, 192);
-    }
-    QCOMPARE(lostSeen, 0);
-}
-
-namespace {
-// Waits for `done`, at most ten seconds; whether it came.
-template <typename Done> bool waitFor(Done done)
-{
-    for (int i = 0; i < 1000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
-
-BuiltinSynthDevice::Options offlineAt(FakeClock& clock)
-{
-    BuiltinSynthDevice::Options options;
-    options.audioDrivers = {};
-    options.clock = [&clock] { return clock.now(); };
-    return options;
-}
-
-// Renders `seconds` in blocks of `block` frames, the clock moving with the
-// stream; appends the left channel to `out`.
-void renderFor(BuiltinSynthDevice& synth, FakeClock& clock, double seconds, std::vector<float>& out,
-               int block = BuiltinSynthDevice::kPipeWireQuantum)
-{
-    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
-    for (long done = 0; done < long(seconds * kRate); done += block) {
-        synth.render(left.data(), right.data(), block);
-        out.insert(out.end(), left.begin(), left.end());
-        clock.advance(std::chrono::microseconds(long(1e6 * block / kRate)));
-    }
-}
-
-// Holds the SoundFont reads FluidSynth makes through the options' hook, once
-// armed, until let go.
-class ReadLatch {
-public:
-    std::function<void()> hook()
-    {
-        return [this] {
-            std::unique_lock lock(m_mutex);
-            if (!m_hold)
-                return;
-            m_reading = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_letGo; });
-        };
-    }
-    void arm()
-    {
-        std::lock_guard lock(m_mutex);
-        m_hold = true;
-    }
-    /// Whether a read is held within ten seconds.
-    bool readHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_reading; });
-    }
-    void letGo()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_letGo = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_hold = false, m_reading = false, m_letGo = false;
-};
-
-MidiMessage message(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
-{
-    return MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};
-}
-} // namespace
 
 void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
 {
@@ -747,150 +532,6 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
     QCOMPARE(firstOnset(10) + 1, firstDelay);
 }
 
-void TestBuiltinSynth::scheduleFollowsAStalledStream()
-{
-    // The stream stalls for 40 ms (less than a stream break) and then runs
-    // on, later than before: what is rendered now is heard 40 ms later than
-    // the blocks before said. A note sent after a few blocks must be as
-    // quick as before the stall, not 40 ms slower.
-    using namespace std::chrono;
-    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
-    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kSynthStep / 2, BuiltinSynthDevice::kEventMargin, block);
-    const auto start = EventSchedule::Clock::time_point(seconds(100));
-    auto blockTime = [&](long k, milliseconds stall) {
-        return start + duration_cast<EventSchedule::Clock::duration>(duration<double>(k * block / kRate)) + stall;
-    };
-    // From the stamp of a note sent at block `sentAt` to the moment its frame
-    // is heard (a block is heard as it is rendered, plus a constant).
-    auto latency = [&](long& k, milliseconds stall) {
-        const auto stamp = blockTime(k, stall);
-        schedule.push(MidiMessage{{0x90, 60, 127}, 3}, stamp);
-        for (;; ++k) {
-            schedule.beginBlock(blockTime(k, stall), block);
-            MidiMessage m;
-            long frame = 0;
-            if (schedule.takeDue(block, m, frame))
-                return duration<double, std::milli>(blockTime(k, stall) + microseconds(long(1e6 * frame / kRate)) - stamp)
-                    .count();
-            if (k > 100000)
-                return -1.0;
-        }
-    };
-    long k = 0;
-    for (; k < long(kRate) / block; ++k)
-        schedule.beginBlock(blockTime(k, milliseconds(0)), block);
-    const double before = latency(k, milliseconds(0));
-    for (const long end = k + 10; k < end; ++k)
-        schedule.beginBlock(blockTime(k, milliseconds(0)), block);
-    const long stalledAt = k;
-    for (const long end = k + 8; k < end; ++k)
-        schedule.beginBlock(blockTime(k, milliseconds(40)), block);
-    const double after = latency(k, milliseconds(40));
-    qInfo("from sending to sound: %.1f ms before the stall, %.1f ms %.0f ms after it", before, after,
-          1000.0 * (k - stalledAt) * block / kRate);
-    QVERIFY(before > 0);
-    QVERIFY2(after <= before + 1.0, qPrintable(QStringLiteral("%1 ms after the stall, %2 ms before").arg(after).arg(before)));
-}
-
-void TestBuiltinSynth::notesPlayedWhileAStreamWakesSoundLate_data()
-{
-    QTest::addColumn<bool>("woken");
-    QTest::addColumn<int>("firstBlockMs");
-    QTest::addColumn<int>("played"); // of the three notes sent before the first block
-    QTest::newRow("a wake, first block after 0.2 s") << true << 200 << 3;
-    QTest::newRow("a wake, first block after 1.5 s") << true << 1500 << 3;
-    QTest::newRow("a wake, first block after 5 s: the note past the grace is lost") << true << 5000 << 2;
-    QTest::newRow("no wake: an outage") << false << 500 << 0;
-}
-
-void TestBuiltinSynth::notesPlayedWhileAStreamWakesSoundLate()
-{
-    // A resting stream is woken by a key, and its device takes a while to
-    // run: that key and the two played meanwhile sound when it does, and
-    // the next key is in time again. A stream that stopped without a wake,
-    // or stays away past the wake's grace, is an outage: what was played
-    // meanwhile stays silent.
-    QFETCH(bool, woken);
-    QFETCH(int, firstBlockMs);
-    QFETCH(int, played);
-    using namespace std::chrono;
-    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
-    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kSynthStep / 2, BuiltinSynthDevice::kEventMargin, block);
-    auto t = EventSchedule::Clock::time_point(seconds(100));
-    const auto blockTime = duration_cast<EventSchedule::Clock::duration>(duration<double>(block / kRate));
-    for (int k = 0; k < 100; ++k, t += blockTime)
-        schedule.beginBlock(t, block);
-    t += seconds(20); // resting
-    const auto pressed = t;
-    schedule.push(MidiMessage{{0x90, 60, 100}, 3}, pressed);
-    if (woken)
-        schedule.woken(pressed);
-    schedule.push(MidiMessage{{0x90, 64, 100}, 3}, pressed + milliseconds(firstBlockMs / 3));
-    schedule.push(MidiMessage{{0x90, 67, 100}, 3}, pressed + milliseconds(2 * firstBlockMs / 3));
-    t = pressed + milliseconds(firstBlockMs);
-    int taken = 0;
-    MidiMessage m;
-    long frame = 0;
-    for (int k = 0; k < 10; ++k, t += blockTime) {
-        schedule.beginBlock(t, block);
-        while (schedule.takeDue(block, m, frame))
-            ++taken;
-    }
-    QCOMPARE(taken, played);
-    // The next key, with the stream running: due a fixed delay after it.
-    const auto next = t;
-    schedule.push(MidiMessage{{0x90, 72, 100}, 3}, next);
-    double latencyMs = -1;
-    for (int k = 0; k < 20 && latencyMs < 0; ++k, t += blockTime) {
-        schedule.beginBlock(t, block);
-        if (schedule.takeDue(block, m, frame))
-            latencyMs = duration<double, std::milli>(t - next).count() + 1000.0 * frame / kRate;
-    }
-    QVERIFY2(latencyMs > 0 && latencyMs < 15, qPrintable(QStringLiteral("the next key after %1 ms").arg(latencyMs)));
-}
-
-void TestBuiltinSynth::pulseBufferGrowsAndGivesBack()
-{
-    using namespace std::chrono;
-    const auto t0 = PeriodCount::Clock::time_point(hours(1));
-    PeriodCount count(2, 4);
-    QCOMPARE(count.periods(), 2);
-    QVERIFY(!count.filling(t0));
-    // Runs dry three times: up to the most, no further.
-    QVERIFY(count.ranDry(t0));
-    QVERIFY(count.ranDry(t0 + seconds(1)));
-    QVERIFY(!count.ranDry(t0 + seconds(2)));
-    QCOMPARE(count.periods(), 4);
-    // A stretch without running dry gives one back, the next another, never
-    // below the least.
-    const auto first = PeriodCount::kFirstStretch;
-    QVERIFY(!count.filling(t0 + seconds(2) + first - seconds(1)));
-    QVERIFY(count.filling(t0 + seconds(2) + first));
-    QCOMPARE(count.periods(), 3);
-    QVERIFY(!count.filling(t0 + seconds(2) + first + seconds(1)));
-    QVERIFY(count.filling(t0 + seconds(2) + 2 * first));
-    QCOMPARE(count.periods(), 2);
-    QVERIFY(!count.filling(t0 + hours(1)));
-    QCOMPARE(count.periods(), 2);
-
-    // Given back and dry again soon after: the machine needs it; the next
-    // stretch is twice as long, up to a most.
-    auto t = t0 + hours(2);
-    QVERIFY(count.ranDry(t));
-    QVERIFY(count.filling(t + first));
-    QVERIFY(count.ranDry(t + first + seconds(3)));
-    QCOMPARE(count.stretch(), 2 * first);
-    QVERIFY(!count.filling(t + first + seconds(3) + first));
-    QVERIFY(count.filling(t + first + seconds(3) + 2 * first));
-    for (int i = 0; i < 10; ++i) {
-        t += hours(1);
-        count.ranDry(t);
-        count.filling(t + count.stretch());
-        count.ranDry(t + count.stretch() + seconds(1));
-    }
-    QCOMPARE(count.stretch(), PeriodCount::kLongestStretch);
-}
-
 void TestBuiltinSynth::renderingAlongsideSends()
 {
     // An audio thread renders while notes, controllers and instrument
@@ -933,32 +574,6 @@ void TestBuiltinSynth::renderingAlongsideSends()
         synth.render(tail.data(), right.data(), 256);
     QVERIFY2(audio::toDb(audio::peak(tail)) < -60, "a note still sounds after all were let go");
 }
-
-void TestBuiltinSynth::aThreadAlreadyRealtimeIsLeftAlone()
-{
-    // PipeWire makes its data thread real-time at a priority of its own,
-    // above ours: asking for ours there must not lower it.
-    int policy = -1, priority = -1;
-    bool made = false;
-    std::thread audio([&] {
-        sched_param param{};
-        param.sched_priority = 40;
-        if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0)
-            return;
-        made = realtime::makeCurrentThreadRealtime(BuiltinSynthDevice::kRealtimePriority);
-        pthread_getschedparam(pthread_self(), &policy, &param);
-        priority = param.sched_priority;
-    });
-    audio.join();
-    if (policy == -1)
-        QSKIP("real-time scheduling is not allowed here");
-    QVERIFY(made);
-    QCOMPARE(policy, SCHED_RR);
-    QCOMPARE(priority, 40);
-}
-
-QTEST_APPLESS_MAIN(TestBuiltinSynth)
-#include "tst_builtinsynth.moc"
 
 void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
 {
@@ -1028,22 +643,5 @@ void TestBuiltinSynth::aSoundFontThatWillNotLoadIsSaidWithItsReason()
              qPrintable(said));
 }
 
-void TestBuiltinSynth::noPipeWireServerIsSeenAtOnce()
-{
-    // Where no PipeWire server runs, that is known without the client
-    // library's set-up (its configuration, its modules).
-    QTemporaryDir runtime;
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray remote = qgetenv("PIPEWIRE_REMOTE");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qunsetenv("PIPEWIRE_REMOTE");
-    qunsetenv("PIPEWIRE_RUNTIME_DIR");
-    PipeWireOutput output(48000, 256, [](float*, float*, int) { return false; }, [] { return false; });
-    std::string why;
-    const bool started = output.start(why);
-    qputenv("XDG_RUNTIME_DIR", saved);
-    if (!remote.isEmpty())
-        qputenv("PIPEWIRE_REMOTE", remote);
-    QVERIFY(!started);
-    QCOMPARE(QString::fromStdString(why), QStringLiteral("no PipeWire server"));
-}
+QTEST_APPLESS_MAIN(TestBuiltinSynth)
+#include "tst_builtinsynth.moc"

@@ -1,9 +1,15 @@
 // What RTKit's answers allow the audio thread: out-of-range answers allow
 // nothing, rather than a priority of 0 or a real-time limit that would end
-// the process at once.
+// the process at once; and a thread already real-time keeps its priority.
+#include <synth/builtinsynth.h>
 #include <synth/realtime.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <QtTest>
+
+#include <thread>
 
 using Optional = std::optional<std::int64_t>;
 Q_DECLARE_METATYPE(Optional)
@@ -13,6 +19,7 @@ class TestRealtime : public QObject {
 private slots:
     void grant_data();
     void grant();
+    void aThreadAlreadyRealtimeIsLeftAlone();
 };
 
 void TestRealtime::grant_data()
@@ -46,6 +53,29 @@ void TestRealtime::grant()
         QCOMPARE(QString::fromStdString(grant.why), QString());
     else
         QVERIFY2(QString::fromStdString(grant.why).contains(why), grant.why.c_str());
+}
+
+void TestRealtime::aThreadAlreadyRealtimeIsLeftAlone()
+{
+    // PipeWire makes its data thread real-time at a priority of its own,
+    // above ours: asking for ours there must not lower it.
+    int policy = -1, priority = -1;
+    bool made = false;
+    std::thread audio([&] {
+        sched_param param{};
+        param.sched_priority = 40;
+        if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0)
+            return;
+        made = realtime::makeCurrentThreadRealtime(BuiltinSynthDevice::kRealtimePriority);
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        priority = param.sched_priority;
+    });
+    audio.join();
+    if (policy == -1)
+        QSKIP("real-time scheduling is not allowed here");
+    QVERIFY(made);
+    QCOMPARE(policy, SCHED_RR);
+    QCOMPARE(priority, 40);
 }
 
 QTEST_APPLESS_MAIN(TestRealtime)
