@@ -1,6 +1,6 @@
 // Start-up of the shipped program on a real X server: from process start to
 // the main window mapped and painted (a pixel of the blue control strip shows
-// blue on the screen). Run inside tests/system/session.sh.
+// blue on the screen). Run inside tests/system/lib/session.sh.
 //   bench_startup PROGRAM RUNS LABEL [BASELINE BASELINE_LABEL]
 // With a baseline, the two are started in turn, run by run, so that both
 // meet the same machine, and their ratio is printed after the rows.

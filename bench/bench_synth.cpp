@@ -2,7 +2,7 @@
 // leaving the MIDI-out layer to its first audible sample at the null sink's
 // monitor, with the recording stream's own latency taken off; the time of
 // "Stop All Notes" through it; and the SoundFont load. Run it inside
-// tests/system/session.sh, which provides the server and the null sink.
+// tests/system/lib/session.sh, which provides the server and the null sink.
 #include "stats.h"
 
 #include <synth/builtinsynth.h>
@@ -326,7 +326,7 @@ int faults(HMIDIOUT port)
     const char* session = std::getenv("TONMIRA_SESSION_DIR");
     const char* pulsePid = std::getenv("TONMIRA_PULSE_PID");
     if (!audio || !session || !pulsePid) {
-        std::fprintf(stderr, "run inside tests/system/session.sh\n");
+        std::fprintf(stderr, "run inside tests/system/lib/session.sh\n");
         return 2;
     }
     const bool pipewire = std::strcmp(audio, "pipewire") == 0;
@@ -400,7 +400,7 @@ int main(int argc, char** argv)
     }
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
-        std::fprintf(stderr, "run inside tests/system/session.sh\n");
+        std::fprintf(stderr, "run inside tests/system/lib/session.sh\n");
         return 2;
     }
 

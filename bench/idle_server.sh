@@ -5,7 +5,7 @@
 # prints one table row.
 #   bench/idle_server.sh TONMIRA SERVER_NAME
 set -u
-. "$(dirname "$0")/../tests/system/procs.sh"
+. "$(dirname "$0")/../tests/system/lib/procs.sh"
 tonmira=$1 name=$2
 pids=$(pgrep -d ' ' -x pulseaudio; pgrep -d ' ' -x pipewire; pgrep -d ' ' -x pipewire-pulse)
 ticks() { local t=0 p; for p in $pids; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$t"; }

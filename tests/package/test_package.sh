@@ -59,7 +59,7 @@ check 'the installed desktop entry validates' desktop-file-validate /usr/share/a
 check 'the installed metainfo validates' appstreamcli validate --no-net /usr/share/metainfo/example.velquor.tonmira.metainfo.xml
 check 'the manual page reads' bash -c 'man -l /usr/share/man/man1/tonmira.1.gz 2>/dev/null | grep -q "piano keyboard"'
 
-TONMIRA_BIN=/usr/bin/tonmira "$root/tests/system/session.sh" bash "$here/play_installed.sh"
+TONMIRA_BIN=/usr/bin/tonmira "$root/tests/system/lib/session.sh" bash "$here/play_installed.sh"
 check 'the installed program opens its window and sounds' test $? -eq 0
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y tonmira >"$ARTIFACTS/apt-purge.log" 2>&1

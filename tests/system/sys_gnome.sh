@@ -11,10 +11,10 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/procs.sh"
-. "$here/layout.sh"
-. "$here/session_bus.sh"
-. "$here/sanitizer_env.sh"
+. "$here/lib/procs.sh"
+. "$here/lib/layout.sh"
+. "$here/lib/session_bus.sh"
+. "$here/lib/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
 require_tools mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec
@@ -27,8 +27,11 @@ user_workdir gnome
 mkdir -m 700 "$work/run/pulse"
 # The user cannot read the build tree or the scripts of root's checkout:
 # copies it can run.
-copy_programs "$work/bin" "$TONMIRA_BIN" "$here/pipewire.sh" "$here/pipewire_daemon.sh" "$here/mutter_remote.py"
-mkdir -p "$work/common" && cp "$here/../common/wait.sh" "$work/common/"   # the PipeWire scripts' waits
+copy_programs "$work/bin" "$TONMIRA_BIN" "$here/clients/mutter_remote.py"
+# The PipeWire scripts and the waits they source, placed as in the tree.
+mkdir -p "$work/tests/system/lib" "$work/tests/common"
+cp "$here/lib/pipewire.sh" "$here/lib/pipewire_daemon.sh" "$work/tests/system/lib/"
+cp "$here/../common/wait.sh" "$work/tests/common/"
 sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
@@ -51,7 +54,7 @@ bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
 pids+=($bus)
 # PipeWire (mutter casts the screen through it; the program plays to it),
 # and pipewire-pulse for the recorder.
-"${as_user[@]}" "$work/bin/pipewire.sh" &
+"${as_user[@]}" "$work/tests/system/lib/pipewire.sh" &
 pids+=($!)
 wait_until 10 test -S "$work/run/pipewire-0" -a -S "$work/run/bus" || { echo "PipeWire did not start"; exit 1; }
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \
@@ -101,7 +104,7 @@ window_now() {
     local raw="$work/shot.rgb"
     rm -f "$raw"
     remote shot "$raw" || { WIN=none; return 1; }
-    WIN=$(python3 "$here/cast_window.py" "$raw" "$screen_w" "$screen_h")
+    WIN=$(python3 "$here/clients/cast_window.py" "$raw" "$screen_w" "$screen_h")
     /usr/bin/convert -size "${screen_w}x$screen_h" -depth 8 "rgb:$raw" "$ARTIFACTS/gnome-$1.png" 2>/dev/null
 }
 window_shown() { window_now "$1" && [ "$WIN" != none ]; }
@@ -171,7 +174,7 @@ try_maximise() {
     "$@"
     sleep 1   # what a maximise would do, it does within a second
     remote stop
-    SEEN=$(python3 "$here/cast_window.py" "$work/film.rgb" "$screen_w" "$screen_h" | sort -u | paste -sd ';')
+    SEEN=$(python3 "$here/clients/cast_window.py" "$work/film.rgb" "$screen_w" "$screen_h" | sort -u | paste -sd ';')
     rm -f "$work/film.rgb"
     window_now "$name"
     echo "$name: the client area was at $SEEN"

@@ -10,9 +10,9 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/procs.sh"
-. "$here/session_bus.sh"
-. "$here/sanitizer_env.sh"
+. "$here/lib/procs.sh"
+. "$here/lib/session_bus.sh"
+. "$here/lib/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running KWin as another user needs root"; exit 77; }
 require_tools kwin_wayland dbus-daemon gdbus

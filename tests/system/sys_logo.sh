@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Clicking the logo hands exactly the configured address to the browser,
 # through the desktop's opener (xdg-open) and BROWSER.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib/lib.sh"
 : "${TONMIRA_HOME_PAGE:?}"
 browser_stub
 start_tonmira logo || exit 1

@@ -3,7 +3,7 @@
 # says what is missing; afterwards the window works, silently, with no more
 # boxes. Ended by a signal while that box is open, the program ends at once,
 # with status 0, and its window never opens.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib/lib.sh"
 "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
 TONMIRA_PID=$!
 started+=("$TONMIRA_PID")

@@ -5,7 +5,7 @@
 # reading the window over D-Bus as Orca does. Every key is a button named by
 # its note, checked while it sounds, and the change reaches the client; a
 # key's Press action plays it; the logo's opens the maker's page.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib/lib.sh"
 : "${ENDINGS_HOST:?}" "${TONMIRA_HOME_PAGE:?}"
 bus="$TONMIRA_SESSION_DIR/session-bus"
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >"$ARTIFACTS/reader-session-bus.log" 2>&1 &
@@ -26,7 +26,7 @@ TONMIRA_JOURNAL="$journal" start_tonmira screen-reader "$ENDINGS_HOST" || exit 1
 read -r kx ky <<<"$(key_centre 13)"
 heard="$TONMIRA_SESSION_DIR/reader.txt"
 # Debian's own Python, which python3-pyatspi installs for.
-/usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$WID" "$kx" "$ky" >"$heard" 2>"$ARTIFACTS/screen-reader.log"
+/usr/bin/python3 "$(dirname "$0")/clients/screen_reader.py" "$WID" "$kx" "$ky" >"$heard" 2>"$ARTIFACTS/screen-reader.log"
 cat "$heard"
 said() { grep -qxF "$1" "$heard"; }
 check 'the client finds the window by its title' said "window: Velquor Tonmira"

@@ -13,8 +13,8 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/procs.sh"
-. "$here/layout.sh"
+. "$here/lib/procs.sh"
+. "$here/lib/layout.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
 mkdir -p "$ARTIFACTS"
@@ -25,7 +25,7 @@ user_workdir wayland
 mkdir -p "$work/home/.config/sway"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
-copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/pulse.sh"
+copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/lib/pulse.sh"
 chown -R "$uid:$gid" "$work"
 pids=()
 . "$(dirname "$0")/../common/checks.sh"
@@ -52,7 +52,7 @@ start_sway() {
     wait_until 10 test -S "$work/run/wayland-1" -a -S "$ipc" || { echo "sway did not start"; cat "$1"; return 1; }
 }
 start_sway "$ARTIFACTS/sway.log" || exit 1
-sway_window() { "${as_user[@]}" swaymsg -s "$ipc" -t get_tree -r | python3 "$here/sway_window.py" "$1"; }
+sway_window() { "${as_user[@]}" swaymsg -s "$ipc" -t get_tree -r | python3 "$here/clients/sway_window.py" "$1"; }
 wait_window() { local pattern=$1; wait_until 10 eval 'WIN=$(sway_window "$pattern"); [ -n "$WIN" ]'; }
 
 "${as_user[@]}" "$work/bin/pulse.sh" &

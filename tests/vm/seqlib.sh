@@ -1,5 +1,5 @@
 # Helpers of the tests on the kernel sequencer (inside the VM, in a test
-# session), sourced after tests/system/lib.sh.
+# session), sourced after tests/system/lib/lib.sh.
 
 # wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
 # (a condition with $(...) in it goes through eval, to be read anew each time).

@@ -7,7 +7,7 @@
 # recorder's own). An orderly end turns every
 # note off once, with nothing from the guardian after it. The guardian is
 # no output in any list and is gone when the program is.
-. "$(dirname "$0")/../system/lib.sh"
+. "$(dirname "$0")/../system/lib/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
 # start_recorder NAME: a sequencer client (aseqdump) that writes each event

@@ -3,7 +3,7 @@
 # test session: Xvfb and PulseAudio). Sequencer clients of ALSA's own tools
 # receive what the program sends while it is played as a user plays it:
 # XTest clicks and keys on the real window.
-. "$(dirname "$0")/../system/lib.sh"
+. "$(dirname "$0")/../system/lib/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
 press_key_panel() { # press_key_panel N: mouse down, a short hold, mouse up on panel N

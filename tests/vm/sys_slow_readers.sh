@@ -7,7 +7,7 @@
 # of it the synth gets every message in order, an instrument change shows no
 # error box, and the notes that sound are known: turned off by the guardian
 # when the program is killed, or at an orderly end.
-. "$(dirname "$0")/../system/lib.sh"
+. "$(dirname "$0")/../system/lib/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
 # start_slow_synth NAME: a synth that reads one event every 2 ms (about 500
@@ -31,13 +31,13 @@ burst=$(for _ in $(seq 16); do echo "$all_off"; done)
 want=$(printf '%s\n%s\nprogram 1\non 60 127' "$burst" "$all_off")
 # Sixteen clicks 30 ms apart, from one xdotool: faster than any of the
 # receivers here reads.
-stop_all_16() { move_to 232 21; xdotool click --repeat 16 --delay 30 1; sleep 0.1; }
+stop_all_16() { move_to $(centre_of STOP_ALL); xdotool click --repeat 16 --delay 30 1; sleep 0.1; }
 # play_burst LOG: the clicks, the instrument change and the key I held; waits
 # until LOG has all of it, then checks that no box showed.
 play_burst() {
     local log=$1 from=$EPOCHREALTIME
     stop_all_16
-    click_at 440 25 # "Bright Acoustic Piano"
+    click_at $(instrument_row 1) # "Bright Acoustic Piano"
     check "$2: the instrument change shows no error box" no_box_within 3
     xdotool windowfocus "$WID" 2>/dev/null
     xdotool keydown i
@@ -118,7 +118,7 @@ check 'a synth stopped for a while: it got all that its queue held' test "$fille
 check 'a synth stopped for a while: Q'"'"'s note-off reached it, and nothing sounds there but W' \
     test "$(sounding_at "$stopped_log")|$(events "$stopped_log" | tail -n 1)" = "50 |on 50 127"
 xdotool keyup w
-click_at 440 25
+click_at $(instrument_row 1)
 check 'a synth stopped for a while: the instrument change shows no error box' no_box_within 3
 wait_until 10 has_count "$stopped_log" 'program 1' 1
 before=$(raw_lines "$stopped_log")

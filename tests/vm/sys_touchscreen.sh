@@ -7,8 +7,8 @@
 # together, once each; lifted, both go off. Exit 77 where a part is missing.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../system/procs.sh"
-. "$here/../system/layout.sh"
+. "$here/../system/lib/procs.sh"
+. "$here/../system/lib/layout.sh"
 . "$here/../common/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
@@ -79,7 +79,7 @@ echo "output: ${ow}x${oh}"
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland "$work/bin/$(basename "$TONMIRA_BIN")" >"$ARTIFACTS/tonmira-touch.log" 2>&1 &
 pids+=($!)
 win=
-WAIT_STEP=0.1 wait_until 60 eval 'win=$(swaymsg -t get_tree -r | /usr/bin/python3 "$here/../system/sway_window.py" "^Velquor Tonmira\$"); [ -n "$win" ]' || { echo "the window did not appear"; cat "$ARTIFACTS/tonmira-touch.log"; exit 1; }
+WAIT_STEP=0.1 wait_until 60 eval 'win=$(swaymsg -t get_tree -r | /usr/bin/python3 "$here/../system/clients/sway_window.py" "^Velquor Tonmira\$"); [ -n "$win" ]' || { echo "the window did not appear"; cat "$ARTIFACTS/tonmira-touch.log"; exit 1; }
 read -r _ _ wx wy _ _ _ _ <<<"$win"
 echo "window: $win"
 # What the program sends, read from its own port.

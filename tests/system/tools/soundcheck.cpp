@@ -5,7 +5,7 @@
 //   soundcheck FILE level FROM LENGTH   (dBFS)
 //   soundcheck FILE attacks             (note starts in the level envelope)
 // Prints one number; exits 2 on bad use, 3 when the file holds no sound.
-#include "../common/audioanalysis.h"
+#include "../../common/audioanalysis.h"
 
 #include <cmath>
 #include <cstdint>

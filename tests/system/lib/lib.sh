@@ -1,4 +1,4 @@
-# Helpers for the system tests, sourced inside tests/system/session.sh.
+# Helpers for the system tests, sourced inside tests/system/lib/session.sh.
 # Every wait is bounded; every process started here is stopped by its pid.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
@@ -13,7 +13,7 @@ stop_started() {
 }
 trap stop_started EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../common/checks.sh"
 finish() {
     stop_started
     checks_done
@@ -44,7 +44,7 @@ start_x_server() {
     wait_until 10 test -e "/tmp/.X11-unix/X$display" || { echo "Xvfb :$display did not start" >&2; return 1; }
 }
 
-# A point of the client area by client coordinates (tests/system/layout.sh
+# A point of the client area by client coordinates (layout.sh
 # has the controls' places).
 move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
 click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }
@@ -97,6 +97,7 @@ restart_audio_server() {
     wait_pulse || return 1
     wait_until 10 null_sink_there || { echo "the null sink did not come back"; return 1; }
     pactl set-default-sink tonmira_null 2>/dev/null
+    return 0
 }
 
 # Waits (at most ten seconds) until the program's stream plays to the

@@ -3,7 +3,7 @@
 # sink is a null sink (PulseAudio, or with --pipewire PipeWire with
 # WirePlumber and pipewire-pulse), runs the given command inside them, and
 # stops them by their process ids afterwards, whatever the command did.
-#   tests/system/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
+#   tests/system/lib/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
 # Exports TONMIRA_AUDIO (pulse, pipewire or none), TONMIRA_PULSE_PID (the
 # server PulseAudio clients talk to) and TONMIRA_PULSE_SERVER (the command
 # that starts that server again); lib.sh knows which server the program

@@ -8,7 +8,7 @@
 # session starts on its own so that a test can stop and restart it like a
 # PulseAudio daemon. Stops what it started when it is stopped.
 set -u
-. "$(dirname "$0")/../common/wait.sh"
+. "$(dirname "$0")/../../common/wait.sh"
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
 export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
