@@ -260,7 +260,7 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
     };
     auto sendAt = [&](double when, MidiMessage message) {
         setTime(when);
-        synth.send(message, 0);
+        synth.send(message);
     };
 
     std::mt19937 random(7);
