@@ -30,7 +30,7 @@ test_packages=(
   libsm-dev xclip at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   openbox wmctrl sway wtype grim python3
   mutter kwin-wayland gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base
-  python3-gi gir1.2-glib-2.0 libglib2.0-bin udev python3-evdev
+  python3-gi gir1.2-glib-2.0 libglib2.0-bin udev python3-evdev iproute2
   qemu-system-x86 busybox-static file alsa-utils fluidsynth debootstrap
 )
 
