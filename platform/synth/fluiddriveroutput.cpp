@@ -3,11 +3,16 @@
 
 #include <fluidsynth.h>
 
-#include <utility>
+std::unique_ptr<FluidDriverOutput> FluidDriverOutput::make(const std::string& driver, fluid_settings_t* settings,
+                                                           Callback callback, void* data, const IdleGate& gate)
+{
+    if (fluid_settings_setstr(settings, "audio.driver", driver.c_str()) != FLUID_OK)
+        return nullptr;
+    return std::unique_ptr<FluidDriverOutput>(new FluidDriverOutput(settings, callback, data, gate));
+}
 
-FluidDriverOutput::FluidDriverOutput(std::string driver, fluid_settings_t* settings, Callback callback, void* data,
-                                     const IdleGate& gate)
-    : m_name(std::move(driver)), m_settings(settings), m_callback(callback), m_data(data), m_gate(gate)
+FluidDriverOutput::FluidDriverOutput(fluid_settings_t* settings, Callback callback, void* data, const IdleGate& gate)
+    : m_settings(settings), m_callback(callback), m_data(data), m_gate(gate)
 {
 }
 
@@ -19,10 +24,6 @@ FluidDriverOutput::~FluidDriverOutput()
 
 bool FluidDriverOutput::start(std::string& why)
 {
-    if (fluid_settings_setstr(m_settings, "audio.driver", m_name.c_str()) != FLUID_OK) {
-        why = "no such driver";
-        return false;
-    }
     {
         // JACK reports a missing server on stderr; we report it ourselves.
         QuietStderr quiet;

@@ -7,6 +7,7 @@
 
 #include <fluidsynth/types.h>
 
+#include <memory>
 #include <string>
 
 class FluidDriverOutput : public SynthOutput {
@@ -14,10 +15,11 @@ public:
     /// FluidSynth's callback for a block: the synth's own.
     using Callback = int (*)(void* data, int frames, int nfx, float* fx[], int nout, float* out[]);
 
-    /// The driver `driver` with `settings`, calling `callback` with `data`;
-    /// `gate` tells whether its thread still calls back.
-    FluidDriverOutput(std::string driver, fluid_settings_t* settings, Callback callback, void* data,
-                      const IdleGate& gate);
+    /// The driver `driver`, chosen in `settings`, calling `callback` with
+    /// `data`; `gate` tells whether its thread still calls back. None when
+    /// this FluidSynth has no driver of that name.
+    static std::unique_ptr<FluidDriverOutput> make(const std::string& driver, fluid_settings_t* settings,
+                                                   Callback callback, void* data, const IdleGate& gate);
     ~FluidDriverOutput() override;
 
     bool start(std::string& why) override;
@@ -26,7 +28,8 @@ public:
     bool lost(std::chrono::steady_clock::duration limit) const override { return !m_driver || m_gate.silentFor(limit); }
 
 private:
-    const std::string m_name;
+    FluidDriverOutput(fluid_settings_t* settings, Callback callback, void* data, const IdleGate& gate);
+
     fluid_settings_t* m_settings;
     Callback m_callback;
     void* m_data;

@@ -17,9 +17,11 @@ std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
 }
 
 namespace {
-// How the synth plays to each kind of output.
+// What plays each kind of output, and how the synth plays to it.
 struct OutputKind {
     const char* driver;
+    /// Ours (PipeWire natively, PulseAudio), or one of FluidSynth's drivers.
+    enum Output { PipeWire, Pulse, FluidDriver } output;
     /// Whether its callbacks say when their frames are heard: PulseAudio
     /// keeps its buffer full and asks for a few frames at a time, at
     /// moments that say little of that, so a message plays in the next of
@@ -31,11 +33,11 @@ struct OutputKind {
     bool gateMaySleep;
 };
 constexpr OutputKind kOutputKinds[] = {
-    {"pipewire", true, false},
-    {"pulseaudio", false, false},
-    {"alsa", true, true},
+    {"pipewire", OutputKind::PipeWire, true, false},
+    {"pulseaudio", OutputKind::Pulse, false, false},
+    {"alsa", OutputKind::FluidDriver, true, true},
 };
-constexpr OutputKind kOtherDriver = {nullptr, true, false};
+constexpr OutputKind kOtherDriver = {nullptr, OutputKind::FluidDriver, true, false};
 
 const OutputKind& outputKind(const std::string& driver)
 {
@@ -50,16 +52,17 @@ std::unique_ptr<SynthOutput> BuiltinSynthDevice::makeOutput(const std::string& d
 {
     auto render = [this](float* l, float* r, int n) { return renderLive(l, r, n); };
     auto stillRestful = [this] { return restful(); };
-    if (driver == "pipewire")
+    switch (outputKind(driver).output) {
+    case OutputKind::PipeWire:
         return std::make_unique<PipeWireOutput>(kSampleRate, kPipeWireQuantum, render, stillRestful);
-    // Our own stream, which rests while nothing sounds instead of sleeping
-    // in the gate.
-    if (driver == "pulseaudio")
+    case OutputKind::Pulse:
+        // Our own stream, which rests while nothing sounds instead of
+        // sleeping in the gate.
         return std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods, render, stillRestful);
-    if (fluid_settings_setstr(m_fluid->settings, "audio.driver", driver.c_str()) == FLUID_OK)
-        return std::make_unique<FluidDriverOutput>(driver, m_fluid->settings, &BuiltinSynthDevice::audioCallback,
-                                                   this, m_gate);
-    return nullptr; // no driver of that name in this FluidSynth
+    case OutputKind::FluidDriver:
+        break;
+    }
+    return FluidDriverOutput::make(driver, m_fluid->settings, &BuiltinSynthDevice::audioCallback, this, m_gate);
 }
 
 bool BuiltinSynthDevice::startAudio(std::string& tried)

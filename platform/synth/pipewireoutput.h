@@ -33,15 +33,16 @@ public:
     bool start(std::string& why) override;
     /// Any thread: sound is coming; a resting stream plays again at once.
     void wake() override;
-    /// Whether the daemon has gone or the stream failed.
-    bool failed() const { return m_failed; }
     /// Whether the stream rests (made inactive while nothing sounds).
     bool resting() const override { return m_resting; }
-    /// Whether the stream, not resting, has not asked for a buffer for
-    /// longer than `limit` (the daemon stopped, the node unlinked); one just
-    /// woken is given longer (see CallbackWatch).
-    bool stalled(std::chrono::steady_clock::duration limit) const { return !m_resting && m_watch.stalled(limit); }
-    bool lost(std::chrono::steady_clock::duration limit) const override { return failed() || stalled(limit); }
+    /// Whether the daemon has gone or the stream failed, or the stream, not
+    /// resting, has not asked for a buffer for longer than `limit` (the
+    /// daemon stopped, the node unlinked; one just woken is given longer,
+    /// see CallbackWatch).
+    bool lost(std::chrono::steady_clock::duration limit) const override
+    {
+        return m_failed || (!m_resting && m_watch.stalled(limit));
+    }
 
     struct Hooks; // PipeWire's listener, kept out of this header
 

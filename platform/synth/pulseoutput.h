@@ -41,14 +41,16 @@ public:
     bool start(std::string& why) override;
     /// Any thread: sound is coming; a resting stream plays again at once.
     void wake() override;
-    /// Whether the server has gone (quit, restarted, killed).
-    bool failed() const { return m_failed; }
     /// Whether the stream rests (let go of while nothing sounds).
     bool resting() const override { return m_resting; }
-    /// Whether the stream, not resting, has not been asked for sound for
-    /// longer than `limit` (the server stopped).
-    bool stalled(std::chrono::steady_clock::duration limit) const { return !m_resting && m_watch.stalled(limit); }
-    bool lost(std::chrono::steady_clock::duration limit) const override { return failed() || stalled(limit); }
+    /// Whether the server has gone (quit, restarted, killed), or the stream,
+    /// not resting, has not been asked for sound for longer than `limit`
+    /// (the server stopped; one just woken is given longer, see
+    /// CallbackWatch).
+    bool lost(std::chrono::steady_clock::duration limit) const override
+    {
+        return m_failed || (!m_resting && m_watch.stalled(limit));
+    }
 
 private:
     void stop();

@@ -206,6 +206,9 @@ void TPanel::letGoOf(Qt::MouseButtons buttons)
 
 void TPanel::letGoOfMouse(const QWidget* window, Qt::MouseButtons buttons)
 {
+    // Asked at every mouse event: nothing to do while no button holds a panel.
+    if (g_mouseHolders.empty())
+        return;
     // A handler may press or release panels meanwhile: work on a copy.
     const std::vector<TPanel*> holders = g_mouseHolders;
     for (TPanel* panel : holders)

@@ -145,10 +145,11 @@ record() {
     wait_until 5 grown "$raw" $((size + 48000 * 2 * 3 / 10))
     kill "$rec"; wait "$rec" 2>/dev/null
 }
-# Held 2 s: a first note may take a while to be heard (a sanitizer's build
-# on a busy machine); what counts is that it is heard, at its pitch.
-hold_key() { remote key "$1" down; sleep 2; remote key "$1" up; }
-hold_button() { remote button down; sleep 2; remote button up; }
+# Held until it is heard (a first note may take a while: a sanitizer's build
+# on a busy machine), and then long enough to know its pitch.
+heard() { "$SOUNDCHECK" "$raw" onset >/dev/null; }
+hold_key() { remote key "$1" down; wait_until 5 heard; sleep 0.7; remote key "$1" up; }
+hold_button() { remote button down; wait_until 5 heard; sleep 0.7; remote button up; }
 
 raw="$ARTIFACTS/gnome-key.raw"
 record "$raw" hold_key $KEY_I

@@ -41,7 +41,9 @@ check 'the server is back' restart_audio_server
 
 record_start "$ARTIFACTS/long-outage.raw"
 at=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
-xdotool keydown i; sleep 2.6; xdotool keyup i
+xdotool keydown i
+wait_until 2.6 sound_recorded
+sleep 0.5; xdotool keyup i                 # long enough to know its pitch
 record_stop
 heard=$(measure onset)
 took=$(calc "$heard - $at")

@@ -13,11 +13,7 @@ main=$(visible_now '^Velquor Tonmira$')
 check 'it comes before the main window' test -z "$main"
 screenshot "$ARTIFACTS/no-output-box.png"
 
-# The box copies its text with Ctrl+C.
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key ctrl+c
-text=
-wait_until 5 eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); [ -n "$text" ]'
+text=$(box_text "$box")
 echo "box text: $text"
 check 'the text says the audio output is missing and what to start' grep -q 'PulseAudio' <<<"$text"
 

@@ -14,23 +14,25 @@ server=$(audio_server_pid)
 for hold in 0.2 0.5 1.5; do
     xdotool key --delay 100 i
     check "the stream rests before the ${hold} s wake" wait_rests
-    sleep 0.5
 
     record_start "$ARTIFACTS/slow-wake-$hold.raw"
     kill -STOP "$server"
     xdotool keydown e
-    sleep "$hold"
+    sleep "$hold"                          # the server stands still
     kill -CONT "$server"
+    # The key sounds once the stream runs, and is held a while longer.
+    wait_until 5 sound_recorded
     sleep 1.2; xdotool keyup e
+    released=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
+    # Its tail dies away before the next key.
+    wait_until 5 recorded_quiet 0.3
     record_stop
     heard=$(measure onset)
-    # Its pitch near the end, once the server has caught up with the time it
-    # stood still (a null sink then plays faster than the program renders,
-    # with gaps that no device that wakes slowly would have).
-    length=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
-    woke=$(measure pitch "$(calc "$length - 0.8 - $heard")" 0.3)
+    # Its pitch just before the release, once the server has caught up with
+    # the time it stood still (a null sink then plays faster than the
+    # program renders, with gaps that no device that wakes slowly would have).
+    woke=$(measure pitch "$(calc "$released - 0.6 - $heard")" 0.3)
     # The next key, with the stream running: on time.
-    sleep 1.5
     record_start "$ARTIFACTS/slow-wake-$hold-next.raw"
     at=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
     xdotool keydown i; sleep 0.8; xdotool keyup i

@@ -27,10 +27,7 @@ xdotool key i
 box=$(wait_visible '^Error$')
 check 'the first key opens an error box' test -n "$box"
 screenshot "$ARTIFACTS/soundfont-fails-box.png"
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key ctrl+c
-text=
-wait_until 5 eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); [ -n "$text" ]'
+text=$(box_text "$box")
 echo "box text: $text"
 check 'it names the file and says it could not be loaded' grep -qF "SoundFont: $default could not be loaded: " <<<"$text"
 check 'with the synthesizer'"'"'s reason' grep -q 'Failed to load SoundFont' <<<"$text"

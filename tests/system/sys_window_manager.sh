@@ -87,16 +87,19 @@ move_to "$kx" "$ky"
 xdotool mousedown 1
 wait_until 3 has 'on 60'
 xdotool mousemove 900 200
-sleep 0.3
 xdotool mousemove --window "$WID" "$kx" "$ky"
-sleep 0.3
+# A key of the computer's keyboard after the drag: once its note is in, the
+# window has taken the pointer's leaving and coming back (the server hands
+# them over in order).
+xdotool key q
+wait_until 3 has 'off 48'
 dragged=$(count 'off 60')
 xdotool windowactivate "$other"
 wait_until 3 has 'off 60'
 wait_until 3 active_is "$other"
 lost=$(count 'off 60')
 xdotool mouseup 1
-sleep 0.3
+sleep 0.3   # a note-off for the release would come meanwhile
 echo "mouse on p13: note-ons $(count 'on 60'); note-offs after the drag $dragged, after the focus loss $lost, after the release $(count 'off 60')"
 check 'a drag outside the window and back keeps the note' test "$(count 'on 60')" -eq 1 -a "$dragged" -eq 0
 check 'the focus loss stopped the note the mouse held' test "$lost" -eq 1

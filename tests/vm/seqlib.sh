@@ -56,3 +56,6 @@ wait_program() {
         wait "$TONMIRA_PID"; STATUS=$?
     fi
 }
+
+# The guardians running (their process ids), none once they are gone.
+guardians() { pgrep -x tonmira-guard | tr '\n' ' '; }

@@ -28,7 +28,6 @@ start_recorder() {
 lines() { wc -l <"$1"; }
 events_since() { events "$1" "$(($2 + 1))" | tr '\n' ' '; }
 count_since() { events "$1" "$(($2 + 1))" | grep -c "^$3"; }
-guardians() { pgrep -x tonmira-guard | tr '\n' ' '; }
 
 # The recorder is to be the first output: the virtual raw MIDI ports go.
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null

@@ -143,9 +143,7 @@ press_key_panel 15
 box=$(wait_visible '^Error$')
 check 'the first key after the synth went away shows the port'\''s message' test -n "$box"
 if [ -n "$box" ]; then
-    xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key ctrl+c
-    wait_until 5 eval 'test -n "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)"'
-    echo "box text: $(timeout 5 xclip -o -selection clipboard 2>/dev/null)"
+    echo "box text: $(box_text "$box")"
     xdotool key Return
     wait_until 10 eval 'test -z "$(visible_now "^Error\$")"' 
 fi

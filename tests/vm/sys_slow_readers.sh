@@ -63,7 +63,8 @@ before=$(raw_lines "$synth_log")
 kill -KILL "$TONMIRA_PID"; wait_program
 xdotool keyup i 2>/dev/null
 wait_until 5 eval '[ "$(raw_lines "$synth_log")" -gt '"$before"' ]'
-sleep 0.5
+# It sends what it knew, then ends: nothing more comes from it after that.
+wait_until 5 eval 'test -z "$(guardians)"'
 check 'a DAW stopped: the program killed, its note still sounding is turned off by the guardian' \
     test "$(events "$synth_log" "$((before + 1))" | tr '\n' ' ')" = "off 60 0 "
 kill -CONT "$daw_pid"
@@ -88,19 +89,22 @@ kill "$REC_PID"
 # (800 messages) fill its queue, and what is in its queue stays there (a
 # queue that overflows is emptied by the kernel); Q's note-off, sent once it
 # is full, waits for it and comes before the next key W.
-# sounding_at LOG: the notes sounding at the end of LOG, by its events.
-# input_pool CLIENT: the size of CLIENT's input queue, as the kernel says.
-input_pool() {
-    awk -v c="Client $1 " 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
-        inside && /Input pool/ { input = 1 } inside && input && /Pool size/ { print $NF; exit }' /proc/asound/seq/clients
+# input_pool CLIENT: the size of CLIENT's input queue, as the kernel says;
+# input_in_use CLIENT: how many events wait in it now.
+input_field() {
+    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
+        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
 }
+input_pool() { input_field "$1" 'Pool size'; }
+input_in_use() { input_field "$1" 'Cells in use'; }
+# sounding_at LOG: the notes sounding at the end of LOG, by its events.
 sounding_at() {
     events "$1" | awk '$1 == "on" && $3 > 0 { on[$2] = 1 } $1 == "off" || ($1 == "on" && $3 == 0) { delete on[$2] }
                        END { for (n in on) printf "%s ", n }'
 }
 start_recorder stopped-synth || exit 1
-stopped_pid=$REC_PID stopped_log=$REC_LOG
-queue=$(input_pool "${REC_PORT%%:*}")
+stopped_pid=$REC_PID stopped_log=$REC_LOG stopped_client=${REC_PORT%%:*}
+queue=$(input_pool "$stopped_client")
 start_tonmira stopped-synth || exit 1
 xdotool keydown q
 wait_until 10 has_count "$stopped_log" 'on 48 127' 1
@@ -108,7 +112,7 @@ kill -STOP "$stopped_pid"
 xdotool key --delay 5 $(for _ in $(seq 200); do echo e r; done)
 xdotool keyup q
 kill -CONT "$stopped_pid"
-sleep 1 # it reads its queue
+wait_until 10 eval '[ "$(input_in_use "$stopped_client")" = 0 ]' # it reads its queue
 xdotool keydown w
 wait_until 30 has_count "$stopped_log" 'on 50 127' 1
 echo "a synth stopped for a while got $(n_events "$stopped_log") events; sounding there: $(sounding_at "$stopped_log")"

@@ -66,6 +66,9 @@ record_stop() {
     wait "$RECORDER_PID" 2>/dev/null
 }
 measure() { "$SOUNDCHECK" "$RECORDING" "$@"; }
+# Whether the recording holds a sound yet; whether its last SECONDS are silent.
+sound_recorded() { "$SOUNDCHECK" "$RECORDING" onset >/dev/null; }
+recorded_quiet() { "$SOUNDCHECK" "$RECORDING" quiet "$1"; }
 
 # The process id of the audio server the program plays to: PulseAudio, or in
 # a PipeWire session PipeWire's own daemon (the program plays to it natively;
@@ -201,6 +204,16 @@ next_key_after_server() {
 # The "Hold Notes" box on the screen, as text (to tell checked from not).
 hold_box() {
     xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$(hold_tick_area)" +repage -depth 8 txt:- | sha1sum
+}
+
+# box_text BOX: the text of message box BOX, as the box copies it with
+# Ctrl+C (empty when none comes within five seconds).
+box_text() {
+    local text=
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    xdotool key ctrl+c
+    wait_until 5 eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); [ -n "$text" ]'
+    echo "$text"
 }
 
 # Saves a picture of the whole screen as PNG (ImageMagick's own convert; a

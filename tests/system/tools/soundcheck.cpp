@@ -4,6 +4,7 @@
 //   soundcheck FILE pitch FROM LENGTH   (seconds after the onset)
 //   soundcheck FILE level FROM LENGTH   (dBFS)
 //   soundcheck FILE attacks             (note starts in the level envelope)
+//   soundcheck FILE quiet SECONDS       (exits 0 when the last SECONDS are silent)
 // Prints one number; exits 2 on bad use, 3 when the file holds no sound.
 #include "../../common/audioanalysis.h"
 
@@ -47,6 +48,17 @@ int main(int argc, char** argv)
     }
     const std::vector<float> s = load(argv[1]);
     const std::string what = argv[2];
+    if (what == "quiet") {
+        // Whether what was recorded last has died away, the tails too.
+        const auto length = argc > 3 ? std::size_t(std::atof(argv[3]) * kRate) : std::size_t(0);
+        if (length == 0 || s.size() < length)
+            return length == 0 ? 2 : 1;
+        const float threshold = float(std::pow(10.0, kAudibleDb / 20));
+        for (std::size_t i = s.size() - length; i < s.size(); ++i)
+            if (std::fabs(s[i]) > threshold)
+                return 1;
+        return 0;
+    }
     const long start = onset(s);
     if (start < 0) {
         std::printf("none\n");
