@@ -24,18 +24,20 @@ void BuiltinSynthDevice::pinChannelPresets()
     // the audio thread. A pinned instrument's samples stay; they are let go
     // of by the housekeeping thread once nothing sounds (unpinUnused).
     fluid_synth_t* synth = m_fluid->synth;
-    std::size_t inUse = 0;
+    std::array<std::array<int, 3>, kChannels> inUse;
     for (int channel = 0; channel < kChannels; ++channel) {
-        const std::array<int, 3> preset = channelPreset(synth, channel);
-        if (preset[0] < 0)
-            continue;
-        if (std::find(m_pinned.begin(), m_pinned.end(), preset) == m_pinned.end()
+        const std::array<int, 3> preset = inUse[std::size_t(channel)] = channelPreset(synth, channel);
+        if (preset[0] >= 0 && std::find(m_pinned.begin(), m_pinned.end(), preset) == m_pinned.end()
             && fluid_synth_pin_preset(synth, preset[0], preset[1], preset[2]) == FLUID_OK)
             m_pinned.push_back(preset);
-        ++inUse;
     }
-    // More pinned than the channels can hold: some are no longer used.
-    if (m_pinned.size() > inUse)
+    // A pinned instrument that no channel holds any more (however few are
+    // pinned: most channels share one) is for the housekeeping thread to
+    // let go of once it no longer sounds.
+    const auto held = [&](const std::array<int, 3>& preset) {
+        return std::find(inUse.begin(), inUse.end(), preset) != inUse.end();
+    };
+    if (!std::all_of(m_pinned.begin(), m_pinned.end(), held))
         m_unpinWanted = true;
 }
 

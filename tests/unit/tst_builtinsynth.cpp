@@ -34,6 +34,7 @@ private slots:
     void stampedNotesSoundAtAFixedDelay();
     void messagesKeepTheirOrderWhenTheScheduleIsFull();
     void instrumentChangeNeverHoldsUpRendering();
+    void samplesAreNeverFreedOnTheAudioThread_data();
     void samplesAreNeverFreedOnTheAudioThread();
     void notesPlayedWhileTheOutputWasGoneStaySilent();
     void streamRestsAndWakesForTheNextNote();
@@ -401,12 +402,30 @@ extern "C" int munlock(const void* address, std::size_t length)
     return real ? real(address, length) : 0;
 }
 
+void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread_data()
+{
+    QTest::addColumn<QList<int>>("programs"); // chosen in turn on channel 1, the last one kept
+    QTest::addColumn<int>("unlocksAtLeast");  // samples let go of once every tail has ended
+    // Holding an arrow key in the instrument list: more instruments than
+    // there are channels.
+    QList<int> forty;
+    for (int program = 1; program <= 40; ++program)
+        forty.append(program);
+    QTest::newRow("forty instruments in turn") << forty << 30;
+    // A few, far fewer than the channels: each of the five left has samples
+    // of its own (organ, violin, trumpet, flute, guitar; vibraphone kept).
+    QTest::newRow("six instruments in turn") << QList<int>{19, 40, 56, 73, 24, 11} << 5;
+}
+
 void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
 {
-    // Holding an arrow key in the instrument list: forty instruments in
-    // turn, each with a short note whose tail still sounds when the next
-    // ones are chosen. Whatever thread sees an instrument's last note end, its
-    // samples must not be let go of there when that is the audio thread.
+    // Instruments chosen in turn, thirty a second, each with a short note
+    // whose tail still sounds when the next ones are chosen. Whatever thread
+    // sees an instrument's last note end, its samples must not be let go of
+    // there when that is the audio thread; and once nothing sounds, the
+    // instruments no channel holds are let go of, however few.
+    QFETCH(QList<int>, programs);
+    QFETCH(int, unlocksAtLeast);
     BuiltinSynthDevice::Options options;
     options.audioDrivers = {};
     BuiltinSynthDevice synth(options);
@@ -427,8 +446,7 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
             std::this_thread::sleep_until(next += block);
         }
     });
-    // Thirty a second, as the list moves with a key held.
-    for (int program = 1; program <= 40; ++program) {
+    for (int program : programs) {
         synth.send(message(0xC0, std::uint8_t(program)));
         synth.send(message(0x90, 72, 110));
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
@@ -442,14 +460,14 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
     bool letGo = false;
     for (int i = 0; i < 2000 && !letGo; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        letGo = g_unlocks - before >= 30;
+        letGo = g_unlocks - before >= unlocksAtLeast;
     }
     qInfo("%d samples let go of %.1f s after the last note", g_unlocks - before,
           std::chrono::duration<double>(std::chrono::steady_clock::now() - quietFrom).count());
     done = true;
     audio.join();
     QCOMPARE(g_audioThreadUnlocks.load(), 0);
-    QVERIFY2(letGo, qPrintable(QStringLiteral("%1 samples let go of after the sweep").arg(g_unlocks - before)));
+    QVERIFY2(letGo, qPrintable(QStringLiteral("%1 samples let go of after the last note").arg(g_unlocks - before)));
 }
 
 void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
