@@ -8,6 +8,7 @@
 #include "pulseoutput.h"
 
 #include <algorithm>
+#include <cctype>
 
 std::vector<std::string> BuiltinSynthDevice::defaultAudioDrivers()
 {
@@ -38,6 +39,26 @@ constexpr OutputKind kOutputKinds[] = {
     {"alsa", OutputKind::FluidDriver, true, true},
 };
 constexpr OutputKind kOtherDriver = {nullptr, OutputKind::FluidDriver, true, false};
+
+// Why an output did not start, short enough for a list of them in a box:
+// its first sentence, as part of one.
+std::string shortReason(std::string why)
+{
+    constexpr std::size_t kLongest = 60;
+    if (const std::size_t end = why.find(". "); end != std::string::npos)
+        why.resize(end);
+    while (!why.empty() && (why.back() == '.' || std::isspace(static_cast<unsigned char>(why.back()))))
+        why.pop_back();
+    // "Connection refused", but "PipeWire" and "JACK" as they are.
+    if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0]))
+        && std::islower(static_cast<unsigned char>(why[1])))
+        why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
+    if (why.size() > kLongest) {
+        why.resize(kLongest - 3);
+        why += "...";
+    }
+    return why;
+}
 
 const OutputKind& outputKind(const std::string& driver)
 {
@@ -77,7 +98,6 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
         std::unique_ptr<SynthOutput> output = makeOutput(driver);
         if (!output)
             continue;
-        tried += (tried.empty() ? "" : ", ") + driver;
         // A new output has a clock of its own; the key that asked for it is
         // played on it.
         const OutputKind& kind = outputKind(driver);
@@ -88,6 +108,8 @@ bool BuiltinSynthDevice::startAudio(std::string& tried)
             m_output = std::move(output);
             return true;
         }
+        why = shortReason(why);
+        tried += (tried.empty() ? "" : ", ") + driver + (why.empty() ? "" : " (" + why + ")");
     }
     m_driversToTry = drivers;
     m_schedule.restart(true, m_options.clock());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # No audio server and no sequencer: the error box comes before the window and
-# says what is missing; afterwards the window works, silently, with no more
-# boxes. Ended by a signal while that box is open, the program ends at once,
+# says what is missing, and each output tried with its reason; afterwards the
+# window works, silently, with no more boxes. Ended by a signal while that box is open, the program ends at once,
 # with status 0, and its window never opens.
 . "$(dirname "$0")/lib/lib.sh"
 "$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
@@ -16,6 +16,8 @@ screenshot "$ARTIFACTS/no-output-box.png"
 text=$(box_text "$box")
 echo "box text: $text"
 check 'the text says the audio output is missing and what to start' grep -q 'PulseAudio' <<<"$text"
+check 'and each output tried with its own reason' \
+    grep -Eq 'Tried: pipewire \([^()]+\), pulseaudio \([^()]+\), alsa \([^()]+\), jack \([^()]+\)\.' <<<"$text"
 
 xdotool key Return
 WID=$(wait_visible '^Velquor Tonmira$')

@@ -170,20 +170,63 @@ void TestBuiltinSynth::missingParts_data()
     QTest::addColumn<QString>("soundFont"); // "" none; "empty"; "truncated"; "nonsense"
     QTest::addColumn<QStringList>("drivers");
     QTest::addColumn<uint>("expected");
-    QTest::newRow("no SoundFont anywhere") << "" << QStringList{} << uint(MIDIERR_NOSOUNDFONT);
-    QTest::newRow("empty SoundFont file") << "empty" << QStringList{} << uint(MIDIERR_BADSOUNDFONT);
-    QTest::newRow("truncated SoundFont") << "truncated" << QStringList{} << uint(MIDIERR_BADSOUNDFONT);
-    QTest::newRow("not a SoundFont") << "nonsense" << QStringList{} << uint(MIDIERR_BADSOUNDFONT);
-    QTest::newRow("no audio server") << "default" << QStringList{"pulseaudio"} << uint(MIDIERR_NOAUDIO);
+    QTest::addColumn<QString>("said"); // what the open's detail must match ("" none)
+    QTest::newRow("no SoundFont anywhere") << "" << QStringList{} << uint(MIDIERR_NOSOUNDFONT) << "";
+    QTest::newRow("empty SoundFont file") << "empty" << QStringList{} << uint(MIDIERR_BADSOUNDFONT)
+                                          << "^SoundFont: .*font\\.sf2 .+\\.$";
+    QTest::newRow("truncated SoundFont") << "truncated" << QStringList{} << uint(MIDIERR_BADSOUNDFONT)
+                                         << "^SoundFont: .*font\\.sf2 .+\\.$";
+    QTest::newRow("not a SoundFont") << "nonsense" << QStringList{} << uint(MIDIERR_BADSOUNDFONT)
+                                     << "^SoundFont: .*font\\.sf2 .+\\.$";
+    // Each output tried is said with its own reason, shortly.
+    QTest::newRow("no audio server") << "default" << QStringList{"pulseaudio"} << uint(MIDIERR_NOAUDIO)
+                                     << "^Tried: pulseaudio \\([a-z][^()]{3,59}\\)\\.$";
+    QStringList every;
+    for (const std::string& driver : BuiltinSynthDevice::defaultAudioDrivers())
+        every.append(QString::fromStdString(driver));
+    QTest::newRow("no output of any kind") << "default" << every << uint(MIDIERR_NOAUDIO)
+        << "^Tried: pipewire \\(no PipeWire server\\), pulseaudio \\([a-z][^()]{3,59}\\), "
+           "alsa \\([^()]{4,60}\\), jack \\([^()]{4,60}\\)\\.$";
     QTest::newRow("no driver of that name") << "default" << QStringList{"no-such-driver"}
-                                            << uint(MIDIERR_NOAUDIO);
+                                            << uint(MIDIERR_NOAUDIO) << "^Tried: no-such-driver \\([^()]*no-such-driver[^()]*\\)\\.$";
 }
+
+namespace {
+// Environment variables set for a while, and put back as they were.
+class EnvironmentFor {
+public:
+    void set(const char* name, const QByteArray& value)
+    {
+        m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv(name, value);
+    }
+    void unset(const char* name)
+    {
+        m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qunsetenv(name);
+    }
+    ~EnvironmentFor()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            it->wasSet ? qputenv(it->name, it->value) : qunsetenv(it->name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
+} // namespace
 
 void TestBuiltinSynth::missingParts()
 {
     QFETCH(QString, soundFont);
     QFETCH(QStringList, drivers);
     QFETCH(uint, expected);
+    QFETCH(QString, said);
 
     QTemporaryDir dir;
     BuiltinSynthDevice::Options options;
@@ -191,11 +234,23 @@ void TestBuiltinSynth::missingParts()
     for (const QString& d : drivers)
         options.audioDrivers.push_back(d.toStdString());
     const std::string path = dir.filePath(QStringLiteral("font.sf2")).toStdString();
+    EnvironmentFor environment;
     if (soundFont.isEmpty()) {
         options.soundFonts = {dir.filePath(QStringLiteral("missing.sf2")).toStdString()};
     } else if (soundFont == QLatin1String("default")) {
         options.soundFonts = BuiltinSynthDevice::defaultSoundFontPaths();
-        qputenv("PULSE_SERVER", "unix:/nonexistent/tonmira-test-socket");
+        // No server of any kind, whatever runs on this machine: no PipeWire
+        // socket where it is looked for, a PulseAudio socket that is not
+        // there, a JACK server of a name nobody runs (and none started for
+        // us), and an ALSA with no devices (an empty configuration).
+        environment.set("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+        environment.unset("PIPEWIRE_REMOTE");
+        environment.unset("PIPEWIRE_RUNTIME_DIR");
+        environment.set("PULSE_SERVER", "unix:/nonexistent/tonmira-test-socket");
+        environment.set("JACK_DEFAULT_SERVER", "tonmira-test-no-such-server");
+        environment.set("JACK_NO_START_SERVER", "1");
+        std::ofstream(dir.filePath(QStringLiteral("asound.conf")).toStdString()).close();
+        environment.set("ALSA_CONFIG_PATH", dir.filePath(QStringLiteral("asound.conf")).toLocal8Bit());
     } else {
         std::ofstream out(path, std::ios::binary);
         if (soundFont == QLatin1String("truncated")) {
@@ -213,7 +268,9 @@ void TestBuiltinSynth::missingParts()
     BuiltinSynthDevice synth(options);
     std::string detail;
     QCOMPARE(uint(synth.open(detail)), expected);
-    qunsetenv("PULSE_SERVER");
+    qInfo("%s", detail.c_str());
+    if (!said.isEmpty())
+        QVERIFY2(QRegularExpression(said).match(QString::fromStdString(detail)).hasMatch(), detail.c_str());
     // A failed open leaves a device that refuses messages without crashing.
     QCOMPARE(uint(synth.send(MidiMessage{{0x90, 60, 127}, 3})), uint(MMSYSERR_INVALHANDLE));
     const char* text = midiResultText(expected);
