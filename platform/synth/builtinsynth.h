@@ -27,10 +27,10 @@ class SynthOutput;
 ///
 /// | thread | does | may wait for |
 /// |---|---|---|
-/// | the caller (the window's) | send(): stamps and queues notes; plays instrument changes and resets at once (playHere) | m_synthLock, m_loadMutex, m_houseMutex (a poke); m_outputLock only tried |
-/// | the SoundFont reader (loadSoundFont, soundfontload.cpp) | makes the synth, reads the SoundFont, plays what was sent meanwhile | m_synthLock, m_loadMutex |
-/// | the audio thread (the output's: PipeWire's data thread, PulseAudio's loop, a FluidSynth driver's) | renders; takes due messages from the schedule | nothing: m_synthLock only tried |
-/// | the housekeeping thread (housekeeping.cpp) | replaces a lost output, lets go of unused instruments, asks RTKit | m_outputLock, m_synthLock, m_houseMutex |
+/// | the caller (the window's) | send(): stamps and queues notes; plays instrument changes and resets at once (playHere) | m_synthLock, m_loadMutex (which others hold only for a moment), m_houseMutex (a poke), to wake the sound a resting output's loop lock or a sleeping gate's lock (each held only for a moment then); m_outputLock only tried |
+/// | the SoundFont reader (loadSoundFont, soundfontload.cpp) | makes the synth, reads the SoundFont, plays what was sent meanwhile (holding m_loadMutex only to take it) | m_synthLock, m_loadMutex |
+/// | the audio thread (the output's: PipeWire's data thread, PulseAudio's loop, a FluidSynth driver's) | renders; takes due messages from the schedule | m_synthLock only tried. PulseAudio's loop renders holding its loop lock, and waits for that lock while another thread holds it: the caller waking the stream (no stream plays then), the output being started or stopped. FluidSynth's ALSA driver's thread sleeps in the gate while silent. |
+/// | the housekeeping thread (housekeeping.cpp) | replaces a lost output, lets go of unused instruments, asks RTKit | m_outputLock, m_synthLock, m_houseMutex, m_loadMutex (the SoundFont's read), an output's start and stop |
 /// | the outputs' own loops | their servers' events | their own loop locks |
 ///
 /// | shared | guarded by |
@@ -232,8 +232,9 @@ private:
     /// The SoundFont is read on a thread of its own once the file has been
     /// checked and the output is playing, so that the opener learns at once
     /// whether there is sound. Messages sent meanwhile wait in m_early and
-    /// are played once it is read, by the reading thread: the sender never
-    /// waits for the read.
+    /// are played once it is read, by the reading thread, outside
+    /// m_loadMutex: the sender never waits for the read, nor for the samples
+    /// of an instrument chosen meanwhile.
     void loadSoundFont();
     bool waitForSoundFont();
     void clearReadHook();

@@ -63,7 +63,7 @@ void BuiltinSynthDevice::loadSoundFont()
     // Below the threads that put the window on the screen, which run
     // meanwhile: the first note only waits for what is left of the read.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    bool loaded, early;
+    bool loaded, early = false;
     {
         std::lock_guard use(m_synthLock);
         m_fluid->synth = new_fluid_synth(m_fluid->settings);
@@ -80,20 +80,31 @@ void BuiltinSynthDevice::loadSoundFont()
             pinChannelPresets();
         const std::string why = takeFluidError();
         // What was sent during the read plays now, in order, before anything
-        // sent after it: the state changes under the same lock as the senders
-        // look at it.
-        std::lock_guard lock(m_loadMutex);
-        if (loaded) {
-            for (const MidiMessage& message : m_early)
+        // sent after it: taken a batch at a time and played without the load
+        // mutex, for an instrument change among it reads its samples, and a
+        // sender meanwhile only adds to what is kept. The state changes under
+        // the same lock as the senders look at it, once nothing is left.
+        std::vector<MidiMessage> batch;
+        for (;;) {
+            {
+                std::lock_guard lock(m_loadMutex);
+                batch.clear();
+                if (loaded)
+                    batch.swap(m_early);
+                if (batch.empty()) {
+                    if (!loaded)
+                        m_loadFailure = "SoundFont: " + m_soundFontPath + " could not be loaded"
+                                        + (why.empty() ? std::string(".") : ": " + why + (why.back() == '.' ? "" : "."));
+                    m_early.clear();
+                    m_early.shrink_to_fit();
+                    m_loadState = loaded ? kLoaded : kLoadFailed;
+                    break;
+                }
+            }
+            early = true;
+            for (const MidiMessage& message : batch)
                 playHere(message);
-        } else {
-            m_loadFailure = "SoundFont: " + m_soundFontPath + " could not be loaded"
-                            + (why.empty() ? std::string(".") : ": " + why + (why.back() == '.' ? "" : "."));
         }
-        early = !m_early.empty();
-        m_early.clear();
-        m_early.shrink_to_fit();
-        m_loadState = loaded ? kLoaded : kLoadFailed;
     }
     m_loadDone.notify_all();
     if (loaded && early) {

@@ -131,6 +131,49 @@ private:
     bool m_hold = false, m_reading = false, m_letGo = false;
 };
 
+// Numbers the SoundFont reads FluidSynth makes through the options' hook,
+// from 0, and holds the one numbered as asked until it is let go of.
+class NumberedReads {
+public:
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            const long read = m_reads++;
+            if (read != m_holdAt)
+                return;
+            m_held = read;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this, read] { return m_holdAt != read; });
+        };
+    }
+    long count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+    /// Holds the read numbered `read` (-1: none); lets go of one held now.
+    void holdAt(long read)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holdAt = read;
+        }
+        m_changed.notify_all();
+    }
+    /// Whether the read numbered `read` is held within ten seconds.
+    bool held(long read)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this, read] { return m_held == read; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long m_reads = 0, m_holdAt = -1, m_held = -1;
+};
+
 inline MidiMessage message(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0)
 {
     return MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)};

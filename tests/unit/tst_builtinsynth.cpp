@@ -40,6 +40,7 @@ private slots:
     void streamRestsAndWakesForTheNextNote();
     void renderingAlongsideSends();
     void openAnswersBeforeTheSoundFontIsRead();
+    void messagesSentDuringTheReadNeverHoldUpTheSender();
     void aSoundFontThatWillNotLoadIsSaidWithItsReason();
 };
 
@@ -681,6 +682,71 @@ void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
         synth->render(left.data() + done, right.data() + done, 480);
     const double hz = audio::fundamentalHz(left, 9600, 19200, kRate, 300, 600);
     QVERIFY2(hz > 435 && hz < 445, qPrintable(QStringLiteral("the note sounds at %1 Hz").arg(hz)));
+}
+
+void TestBuiltinSynth::messagesSentDuringTheReadNeverHoldUpTheSender()
+{
+    // An instrument change and a note sent during the SoundFont's read wait
+    // for it, and are played once it is in: the instrument's samples are
+    // read then. However long that takes, the sender (the window's thread)
+    // does not wait for it; what it sends meanwhile plays after them, in
+    // order.
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    // The reads of a SoundFont and of the instruments the channels start
+    // with: the next read is of an instrument chosen during the read.
+    const long loadReads = [&options] {
+        NumberedReads reads;
+        options.beforeSoundFontRead = reads.hook();
+        BuiltinSynthDevice synth(options);
+        std::string detail;
+        std::vector<float> left(256), right(256);
+        if (synth.open(detail) != MMSYSERR_NOERROR)
+            return -1L;
+        synth.render(left.data(), right.data(), 256);
+        return reads.count();
+    }();
+    QVERIFY(loadReads > 0);
+
+    NumberedReads reads;
+    reads.holdAt(0);
+    options.beforeSoundFontRead = reads.hook();
+    BuiltinSynthDevice synth(options);
+    const auto letGo = qScopeGuard([&reads] { reads.holdAt(-1); });
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    QVERIFY(reads.held(0));
+    synth.send(message(0xC0, 19)); // Church Organ: it sounds as long as it is held
+    synth.send(message(0x90, 60, 127));
+    reads.holdAt(loadReads);
+    QVERIFY2(reads.held(loadReads), "the instrument chosen during the read was not read after it");
+    std::atomic<bool> sent{false};
+    std::thread player([&] {
+        synth.send(message(0x80, 60, 64));
+        synth.send(message(0x90, 67, 127));
+        sent = true;
+    });
+    const bool sentDuringTheSampleRead = waitFor([&] { return sent.load(); }); // the read is still held
+    reads.holdAt(-1);
+    player.join();
+    QVERIFY2(sentDuringTheSampleRead, "a note sent while the instrument's samples were read waited for them");
+
+    auto render = [&synth](double seconds, std::vector<float>& out) {
+        std::vector<float> left(512), right(512);
+        for (long done = 0; done < long(seconds * kRate); done += 512) {
+            synth.render(left.data(), right.data(), 512);
+            out.insert(out.end(), left.begin(), left.end());
+        }
+    };
+    std::vector<float> held;
+    render(1.0, held);
+    const double hz = audio::fundamentalHz(held, std::size_t(0.2 * kRate), std::size_t(0.8 * kRate), kRate, 300, 500);
+    QVERIFY2(std::abs(hz - 392) < 8, qPrintable(QStringLiteral("the note sent last sounds at %1 Hz").arg(hz)));
+    synth.send(message(0x80, 67, 64));
+    std::vector<float> after;
+    render(2.0, after);
+    const double level = audio::toDb(audio::rms(after, after.size() - 4800, after.size()));
+    QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after every note-off").arg(level)));
 }
 
 void TestBuiltinSynth::aSoundFontThatWillNotLoadIsSaidWithItsReason()
