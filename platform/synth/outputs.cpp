@@ -54,7 +54,11 @@ std::string shortReason(std::string why)
         && std::islower(static_cast<unsigned char>(why[1])))
         why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
     if (why.size() > kLongest) {
-        why.resize(kLongest - 3);
+        // Cut between characters (a translated reason is UTF-8).
+        std::size_t cut = kLongest - 3;
+        while (cut > 0 && (static_cast<unsigned char>(why[cut]) & 0xC0) == 0x80)
+            --cut;
+        why.resize(cut);
         why += "...";
     }
     return why;
