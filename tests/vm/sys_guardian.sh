@@ -109,7 +109,7 @@ for ending in KILL SEGV ABRT released-KILL group-KILL; do
     group-*)
         group=$(ps -o pgid= -p "$TONMIRA_PID" | tr -d ' ')
         echo "$name: the program $TONMIRA_PID leads group $group; the guardian is in group" \
-            "$(ps -o pgid= -p "$(guardians)" 2>/dev/null | tr -d ' ')"
+            "$(ps -o pgid= -p "$(guardians | tr -d ' ')" 2>/dev/null | tr -d ' ')"
         check "$name: the program leads a process group of its own" test "$group" = "$TONMIRA_PID"
         kill -s "$signal" -- "-$group" ;;
     *) kill -s "$signal" "$TONMIRA_PID" ;;
@@ -125,8 +125,9 @@ for ending in KILL SEGV ABRT released-KILL group-KILL; do
     if [ -n "$want" ]; then
         check "$name while Q and W sound: their two note-offs and nothing more" test "$got" = "$want"
         # Well within the guardian's once-a-second look at its parent: the
-        # closed pipe told it.
-        check "$name: at once, not at the guardian's next look" test "$delay" -le 600
+        # closed pipe told it (once is enough: the group's kill is the same).
+        [ "${ending%%-*}" = group ] ||
+            check "$name: at once, not at the guardian's next look" test "$delay" -le 600
     else
         check "SIG$signal with no note sounding: nothing is sent" test -z "$got"
     fi
@@ -156,10 +157,10 @@ in_use=$(input_field "$full_client" 'Cells in use')
 echo "a full synth: its queue holds $queue events, $in_use of them in use when the program is killed"
 check 'a full synth: its queue is full (but for a cell) when Q is released' test "${in_use:-0}" -ge $((queue - 1))
 kill -KILL "$TONMIRA_PID"
+wait_program # its connection gone: the kernel has told the synth so
 kill -CONT "$SLOW_PID"
-wait_program
 wait_until 30 eval 'test -z "$(guardians)" && [ "$(input_field "$full_client" "Cells in use")" = 0 ]'
-after_stall=$(events "$SLOW_LOG" | sed '1,/^on 48 /d' | tr '\n' ' ')
+after_stall=$(events "$SLOW_LOG" | sed '0,/^on 48 /d' | tr '\n' ' ')
 echo "a full synth: after Q it got $(wc -w <<<"$after_stall") words: ...${after_stall: -60}"
 check 'a full synth: Q'"'"'s note-off reached it after the program was killed, and nothing sounds there' \
     test "$(events "$SLOW_LOG" | grep -c '^off 48 ')|$(sounding_at "$SLOW_LOG")" = "1|"

@@ -47,6 +47,9 @@ input_in_use() { input_field "$1" 'Cells in use'; }
 # that repeat one of the same note before them (no note-on between): what
 # the program may merge for a synth that does not keep up. Says what differs.
 merged_only() {
+    local sent="$TONMIRA_SESSION_DIR/sent" got="$TONMIRA_SESSION_DIR/got"
+    printf '%s\n' "$1" >"$sent"
+    printf '%s\n' "$2" >"$got"
     awk 'NR == FNR { want[++n] = $0; next } { got[++m] = $0 }
         END {
             j = 1
@@ -62,7 +65,7 @@ merged_only() {
                 exit 1
             }
             if (j <= m) { printf "\"%s\" came, and was not sent there\n", got[j]; exit 1 }
-        }' <(printf '%s\n' "$1") <(printf '%s\n' "$2")
+        }' "$sent" "$got"
 }
 # play_burst LOG: the clicks, the instrument change and the key I held (once
 # the synth has read all that came before it: a note-on is refused while it
