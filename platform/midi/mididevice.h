@@ -22,6 +22,21 @@ struct GuardTarget {
     bool operator==(const GuardTarget&) const = default;
 };
 
+/// What a device that keeps messages for a receiver not reading says of them
+/// (the port layer's guardian listens): where it plays, and each message as
+/// it reaches the receiver, the kept ones when they get there. Called in
+/// order, from whichever thread delivers (a send, the close, the device's
+/// own); a listener never calls back into the device.
+class MidiDeliveryListener {
+public:
+    virtual ~MidiDeliveryListener() = default;
+    /// The device plays `target` from now on: found again after it was
+    /// lost (a new connection, at the same address or not), or None: lost.
+    virtual void playing(GuardTarget target) = 0;
+    /// `message` reached the receiver.
+    virtual void delivered(const MidiMessage& message) = 0;
+};
+
 /// One output device. Devices see complete messages only; running status is
 /// expanded by the port before a message reaches them. Results are the
 /// codes of midiresult.h.
@@ -49,4 +64,13 @@ public:
     /// Where the guardian turns this device's notes off should this process
     /// end without doing so; asked after each message, so it stays cheap.
     virtual GuardTarget guardTarget() const { return {}; }
+
+    /// Sets who is told of each message as it reaches the receiver (null: no
+    /// one), before the next send. False for a device that does not say: what
+    /// it took is there once send() returns 0.
+    virtual bool setDeliveryListener(MidiDeliveryListener* listener)
+    {
+        (void)listener;
+        return false;
+    }
 };

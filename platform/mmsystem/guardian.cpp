@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <thread>
@@ -19,6 +20,10 @@ namespace {
 
 // The pipe's write end in the program; -1 where no guardian runs.
 int g_pipe = -1;
+
+// How long the guardian waits for a synth whose queue is full (stopped, or
+// busy) to make room for the note-offs.
+constexpr auto kPatience = std::chrono::seconds(5);
 
 // Every record is six bytes: what, the port's id (two bytes), three more.
 constexpr std::size_t kRecordSize = 6;
@@ -49,13 +54,20 @@ public:
     {
         const std::uint16_t id = static_cast<std::uint16_t>(record[1] | record[2] << 8);
         switch (record[0]) {
-        case kTarget:
-            m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(record[3]), record[4], record[5]}, {}};
+        case kTarget: {
+            Guarded& port = m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(record[3]), record[4], record[5]}, {}, {}};
             // The client is made now, while all is well, not when memory
-            // may be short (the program killed for want of it).
+            // may be short (the program killed for want of it); and the
+            // synth is known by more than its number, which another client
+            // takes once it is gone.
             if (record[3] == GuardTarget::Sequencer)
-                sequencer();
+                if (SequencerClient* client = sequencer()) {
+                    SequencerIdentity identity;
+                    if (client->identify(port.target.client, port.target.port, identity))
+                        port.identity = identity;
+                }
             break;
+        }
         case kMessage:
             if (const auto it = m_ports.find(id); it != m_ports.end()) {
                 MidiMessage message;
@@ -73,7 +85,7 @@ public:
     // The program is gone: what it left sounding is turned off.
     void silence()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         for (const auto& [id, port] : m_ports) {
             if (port.target.kind == GuardTarget::Sequencer && port.sounding.any())
                 silenceSequencer(port, deadline);
@@ -86,6 +98,7 @@ private:
     struct Guarded {
         GuardTarget target;
         SoundingNotes sounding;
+        std::optional<SequencerIdentity> identity; // who the synth was when the port chose it
     };
 
     SequencerClient* sequencer()
@@ -101,6 +114,12 @@ private:
     {
         SequencerClient* client = sequencer();
         if (!client)
+            return;
+        // A synth gone, whose number another client took since, is a
+        // stranger: its notes are not the program's.
+        SequencerIdentity now;
+        if (!port.identity || !client->identify(port.target.client, port.target.port, now) ||
+            !port.identity->sameAs(now))
             return;
         for (std::size_t i = 0; i < port.sounding.size(); ++i) {
             if (!port.sounding[i])
@@ -147,6 +166,10 @@ private:
 [[noreturn]] void guard(int fd, pid_t program)
 {
     ::prctl(PR_SET_NAME, "tonmira-guard");
+    // A session of its own: what kills the program's process group (a
+    // shell's kill of the job, timeout, the terminal's end) leaves it to
+    // turn the notes off.
+    ::setsid();
     // Ctrl+C at the terminal, a hang-up or a polite end reach the program,
     // which ends in order and tells the guardian; the guardian itself waits
     // for the pipe.

@@ -14,26 +14,59 @@
 #include <mutex>
 #include <set>
 
-struct MidiOutPort {
+struct MidiOutPort : MidiDeliveryListener {
     std::unique_ptr<MidiDevice> device;
     std::uint8_t runningStatus = 0;
     SoundingNotes sounding; // as the device took them
     std::uint16_t guardId = 0;
     GuardTarget guarded; // what the guardian was last told this port plays
+    // A device that says when what it took reaches the receiver (a synth on
+    // the sequencer, which keeps note-offs for one that does not read): the
+    // guardian hears of a note-off only once the synth has it.
+    bool reports = false;
+    SoundingNotes there; // as the receiver has them, for such a device
 
     void follow(const MidiMessage& m)
     {
         followSounding(sounding, m);
-        if (!guardianRunning())
+        if (reports || !guardianRunning())
             return;
         // Told after the device took the message: a reconnected synth (a new
         // address) first, then what sounds there.
-        if (const GuardTarget target = device->guardTarget(); target != guarded) {
-            guarded = target;
-            guardianTarget(guardId, target);
-        }
+        if (const GuardTarget target = device->guardTarget(); target != guarded)
+            playing(target);
         if (changesSounding(m))
             guardianMessage(guardId, m);
+    }
+
+    // From the device, in order, whichever thread delivers: nothing here
+    // takes the ports' lock, which a send holds.
+    void playing(GuardTarget target) override
+    {
+        guarded = target;
+        there.reset();
+        guardianTarget(guardId, target);
+    }
+
+    void delivered(const MidiMessage& m) override
+    {
+        followSounding(there, m);
+        if (changesSounding(m))
+            guardianMessage(guardId, m);
+    }
+
+    // Closes the device, which delivers what it kept first. The guardian
+    // lets go of the port then, unless a note turned off here has not
+    // reached the synth even so: that note still sounds there, and the
+    // guardian turns it off should the program end first.
+    void close()
+    {
+        try {
+            device->close();
+        } catch (...) {
+        }
+        if (!reports || (there & ~sounding).none())
+            guardianForget(guardId);
     }
 };
 
@@ -300,6 +333,7 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_P
             return result;
         }
         port->guardId = g_nextGuardId++;
+        port->reports = port->device->setDeliveryListener(port.get());
         if (guardianRunning()) {
             port->guarded = port->device->guardTarget();
             guardianTarget(port->guardId, port->guarded);
@@ -366,11 +400,7 @@ MMRESULT midiOutClose(HMIDIOUT hmo)
     if (!g_openPorts.erase(hmo))
         return MMSYSERR_INVALHANDLE;
     std::unique_ptr<MidiOutPort> port(hmo);
-    guardianForget(port->guardId);
-    try {
-        port->device->close();
-    } catch (...) {
-    }
+    port->close();
     return MMSYSERR_NOERROR;
 }
 
@@ -387,10 +417,9 @@ void midiOutSilenceAll()
                 off.size = 3;
                 port->device->send(off);
             }
-            port->device->close();
         } catch (...) {
         }
-        guardianForget(port->guardId);
+        port->close();
     }
     // Kept, not torn down: the process is ending. A handle still held
     // elsewhere is refused from now on.

@@ -165,8 +165,9 @@ int SequencerClient::sendTo(int client, int port, const MidiMessage& message)
     if (m_handle->synthPort < 0 || !m_handle->encode(message, m_handle->synthPort, event))
         return -EINVAL;
     // A client whose queue overflows loses all of it at its next read: one
-    // that is full is not sent to.
-    if (sequencerInputRoom(m_handle->fd, client) == 0)
+    // that is full, or has only the cells the sequencer's own notices need,
+    // is not sent to.
+    if (const int room = sequencerInputRoom(m_handle->fd, client); room >= 0 && room <= kSequencerReserve)
         return -EAGAIN;
     snd_seq_ev_set_dest(&event, client, port);
     const int rc = snd_seq_event_output_direct(m_handle->seq, &event);
@@ -176,6 +177,21 @@ int SequencerClient::sendTo(int client, int port, const MidiMessage& message)
 int SequencerClient::sendToSynth(const SequencerPort& synth, const MidiMessage& message)
 {
     return sendTo(synth.client, synth.port, message);
+}
+
+bool SequencerClient::identify(int client, int port, SequencerIdentity& identity) const
+{
+    snd_seq_client_info_t* clientInfo;
+    snd_seq_port_info_t* portInfo;
+    snd_seq_client_info_alloca(&clientInfo);
+    snd_seq_port_info_alloca(&portInfo);
+    if (snd_seq_get_any_client_info(m_handle->seq, client, clientInfo) < 0 ||
+        snd_seq_get_any_port_info(m_handle->seq, client, port, portInfo) < 0)
+        return false;
+    identity.clientName = snd_seq_client_info_get_name(clientInfo);
+    identity.portName = snd_seq_port_info_get_name(portInfo);
+    identity.pid = snd_seq_client_info_get_pid(clientInfo);
+    return true;
 }
 
 void SequencerClient::sendToListeners(const MidiMessage& message)

@@ -34,6 +34,30 @@ struct SequencerPort {
     std::string displayName() const;
 };
 
+/// The cells of a receiver's queue never filled by what this program and its
+/// guardian send: when the program's connection to it ends (the port closed,
+/// the program killed), the sequencer tells the receiver so, into the same
+/// queue, and a notice that finds the queue full overflows it: the sequencer
+/// then empties the whole queue, note-offs and all, at the receiver's next
+/// read.
+inline constexpr int kSequencerReserve = 1;
+
+/// A port as the sequencer names it, to tell a synth from a stranger that
+/// took its number.
+struct SequencerIdentity {
+    std::string clientName;
+    std::string portName;
+    int pid = -1; ///< the client's process; -1 where the sequencer does not say
+
+    /// Whether `other` is the same client and port: the names, and the
+    /// process where both know it.
+    bool sameAs(const SequencerIdentity& other) const
+    {
+        return clientName == other.clientName && portName == other.portName &&
+               (pid < 0 || other.pid < 0 || pid == other.pid);
+    }
+};
+
 /// Whether this machine has a sequencer this user may use (/dev/snd/seq).
 bool haveSequencer();
 
@@ -96,7 +120,13 @@ public:
     /// connected or not. 0, or the sequencer's negative error code (-EAGAIN
     /// or -ENOMEM: the receiver's queue is full). A receiver seen full is not
     /// sent to: the sequencer would empty its whole queue for the overflow.
+    /// Nor is one with no more than kSequencerReserve cells free: those are
+    /// for the notices the sequencer itself sends there.
     int sendTo(int client, int port, const MidiMessage& message);
+
+    /// Who `client`:`port` is: its client's name and process, its port's
+    /// name. False when there is no such port.
+    bool identify(int client, int port, SequencerIdentity& identity) const;
 
 private:
     struct Handle;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -18,6 +20,9 @@ constexpr auto kRoomWait = std::chrono::milliseconds(100);
 constexpr auto kRoomPoll = std::chrono::microseconds(500);
 // How long an orderly close waits for a full synth to take what it was kept.
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
+// How often what a full synth was kept is offered again while nothing else
+// is sent.
+constexpr auto kRetryEvery = std::chrono::milliseconds(10);
 
 bool isProgramChange(const MidiMessage& message)
 {
@@ -49,10 +54,17 @@ public:
     {
     }
 
-    std::string name() const override { return m_target.displayName(); }
+    ~SequencerDevice() override { stopRetrying(); }
+
+    std::string name() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_target.displayName();
+    }
 
     std::uint32_t open(std::string& detail) override
     {
+        std::lock_guard lock(m_mutex);
         std::string error;
         m_link = m_base.openLink(error);
         if (m_link) {
@@ -66,13 +78,14 @@ public:
                 error = "the port is no longer there";
             }
         }
-        detail = "Port: " + name() + (error.empty() ? "" : "\n" + error);
+        detail = "Port: " + m_target.displayName() + (error.empty() ? "" : "\n" + error);
         m_link.reset();
         return MIDIERR_OPENFAILED;
     }
 
     std::uint32_t send(const MidiMessage& message) override
     {
+        std::lock_guard lock(m_mutex);
         if (!m_link)
             return MMSYSERR_INVALHANDLE;
         if (isProgramChange(message))
@@ -95,6 +108,8 @@ public:
 
     void close() override
     {
+        stopRetrying();
+        std::lock_guard lock(m_mutex);
         if (m_link && !m_lost) {
             // What a full synth was kept gets its last chance.
             for (const auto until = m_base.now() + kCloseWait; !m_kept.empty() && m_base.now() < until;) {
@@ -103,10 +118,26 @@ public:
             }
             m_link->disconnect(m_target);
         }
+        m_kept.clear();
         m_link.reset();
+        m_listener = nullptr;
     }
 
     GuardTarget guardTarget() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return target();
+    }
+
+    bool setDeliveryListener(MidiDeliveryListener* listener) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_listener = listener;
+        return true;
+    }
+
+private:
+    GuardTarget target() const
     {
         // A synth gone took its notes with it.
         if (!m_link || m_lost)
@@ -115,13 +146,14 @@ public:
                 static_cast<std::uint8_t>(m_target.port)};
     }
 
-private:
     void loseTarget()
     {
         m_lost = true;
         m_kept.clear(); // the synth took its sounds with it
         m_stalled = false;
         m_lookedAt.reset();
+        if (m_listener)
+            m_listener->playing({});
     }
 
     bool reconnect()
@@ -137,6 +169,8 @@ private:
             return false;
         m_target = ports[*found];
         m_lost = false;
+        if (m_listener)
+            m_listener->playing(target());
         return true;
     }
 
@@ -164,26 +198,30 @@ private:
     }
 
     // Sends `message` to the synth; a full queue is given a moment to make
-    // room, unless the synth took nothing in the last such moment.
-    int deliver(const MidiMessage& message)
+    // room (when `wait`), unless the synth took nothing in the last such
+    // moment.
+    int deliver(const MidiMessage& message, bool wait = true)
     {
         int rc = m_link->sendToSynth(m_target, message);
-        if (queueFull(rc) && !m_stalled) {
+        if (queueFull(rc) && wait && !m_stalled) {
             for (const auto until = m_base.now() + kRoomWait; queueFull(rc) && m_base.now() < until;) {
                 m_base.sleep(kRoomPoll);
                 rc = m_link->sendToSynth(m_target, message);
             }
             m_stalled = queueFull(rc);
-        } else if (rc == 0) {
+        }
+        if (rc == 0) {
             m_stalled = false;
+            if (m_listener)
+                m_listener->delivered(message);
         }
         return rc;
     }
 
-    void sendKept()
+    void sendKept(bool wait = true)
     {
         while (!m_kept.empty()) {
-            if (queueFull(deliver(m_kept.front())))
+            if (queueFull(deliver(m_kept.front(), wait)))
                 return;
             m_kept.pop_front(); // taken, or refused for good
         }
@@ -191,7 +229,8 @@ private:
 
     // A synth that does not read keeps what must reach it, once each (no
     // note-on comes between them), the latest instrument of a channel last;
-    // a note-on would sound late, and is refused.
+    // a note-on would sound late, and is refused. What is kept is offered
+    // again every few milliseconds, whether a key comes or not.
     std::uint32_t keep(const MidiMessage& message)
     {
         if (!mustArrive(message))
@@ -209,18 +248,55 @@ private:
             return MMSYSERR_NOERROR;
         if (it != m_kept.end())
             m_kept.erase(it);
+        const bool first = m_kept.empty();
         m_kept.push_back(message);
+        if (!m_retry.joinable())
+            m_retry = std::thread([this] { retry(); });
+        else if (first)
+            m_wake.notify_one();
         return MMSYSERR_NOERROR;
     }
 
+    // The thread that offers what is kept while nothing else is sent, never
+    // waiting for room: the next offer is a moment away.
+    void retry()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_ending) {
+            if (m_kept.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            m_wake.wait_for(lock, kRetryEvery);
+            if (!m_ending && m_link && !m_lost)
+                sendKept(false);
+        }
+    }
+
+    void stopRetrying()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_one();
+        if (m_retry.joinable())
+            m_retry.join();
+    }
+
+    mutable std::mutex m_mutex; // a send, the close and the retrying thread take turns
     SequencerPort m_target;
     SequencerDeviceBase m_base;
     std::unique_ptr<SequencerLink> m_link;
+    MidiDeliveryListener* m_listener = nullptr;
     std::optional<MidiMessage> m_program; // the instrument last chosen
     bool m_lost = false;
     std::optional<std::chrono::steady_clock::time_point> m_lookedAt; // the last look for a lost synth
     std::deque<MidiMessage> m_kept; // for a synth that did not read, in order
     bool m_stalled = false;         // the synth took nothing in the last moment it was given
+    std::thread m_retry;
+    std::condition_variable m_wake;
+    bool m_ending = false;
 };
 
 class RecordablePortDevice : public MidiDevice {
@@ -254,6 +330,8 @@ public:
     }
 
     std::string failureDetail() const override { return m_device->failureDetail(); }
+    GuardTarget guardTarget() const override { return m_device->guardTarget(); }
+    bool setDeliveryListener(MidiDeliveryListener* listener) override { return m_device->setDeliveryListener(listener); }
 
 private:
     std::unique_ptr<MidiDevice> m_device;

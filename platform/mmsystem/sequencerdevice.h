@@ -36,7 +36,12 @@ struct SequencerDeviceBase {
 /// dropped, and the last program change is kept and played when it is found.
 /// A synth whose queue is full is waited for a moment; one that still takes
 /// nothing keeps its note-offs and program changes, sent first when it reads
-/// again, while note-ons are refused (MIDIERR_SENDFAILED).
+/// again (offered every 10 ms by a thread of the device's, and for half a
+/// second more at the close), while note-ons are refused
+/// (MIDIERR_SENDFAILED). A note-off for a note whose note-off is kept already
+/// is merged with it; the latest program change of a channel replaces the
+/// one kept. The device says when each message reaches the synth
+/// (setDeliveryListener).
 std::unique_ptr<MidiDevice> makeSequencerDevice(SequencerPort target,
                                                 SequencerDeviceBase base = SequencerDeviceBase::system());
 

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -39,7 +41,10 @@ QString text(const std::vector<MidiMessage>& messages)
 // The sequencer as one synth sees it: a queue that holds `capacity`
 // messages and that the synth empties one message every `readEvery`, while
 // it is not stopped. Time passes only when the device sleeps or a test says.
+// The device's own thread offers what it kept meanwhile: the test reaches it
+// through Played::seq(), which holds its lock for the statement.
 struct FakeSequencer {
+    std::mutex mutex;
     std::vector<SequencerPort> ports; // the writable ports there now
     std::optional<SequencerPort> connected;
     std::vector<MidiMessage> synthGot; // as the synth's queue took them
@@ -78,11 +83,13 @@ public:
 
     std::vector<SequencerPort> writablePorts() const override
     {
+        std::lock_guard lock(m_seq->mutex);
         ++m_seq->looks;
         return m_seq->ports;
     }
     bool connect(const SequencerPort& synth, std::string&) override
     {
+        std::lock_guard lock(m_seq->mutex);
         if (!there(synth))
             return false;
         m_seq->connected = synth;
@@ -90,11 +97,17 @@ public:
     }
     bool connectedTo(const SequencerPort& synth) const override
     {
+        std::lock_guard lock(m_seq->mutex);
         return m_seq->connected && m_seq->connected->address() == synth.address();
     }
-    void disconnect(const SequencerPort&) override { m_seq->connected.reset(); }
+    void disconnect(const SequencerPort&) override
+    {
+        std::lock_guard lock(m_seq->mutex);
+        m_seq->connected.reset();
+    }
     int sendToSynth(const SequencerPort& synth, const MidiMessage& message) override
     {
+        std::lock_guard lock(m_seq->mutex);
         if (!there(synth))
             return -ENOENT;
         if (m_seq->queued >= m_seq->capacity)
@@ -103,7 +116,11 @@ public:
         m_seq->synthGot.push_back(message);
         return 0;
     }
-    void sendToListeners(const MidiMessage& message) override { m_seq->listenersGot.push_back(message); }
+    void sendToListeners(const MidiMessage& message) override
+    {
+        std::lock_guard lock(m_seq->mutex);
+        m_seq->listenersGot.push_back(message);
+    }
 
 private:
     bool there(const SequencerPort& synth) const
@@ -119,23 +136,83 @@ constexpr unsigned kAppKind = 0x2 | 0x100000;  // MIDI_GENERIC | APPLICATION
 
 const SequencerPort kSynth{129, 0, "FLUID Synth (vm)", "Synth input port (vm:0)", kSynthKind};
 
+// What the device says of its deliveries, as the port layer hears it.
+class Heard : public MidiDeliveryListener {
+public:
+    void playing(GuardTarget target) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_heard.push_back(QString("playing %1:%2").arg(target.client).arg(target.port));
+    }
+    void delivered(const MidiMessage& message) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_heard.push_back(text({message}));
+    }
+    QString all() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heard.join(", ");
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_heard;
+};
+
+// The fake sequencer, locked while the statement that asks for it lasts.
+class LockedSequencer {
+public:
+    explicit LockedSequencer(FakeSequencer& seq) : m_lock(seq.mutex), m_seq(&seq) {}
+    FakeSequencer* operator->() const { return m_seq; }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    FakeSequencer* m_seq;
+};
+
 struct Played {
-    std::shared_ptr<FakeSequencer> seq = std::make_shared<FakeSequencer>();
+    std::shared_ptr<FakeSequencer> fake = std::make_shared<FakeSequencer>();
     std::unique_ptr<MidiDevice> device;
+    Heard heard;
 
     explicit Played(SequencerPort target = kSynth)
     {
-        seq->ports = {target};
-        auto s = seq;
+        fake->ports = {target};
+        auto s = fake;
         device = makeSequencerDevice(target, {[s](std::string&) { return std::make_unique<FakeLink>(s); },
-                                              [s] { return s->now; }, [s](std::chrono::microseconds t) { s->pass(t); }});
+                                              [s] {
+                                                  std::lock_guard lock(s->mutex);
+                                                  return s->now;
+                                              },
+                                              [s](std::chrono::microseconds t) {
+                                                  std::lock_guard lock(s->mutex);
+                                                  s->pass(t);
+                                              }});
         std::string detail;
         if (device->open(detail) != MMSYSERR_NOERROR)
             qWarning("the device did not open: %s", detail.c_str());
+        if (!device->setDeliveryListener(&heard))
+            qWarning("the device says nothing of its deliveries");
     }
+    ~Played() { device.reset(); } // its thread stops before what it tells goes
 
+    LockedSequencer seq() { return LockedSequencer(*fake); }
     MMRESULT send(const MidiMessage& m) { return device->send(m); }
+    QString synthGot() { return text(seq()->synthGot); }
 };
+
+// Waits until `done` (the device's own thread at work), for 10 s at most.
+template <typename Done>
+bool eventually(Done done)
+{
+    for (const auto until = Clock::now() + 10s; !done();) {
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -145,6 +222,7 @@ private slots:
     void slowSynthGetsEveryMessage();
     void stalledSynthKeepsWhatMustArrive();
     void keptMessagesGoFirstOnceItReads();
+    void keptMessagesGoWithoutAKey();
     void closeGivesKeptNoteOffsTheirChance();
     void lostSynthIsLookedForAtMostEvery100ms();
     void lostSynthFoundAgain();
@@ -157,7 +235,7 @@ void TestSequencerDevice::slowSynthGetsEveryMessage()
     // A queue of 20 that the synth reads one message a millisecond: "Stop
     // All Notes" (97 note-offs), an instrument and a key, sent at once.
     Played p;
-    p.seq->capacity = 20;
+    p.seq()->capacity = 20;
     std::vector<MidiMessage> sent;
     for (int note = 0; note <= 96; ++note)
         sent.push_back(noteOff(note));
@@ -165,23 +243,23 @@ void TestSequencerDevice::slowSynthGetsEveryMessage()
     sent.push_back(noteOn(60));
     for (const MidiMessage& m : sent)
         QCOMPARE(p.send(m), MMRESULT(MMSYSERR_NOERROR));
-    QCOMPARE(text(p.seq->synthGot), text(sent));
-    QCOMPARE(text(p.seq->listenersGot), text(sent));
+    QCOMPARE(text(p.seq()->synthGot), text(sent));
+    QCOMPARE(text(p.seq()->listenersGot), text(sent));
 }
 
 void TestSequencerDevice::stalledSynthKeepsWhatMustArrive()
 {
     Played p;
-    p.seq->capacity = 2;
-    p.seq->stopped = true;
+    p.seq()->capacity = 2;
+    p.seq()->stopped = true;
     QCOMPARE(p.send(noteOn(60)), MMRESULT(0));
     QCOMPARE(p.send(noteOn(62)), MMRESULT(0));
     // Full now, and not reading: the first note-off waits a moment, then it
     // and every message after it that must arrive is kept, once each; a
     // note-on would be late, and is refused at once.
-    const Clock::time_point before = p.seq->now;
+    const Clock::time_point before = p.seq()->now;
     QCOMPARE(p.send(noteOff(60)), MMRESULT(MMSYSERR_NOERROR));
-    const auto waited = p.seq->now - before;
+    const auto waited = p.seq()->now - before;
     QVERIFY2(waited >= 10ms && waited <= 200ms, qPrintable(QString::number(waited / 1ms)));
     QCOMPARE(p.send(noteOff(62)), MMRESULT(MMSYSERR_NOERROR));
     QCOMPARE(p.send(noteOn(64)), MMRESULT(MIDIERR_SENDFAILED));
@@ -189,13 +267,15 @@ void TestSequencerDevice::stalledSynthKeepsWhatMustArrive()
     for (int note = 0; note <= 96; ++note)
         QCOMPARE(p.send(noteOff(note)), MMRESULT(MMSYSERR_NOERROR));
     QCOMPARE(p.send(program(7)), MMRESULT(MMSYSERR_NOERROR));
-    QCOMPARE(p.seq->now - before, waited); // no more waiting once it is known stalled
-    QCOMPARE(text(p.seq->synthGot), QString("on 60, on 62"));
+    QCOMPARE(p.seq()->now - before, waited); // no more waiting once it is known stalled
+    QCOMPARE(text(p.seq()->synthGot), QString("on 60, on 62"));
+    // Kept is not there: what sounds there is told as the synth has it.
+    QCOMPARE(p.heard.all(), QString("on 60, on 62"));
 
     // Reading again: the next message comes after what was kept.
-    p.seq->stopped = false;
-    p.seq->capacity = 1000;
-    p.seq->pass(10ms);
+    p.seq()->stopped = false;
+    p.seq()->capacity = 1000;
+    p.seq()->pass(10ms);
     QCOMPARE(p.send(noteOn(65)), MMRESULT(MMSYSERR_NOERROR));
     std::vector<MidiMessage> want{noteOn(60), noteOn(62), noteOff(60), noteOff(62)};
     for (int note = 0; note <= 96; ++note)
@@ -203,7 +283,8 @@ void TestSequencerDevice::stalledSynthKeepsWhatMustArrive()
             want.push_back(noteOff(note));
     want.push_back(program(7)); // the latest instrument
     want.push_back(noteOn(65));
-    QCOMPARE(text(p.seq->synthGot), text(want));
+    QCOMPARE(text(p.seq()->synthGot), text(want));
+    QCOMPARE(p.heard.all(), text(want));
 }
 
 void TestSequencerDevice::keptMessagesGoFirstOnceItReads()
@@ -211,69 +292,92 @@ void TestSequencerDevice::keptMessagesGoFirstOnceItReads()
     // Stopped for a while and reading slowly after: what was kept, then what
     // comes, all of it in order, each waiting its turn.
     Played p;
-    p.seq->capacity = 5;
+    p.seq()->capacity = 5;
     for (int note = 40; note < 45; ++note)
         QCOMPARE(p.send(noteOn(note)), MMRESULT(0));
-    p.seq->stopped = true;
+    p.seq()->stopped = true;
     for (int note = 40; note < 45; ++note)
         QCOMPARE(p.send(noteOff(note)), MMRESULT(0));
-    p.seq->stopped = false;
-    p.seq->readEvery = 2ms;
-    p.seq->pass(20ms); // the next key comes a moment later
+    p.seq()->stopped = false;
+    p.seq()->readEvery = 2ms;
+    p.seq()->pass(20ms); // the next key comes a moment later
     QCOMPARE(p.send(program(3)), MMRESULT(0));
     QCOMPARE(p.send(noteOn(50)), MMRESULT(0));
-    QCOMPARE(text(p.seq->synthGot), QString("on 40, on 41, on 42, on 43, on 44, off 40, off 41, off 42, off 43, "
+    QCOMPARE(text(p.seq()->synthGot), QString("on 40, on 41, on 42, on 43, on 44, off 40, off 41, off 42, off 43, "
                                             "off 44, program 3, on 50"));
+}
+
+void TestSequencerDevice::keptMessagesGoWithoutAKey()
+{
+    // A note-off kept while the synth did not read reaches it once it reads
+    // again, though nothing more is sent: it does not wait for the next key
+    // (which may never come: the program killed, the guardian told of the
+    // note-off only once it is there).
+    Played p;
+    p.seq()->capacity = 1;
+    p.seq()->stopped = true;
+    QCOMPARE(p.send(noteOn(60)), MMRESULT(0));
+    QCOMPARE(p.send(noteOff(60)), MMRESULT(0));
+    QCOMPARE(p.synthGot(), QString("on 60"));
+    QCOMPARE(p.heard.all(), QString("on 60"));
+    p.seq()->stopped = false;
+    p.seq()->pass(1ms); // it reads
+    QVERIFY2(eventually([&p] { return p.synthGot() == "on 60, off 60"; }), qPrintable(p.synthGot()));
+    QCOMPARE(p.heard.all(), QString("on 60, off 60"));
 }
 
 void TestSequencerDevice::closeGivesKeptNoteOffsTheirChance()
 {
     Played p;
-    p.seq->capacity = 1;
-    p.seq->stopped = true;
+    p.seq()->capacity = 1;
+    p.seq()->stopped = true;
     QCOMPARE(p.send(noteOn(60)), MMRESULT(0));
     QCOMPARE(p.send(noteOff(60)), MMRESULT(0));
-    QCOMPARE(text(p.seq->synthGot), QString("on 60"));
-    p.seq->stopped = false;
+    QCOMPARE(text(p.seq()->synthGot), QString("on 60"));
+    QCOMPARE(p.heard.all(), QString("on 60"));
+    p.seq()->stopped = false;
     p.device->close();
-    QCOMPARE(text(p.seq->synthGot), QString("on 60, off 60"));
+    QCOMPARE(text(p.seq()->synthGot), QString("on 60, off 60"));
+    QCOMPARE(p.heard.all(), QString("on 60, off 60")); // before the close returned
 }
 
 void TestSequencerDevice::lostSynthIsLookedForAtMostEvery100ms()
 {
     Played p;
     QCOMPARE(p.send(noteOn(60)), MMRESULT(0));
-    p.seq->remove(kSynth.client);
-    const int looks = p.seq->looks;
+    p.seq()->remove(kSynth.client);
+    const int looks = p.seq()->looks;
     QCOMPARE(p.send(noteOff(60)), MMRESULT(MIDIERR_DEVICELOST));
     // "Stop All Notes" into the gap: one look for all of it.
     for (int note = 0; note <= 96; ++note)
         p.send(noteOff(note));
-    QCOMPARE(p.seq->looks, looks + 1);
-    p.seq->pass(99ms);
+    QCOMPARE(p.seq()->looks, looks + 1);
+    p.seq()->pass(99ms);
     p.send(noteOn(61));
-    QCOMPARE(p.seq->looks, looks + 1);
-    p.seq->pass(1ms);
+    QCOMPARE(p.seq()->looks, looks + 1);
+    p.seq()->pass(1ms);
     p.send(noteOn(61));
-    QCOMPARE(p.seq->looks, looks + 2);
+    QCOMPARE(p.seq()->looks, looks + 2);
 }
 
 void TestSequencerDevice::lostSynthFoundAgain()
 {
     Played p;
     QCOMPARE(p.send(program(4)), MMRESULT(0));
-    p.seq->remove(kSynth.client);
+    p.seq()->remove(kSynth.client);
     QCOMPARE(p.send(noteOn(60)), MMRESULT(MIDIERR_DEVICELOST));
     QCOMPARE(p.send(program(9)), MMRESULT(MMSYSERR_NOERROR)); // kept for its return
     QCOMPARE(p.send(noteOn(62)), MMRESULT(MIDIERR_SENDFAILED));
     SequencerPort back = kSynth;
     back.client = 130;
-    p.seq->ports = {back};
-    p.seq->synthGot.clear();
-    p.seq->pass(100ms);
+    p.seq()->ports = {back};
+    p.seq()->synthGot.clear();
+    p.seq()->pass(100ms);
     QCOMPARE(p.send(noteOn(64)), MMRESULT(MMSYSERR_NOERROR));
-    QCOMPARE(text(p.seq->synthGot), QString("program 9, on 64"));
+    QCOMPARE(text(p.seq()->synthGot), QString("program 9, on 64"));
     QCOMPARE(p.device->guardTarget(), (GuardTarget{GuardTarget::Sequencer, 130, 0}));
+    // Lost, then found under its new number: what sounded went with it.
+    QCOMPARE(p.heard.all(), QString("program 4, playing 0:0, playing 130:0, program 9, on 64"));
 }
 
 void TestSequencerDevice::findingTheLostSynth_data()

@@ -4,7 +4,11 @@
 # program leaves them sounding only for a moment: their two note-offs, and
 # nothing more, reach the synth it played, soon after the end (the delay is
 # printed; it is about 0.2 s under software emulation, most of it the
-# recorder's own). An orderly end turns every
+# recorder's own); so too when the kill is of the program's whole process
+# group (started under setsid, as a shell's job or timeout is). A note-off
+# the program kept for a synth whose queue is full reaches it once it reads
+# again, though the program was killed meanwhile; a client that took the
+# number of a synth gone gets nothing. An orderly end turns every
 # note off once, with nothing from the guardian after it. The guardian is
 # no output in any list and is gone when the program is.
 . "$(dirname "$0")/../system/lib/lib.sh"
@@ -26,6 +30,33 @@ start_recorder() {
     REC_PORT=$(sed -n 's/.*Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
 }
 lines() { wc -l <"$1"; }
+# wrapper NAME COMMAND...: a program for start_tonmira that is COMMAND (the
+# program under setsid, or given options), in the same process.
+wrapper() {
+    local file="$TONMIRA_SESSION_DIR/$1.sh"; shift
+    { echo '#!/bin/sh'; printf 'exec'; printf ' %q' "$@"; echo ' "$@"'; } >"$file"
+    chmod +x "$file"
+    echo "$file"
+}
+# start_slow_synth NAME: the tests' slow synth (it says when the kernel
+# emptied its queue for an overflow); sets SLOW_PID, SLOW_LOG, SLOW_PORT.
+start_slow_synth() {
+    SLOW_LOG="$ARTIFACTS/$1.events"
+    stdbuf -oL "$SLOW_SYNTH" 2 >"$SLOW_LOG" 2>&1 &
+    SLOW_PID=$!
+    started+=("$SLOW_PID")
+    wait_until 20 grep -q '^Waiting for data' "$SLOW_LOG" || { echo "synth $1 did not start"; return 1; }
+    SLOW_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$SLOW_LOG")
+}
+input_field() { # input_field CLIENT FIELD: of CLIENT's input queue, as the kernel says
+    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
+        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
+}
+# sounding_at LOG: the notes sounding at the end of LOG, by its events.
+sounding_at() {
+    events "$1" | awk '$1 == "on" && $3 > 0 { on[$2] = 1 } $1 == "off" || ($1 == "on" && $3 == 0) { delete on[$2] }
+                       END { for (n in on) printf "%s ", n }'
+}
 events_since() { events "$1" "$(($2 + 1))" | tr '\n' ' '; }
 count_since() { events "$1" "$(($2 + 1))" | grep -c "^$3"; }
 
@@ -53,13 +84,18 @@ kill -TERM "$TONMIRA_PID"; wait_program
 
 # --- Ended at once while Q and W (48, 50) sound: their two note-offs reach
 # the synth soon after, and nothing else comes. Ended at once after a
-# note was played and released: nothing comes at all.
-for ending in KILL SEGV ABRT released-KILL; do
-    signal=${ending#released-} name=SIG${ending#released-}
-    [ "$ending" = "$signal" ] || name="SIG$signal after the note ended"
-    start_tonmira "$ending" || exit 1
+# note was played and released: nothing comes at all. The kill of the
+# program's whole process group (started under setsid, so that the group is
+# its own) leaves the guardian, in a session of its own, to do the same.
+for ending in KILL SEGV ABRT released-KILL group-KILL; do
+    signal=${ending#*-} name=SIG${ending#*-} program=$TONMIRA_BIN
+    case $ending in
+    released-*) name="SIG$signal after the note ended" ;;
+    group-*) name="SIG$signal to the program's process group"; program=$(wrapper group setsid "$TONMIRA_BIN") ;;
+    esac
+    start_tonmira "$ending" "$program" || exit 1
     before=$(lines "$synth_log")
-    if [ "$ending" = "$signal" ]; then
+    if [ "${ending%%-*}" != released ]; then
         xdotool keydown q; wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 48")" -ge 1 ]'
         xdotool keydown w; wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 50")" -ge 1 ]'
         want='off 48 0 off 50 0 '
@@ -69,7 +105,15 @@ for ending in KILL SEGV ABRT released-KILL; do
     fi
     before=$(lines "$synth_log")
     killed_at=$EPOCHREALTIME
-    kill -s "$signal" "$TONMIRA_PID"
+    case $ending in
+    group-*)
+        group=$(ps -o pgid= -p "$TONMIRA_PID" | tr -d ' ')
+        echo "$name: the program $TONMIRA_PID leads group $group; the guardian is in group" \
+            "$(ps -o pgid= -p "$(guardians | tr -d ' ')" 2>/dev/null | tr -d ' ')"
+        check "$name: the program leads a process group of its own" test "$group" = "$TONMIRA_PID"
+        kill -s "$signal" -- "-$group" ;;
+    *) kill -s "$signal" "$TONMIRA_PID" ;;
+    esac
     wait_program
     wait_until 5 eval '[ "$(count_since "$synth_log" "$before" off)" -ge 2 ]'
     sleep 1   # anything more would come meanwhile
@@ -81,12 +125,76 @@ for ending in KILL SEGV ABRT released-KILL; do
     if [ -n "$want" ]; then
         check "$name while Q and W sound: their two note-offs and nothing more" test "$got" = "$want"
         # Well within the guardian's once-a-second look at its parent: the
-        # closed pipe told it.
-        check "$name: at once, not at the guardian's next look" test "$delay" -le 600
+        # closed pipe told it (once is enough: the group's kill is the same).
+        [ "${ending%%-*}" = group ] ||
+            check "$name: at once, not at the guardian's next look" test "$delay" -le 600
     else
         check "SIG$signal with no note sounding: nothing is sent" test -z "$got"
     fi
     check "$name: the guardian is gone with the program" wait_until 2 eval 'test -z "$(guardians)"'
+done
+
+# --- A synth whose queue is full: the program keeps Q's note-off for it,
+# and is killed before the synth reads again. The guardian, told of a
+# note-off only once the synth has it, turns Q off when the synth reads
+# again; and nothing overflows the synth's queue meanwhile (the kernel would
+# empty all of it), not the notice of the program's connection ending.
+start_slow_synth full-synth || exit 1
+full_client=${SLOW_PORT%%:*}
+queue=$(input_field "$full_client" 'Pool size')
+start_tonmira kept-KILL "$(wrapper kept "$TONMIRA_BIN" --output "$SLOW_PORT")" || exit 1
+start_recorder kept-copy || exit 1 # what the program sends, as a DAW hears it
+copy_log=$REC_LOG
+aconnect Tonmira:0 "$REC_PORT"
+xdotool keydown q
+wait_until 10 grep -q 'Note on 0, note 48' "$SLOW_LOG"
+kill -STOP "$SLOW_PID"
+# W tapped until the queue is full: more taps than it holds messages.
+xdotool key --delay 5 $(seq $((${queue:-200} / 2 + 20)) | sed 's/.*/w/')
+xdotool keyup q
+wait_until 20 eval '[ "$(events "$copy_log" | tail -n 1)" = "off 48 127" ]' # the program took the release
+in_use=$(input_field "$full_client" 'Cells in use')
+echo "a full synth: its queue holds $queue events, $in_use of them in use when the program is killed"
+check 'a full synth: its queue is full (but for a cell) when Q is released' test "${in_use:-0}" -ge $((queue - 1))
+kill -KILL "$TONMIRA_PID"
+wait_program # its connection gone: the kernel has told the synth so
+kill -CONT "$SLOW_PID"
+wait_until 30 eval 'test -z "$(guardians)" && [ "$(input_field "$full_client" "Cells in use")" = 0 ]'
+after_stall=$(events "$SLOW_LOG" | sed '0,/^on 48 /d' | tr '\n' ' ')
+echo "a full synth: after Q it got $(wc -w <<<"$after_stall") words: ...${after_stall: -60}"
+check 'a full synth: Q'"'"'s note-off reached it after the program was killed, and nothing sounds there' \
+    test "$(events "$SLOW_LOG" | grep -c '^off 48 ')|$(sounding_at "$SLOW_LOG")" = "1|"
+check 'a full synth: its queue never overflowed' eval '! grep -q ^Overflow "$SLOW_LOG"'
+kill "$SLOW_PID" "$REC_PID"
+
+# --- The synth is gone and another client took its number when the program
+# is killed: the guardian sends that stranger nothing. A stranger of another
+# name, and one of the same name (another aseqdump), told apart by its
+# process.
+for stranger in 'slow synth' aseqdump; do
+    row=${stranger// /-}
+    start_recorder "gone-before-$row" || exit 1
+    gone_pid=$REC_PID gone_port=$REC_PORT
+    start_tonmira "stranger-$row" "$(wrapper stranger "$TONMIRA_BIN" --output "$gone_port")" || exit 1
+    xdotool keydown q
+    wait_until 10 grep -q 'Note on .*note 48' "$REC_LOG"
+    kill -KILL "$gone_pid"
+    wait_until 10 eval '! grep -q "^Client ${gone_port%%:*} " /proc/asound/seq/clients'
+    if [ "$stranger" = aseqdump ]; then
+        start_recorder "stranger-$row" || exit 1
+        stranger_pid=$REC_PID stranger_log=$REC_LOG stranger_port=$REC_PORT
+    else
+        start_slow_synth "stranger-$row" || exit 1
+        stranger_pid=$SLOW_PID stranger_log=$SLOW_LOG stranger_port=$SLOW_PORT
+    fi
+    check "a stranger ($stranger) took the synth's address $gone_port" test "$stranger_port" = "$gone_port"
+    kill -KILL "$TONMIRA_PID"
+    wait_program
+    xdotool keyup q 2>/dev/null
+    wait_until 10 eval 'test -z "$(guardians)"' # it has done what it does
+    check "a stranger ($stranger) at the synth's address gets nothing from the guardian" \
+        test -z "$(events "$stranger_log" | tr '\n' ' ')"
+    kill "$stranger_pid"
 done
 
 # --- Orderly ends: the 97 note-offs once, and nothing from the guardian.

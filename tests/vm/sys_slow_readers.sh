@@ -4,9 +4,12 @@
 # stops reading, a synth that reads slowly, and a synth that stops reading
 # for a while. "Stop All Notes" clicked 16 times sends 1,552 note-offs at
 # the pace of the clicks, more than any receiver's queue holds. Through all
-# of it the synth gets every message in order, an instrument change shows no
-# error box, and the notes that sound are known: turned off by the guardian
-# when the program is killed, or at an orderly end.
+# of it the synth gets every message in order (but that a note-off repeated
+# for a note whose last note-off it has not yet read may come once: the
+# program merges them for a synth that does not keep up, as fast as the
+# guest runs), an instrument change shows no error box, and the notes that
+# sound are known: turned off by the guardian when the program is killed, or
+# at an orderly end.
 . "$(dirname "$0")/../system/lib/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
@@ -32,19 +35,56 @@ want=$(printf '%s\n%s\nprogram 1\non 60 127' "$burst" "$all_off")
 # Sixteen clicks 30 ms apart, from one xdotool: faster than any of the
 # receivers here reads.
 stop_all_16() { move_to $(centre_of STOP_ALL); xdotool click --repeat 16 --delay 30 1; sleep 0.1; }
-# play_burst LOG: the clicks, the instrument change and the key I held; waits
-# until LOG has all of it, then checks that no box showed.
+# input_pool CLIENT: the size of CLIENT's input queue, as the kernel says;
+# input_in_use CLIENT: how many events wait in it now.
+input_field() {
+    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
+        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
+}
+input_pool() { input_field "$1" 'Pool size'; }
+input_in_use() { input_field "$1" 'Cells in use'; }
+# merged_only WANT GOT: whether GOT is WANT with nothing left out but note-offs
+# that repeat one of the same note before them (no note-on between): what
+# the program may merge for a synth that does not keep up. Says what differs.
+merged_only() {
+    local sent="$TONMIRA_SESSION_DIR/sent" got="$TONMIRA_SESSION_DIR/got"
+    printf '%s\n' "$1" >"$sent"
+    printf '%s\n' "$2" >"$got"
+    awk 'NR == FNR { want[++n] = $0; next } { got[++m] = $0 }
+        END {
+            j = 1
+            for (i = 1; i <= n; i++) {
+                split(want[i], w, " ")
+                if (j <= m && got[j] == want[i]) {
+                    j++
+                    if (w[1] == "on" || w[1] == "off") last[w[2]] = w[1]
+                    continue
+                }
+                if (w[1] == "off" && last[w[2]] == "off") continue
+                printf "message %d of those sent, \"%s\", is not there (got \"%s\" in its place)\n", i, want[i], got[j]
+                exit 1
+            }
+            if (j <= m) { printf "\"%s\" came, and was not sent there\n", got[j]; exit 1 }
+        }' "$sent" "$got"
+}
+# play_burst LOG: the clicks, the instrument change and the key I held (once
+# the synth has read all that came before it: a note-on is refused while it
+# is behind, as it would sound late); waits until LOG has all of it, then
+# checks that no box showed.
 play_burst() {
-    local log=$1 from=$EPOCHREALTIME
+    local log=$1 client=$3 from=$EPOCHREALTIME got
     stop_all_16
     click_at $(instrument_row 1) # "Bright Acoustic Piano"
     check "$2: the instrument change shows no error box" no_box_within 3
+    wait_until 60 eval 'events "$log" | grep -q "^program 1\$"'
+    [ -z "$client" ] || wait_until 60 eval '[ "$(input_in_use "$client")" = 0 ]'
     xdotool windowfocus "$WID" 2>/dev/null
     xdotool keydown i
-    wait_until 60 eval '[ "$(n_events "$log")" -ge '"$(wc -l <<<"$want")"' ]'
+    wait_until 60 eval 'events "$log" | tail -n 1 | grep -q "^on 60 127\$"'
     echo "$2: all of it there $(calc "$EPOCHREALTIME - $from") s after the first click"
-    echo "$2: the synth got $(count "$1" 'off [0-9]* 127') note-offs, $(events "$1" | grep -c '^program') program changes, $(count "$1" 'on 60 127') note-ons"
-    check "$2: the synth got every message, in order" test "$(events "$1")" = "$want"
+    echo "$2: the synth got $(count "$1" 'off [0-9]* 127') note-offs, $(events "$1" | grep -c '^program') program changes, $(count "$1" 'on 60 127') note-ons, of $(grep -c '^off' <<<"$want"), 1 and 1 sent"
+    got=$(events "$1")
+    check "$2: the synth got every message in order, repeated note-offs at most merged" merged_only "$want" "$got"
 }
 
 # The virtual raw MIDI ports go: the recorders are to be the outputs.
@@ -52,12 +92,12 @@ rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
 
 # --- A DAW recording from Tonmira:0 stops reading (SIGSTOP).
 start_recorder synth || exit 1
-synth_log=$REC_LOG
+synth_log=$REC_LOG synth_client=${REC_PORT%%:*}
 start_tonmira stalled-daw || exit 1
 start_recorder daw -p Tonmira:0 || exit 1
 daw_pid=$REC_PID
 kill -STOP "$daw_pid"
-play_burst "$synth_log" 'a DAW stopped'
+play_burst "$synth_log" 'a DAW stopped' "$synth_client"
 # Killed while I sounds: the guardian knew of it.
 before=$(raw_lines "$synth_log")
 kill -KILL "$TONMIRA_PID"; wait_program
@@ -74,7 +114,7 @@ pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'
 start_slow_synth slow-synth || exit 1
 slow_log=$REC_LOG
 start_tonmira slow-synth || exit 1
-play_burst "$slow_log" 'a slow synth'
+play_burst "$slow_log" 'a slow synth' "${REC_PORT%%:*}"
 # An orderly end while I sounds: every note-off reaches the slow synth.
 before=$(raw_lines "$slow_log")
 stop_program
@@ -89,14 +129,6 @@ kill "$REC_PID"
 # (800 messages) fill its queue, and what is in its queue stays there (a
 # queue that overflows is emptied by the kernel); Q's note-off, sent once it
 # is full, waits for it and comes before the next key W.
-# input_pool CLIENT: the size of CLIENT's input queue, as the kernel says;
-# input_in_use CLIENT: how many events wait in it now.
-input_field() {
-    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
-        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
-}
-input_pool() { input_field "$1" 'Pool size'; }
-input_in_use() { input_field "$1" 'Cells in use'; }
 # sounding_at LOG: the notes sounding at the end of LOG, by its events.
 sounding_at() {
     events "$1" | awk '$1 == "on" && $3 > 0 { on[$2] = 1 } $1 == "off" || ($1 == "on" && $3 == 0) { delete on[$2] }
