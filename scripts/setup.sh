@@ -90,18 +90,20 @@ removals() {
 # where it has none (Debian's default), or else whichever removes nothing
 # (PipeWire's JACK keeps either). Where each removes something, what the
 # first that apt can install would remove is named below.
-jack_dev=
+jack_dev= planned=no
 if [[ " ${missing[*]} " = *" libfluidsynth-dev "* ]] && ! installed libjack-jackd2-dev && ! installed libjack-dev; then
   jack_devs=(libjack-jackd2-dev libjack-dev)
   if installed libjack0 && ! installed libjack-jackd2-0; then jack_devs=(libjack-dev libjack-jackd2-dev); fi
   for p in "${jack_devs[@]}"; do
-    gone=$(removals "${missing[@]}" "$p" 2>/dev/null) || continue
-    [ -n "$jack_dev" ] || jack_dev=$p
-    [ -n "$gone" ] || { jack_dev=$p; break; }
+    would=$(removals "${missing[@]}" "$p" 2>/dev/null) || continue
+    [ "$planned" = yes ] || { jack_dev=$p gone=$would planned=yes; }
+    [ -n "$would" ] || { jack_dev=$p gone=; break; }
   done
   missing+=("${jack_dev:=${jack_devs[0]}}")
 fi
-gone=$(removals "${missing[@]}") || { echo "setup.sh: apt cannot install ${missing[*]}" >&2; exit 1; }
+if [ "$planned" = no ]; then
+  gone=$(removals "${missing[@]}") || { echo "setup.sh: apt cannot install ${missing[*]}" >&2; exit 1; }
+fi
 if [ -n "$gone" ]; then
   echo "setup.sh: stopped: installing ${missing[*]} would remove $(echo $gone | sed 's/ /, /g'); set-up never removes a package" >&2
   exit 1

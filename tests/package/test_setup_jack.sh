@@ -38,14 +38,23 @@ apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-r
 if [ "${1:-}" != --inside ]; then
     deb=$(ls "$src"/build-deb/tonmira_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
     before=$(md5sum </var/lib/dpkg/status)
+    # The roots side by side (apt waits on the archive more than it works).
+    names=() pids=()
     while IFS='|' read -r name _; do
         name=$(trim "$name")
         [ -n "$name" ] || continue
-        echo "--- a machine with $name"
         "$here/throwaway_root.sh" --bind "$ARTIFACTS" --bind "$DEB_CACHE" \
-            env ARTIFACTS="$ARTIFACTS" DEB_CACHE="$DEB_CACHE" DEB="$deb" bash "$here/test_setup_jack.sh" --inside "$name"
-        check "$name: set-up kept the machine's JACK (above)" test $? -eq 0
+            env ARTIFACTS="$ARTIFACTS" DEB_CACHE="$DEB_CACHE" DEB="$deb" \
+            bash "$here/test_setup_jack.sh" --inside "$name" >"$ARTIFACTS/setup-jack-$name.out" 2>&1 &
+        names+=("$name") pids+=($!)
     done <<<"$cases"
+    for i in "${!names[@]}"; do
+        wait "${pids[$i]}"
+        status=$?
+        echo "--- a machine with ${names[$i]}"
+        cat "$ARTIFACTS/setup-jack-${names[$i]}.out"
+        check "${names[$i]}: set-up kept the machine's JACK (above)" test "$status" -eq 0
+    done
     check "this machine's package database is as it was" test "$(md5sum </var/lib/dpkg/status)" = "$before"
     checks_done
     exit 0
