@@ -31,14 +31,22 @@ policy_sum() { [ ! -e "$policy" ] || md5sum <"$policy"; }
 if [ "${1:-}" != --inside ]; then
     before=$(md5sum </var/lib/dpkg/status)
     policy_before=$(policy_sum)
+    # The roots side by side.
+    names=() pids=()
     while IFS='|' read -r name _; do
         name=$(trim "$name")
         [ -n "$name" ] || continue
-        echo "--- $name"
         "$here/throwaway_root.sh" --bind "$ARTIFACTS" env ARTIFACTS="$ARTIFACTS" \
-            bash "$here/test_setup_killed.sh" --inside "$name"
-        check "$name (above)" test $? -eq 0
+            bash "$here/test_setup_killed.sh" --inside "$name" >"$ARTIFACTS/setup-killed-$name.out" 2>&1 &
+        names+=("$name") pids+=($!)
     done <<<"$cases"
+    for i in "${!names[@]}"; do
+        wait "${pids[$i]}"
+        status=$?
+        echo "--- ${names[$i]}"
+        cat "$ARTIFACTS/setup-killed-${names[$i]}.out"
+        check "${names[$i]} (above)" test "$status" -eq 0
+    done
     check "this machine's package database is as it was" test "$(md5sum </var/lib/dpkg/status)" = "$before"
     check "and so is its policy-rc.d" test "$(policy_sum)" = "$policy_before"
     checks_done
