@@ -10,7 +10,8 @@
 # The test lab comes with services that Debian enables for every login
 # (PulseAudio, PipeWire, WirePlumber, FluidSynth's daemon); the tests start
 # their own and need none of them, so any service this installation enabled
-# is disabled again, and no daemon is started while it installs.
+# is disabled again, and no daemon is started while it installs. It never
+# removes a package: where apt would, it stops and names them.
 set -euo pipefail
 
 run_packages=(
@@ -45,30 +46,71 @@ test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@
 esac
 if [ "$list" = 1 ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
+[ "$(id -u)" -eq 0 ] && SUDO= || SUDO=sudo
+# No daemon starts while the packages install (invoke-rc.d and
+# deb-systemd-invoke ask this), unless the machine already has a policy. Ours
+# is marked as ours; one left by a set-up that was killed goes now.
+policy_file=/usr/sbin/policy-rc.d
+policy_mark="# tonmira scripts/setup.sh: for the time of its installation only"
+if [ -f "$policy_file" ] && grep -qxF "$policy_mark" "$policy_file"; then
+  echo "setup.sh: removing $policy_file, left by a set-up that did not end"
+  $SUDO rm -f "$policy_file"
+fi
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
-[ "$(id -u)" -eq 0 ] && SUDO= || SUDO=sudo
 # The services enabled for logins and for the system, as their links.
 enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
 before=$(mktemp); after=$(mktemp)
 enabled_units >"$before"
-# No daemon starts while the packages install (invoke-rc.d and
-# deb-systemd-invoke ask this), unless the machine already has a policy.
 policy=
-if [ ! -e /usr/sbin/policy-rc.d ]; then
-  policy=/usr/sbin/policy-rc.d
-  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+if [ ! -e "$policy_file" ]; then
+  policy=$policy_file
+  printf '#!/bin/sh\n%s\nexit 101\n' "$policy_mark" | $SUDO tee "$policy" >/dev/null
   $SUDO chmod 755 "$policy"
 fi
 cleanup() { [ -z "$policy" ] || $SUDO rm -f "$policy"; rm -f "$before" "$after"; }
 trap cleanup EXIT
 
 $SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# What apt would remove to install PACKAGES... (nothing printed: nothing);
+# fails, with apt's errors, where apt cannot install them at all.
+removals() {
+  local plan
+  plan=$(apt-get -s install --no-install-recommends "$@" 2>&1) || { grep '^E:' <<<"$plan" >&2; return 1; }
+  sed -n 's/^Remv \([^ ]*\) .*/\1/p' <<<"$plan"
+}
+# FluidSynth's development package takes either JACK's, JACK 1's first, which
+# would remove JACK 2: it gets the one of the JACK the machine has, JACK 2's
+# where it has none (Debian's default), or else whichever removes nothing
+# (PipeWire's JACK keeps either). Where each removes something, what the
+# first that apt can install would remove is named below.
+jack_dev= planned=no
+if [[ " ${missing[*]} " = *" libfluidsynth-dev "* ]] && ! installed libjack-jackd2-dev && ! installed libjack-dev; then
+  jack_devs=(libjack-jackd2-dev libjack-dev)
+  if installed libjack0 && ! installed libjack-jackd2-0; then jack_devs=(libjack-dev libjack-jackd2-dev); fi
+  for p in "${jack_devs[@]}"; do
+    would=$(removals "${missing[@]}" "$p" 2>/dev/null) || continue
+    [ "$planned" = yes ] || { jack_dev=$p gone=$would planned=yes; }
+    [ -n "$would" ] || { jack_dev=$p gone=; break; }
+  done
+  missing+=("${jack_dev:=${jack_devs[0]}}")
+fi
+if [ "$planned" = no ]; then
+  gone=$(removals "${missing[@]}") || { echo "setup.sh: apt cannot install ${missing[*]}" >&2; exit 1; }
+fi
+if [ -n "$gone" ]; then
+  echo "setup.sh: stopped: installing ${missing[*]} would remove $(echo $gone | sed 's/ /, /g'); set-up never removes a package" >&2
+  exit 1
+fi
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends --no-remove "${missing[@]}"
+# The JACK package is a dependency's, not one asked for by name.
+[ -z "$jack_dev" ] || $SUDO apt-mark auto "$jack_dev" >/dev/null
 
 enabled_units >"$after"
 while IFS= read -r link; do

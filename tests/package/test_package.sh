@@ -27,7 +27,10 @@ if [ "$inside" = 0 ]; then
     echo "lintian: $(grep -c . "$root/build-deb/lintian.txt") tag(s)"; cat "$root/build-deb/lintian.txt"
     before=$(md5sum </var/lib/dpkg/status)
     installed_before=$(dpkg-query -W -f='${Version} ${Status}' tonmira 2>/dev/null)
-    "$here/throwaway_root.sh" env SOUNDCHECK="$SOUNDCHECK" ARTIFACTS="$ARTIFACTS" DEB="$deb" bash "$0" --inside
+    # The sound checker and the artifacts may live outside the checkout (a
+    # build folder beside it).
+    "$here/throwaway_root.sh" --bind "$(dirname "$SOUNDCHECK")" --bind "$ARTIFACTS" \
+        env SOUNDCHECK="$SOUNDCHECK" ARTIFACTS="$ARTIFACTS" DEB="$deb" bash "$0" --inside
     check 'in a throwaway root, the package installs, plays and purges' test $? -eq 0
     check "this machine's package database is as it was" test "$(md5sum </var/lib/dpkg/status)" = "$before"
     check "and so is its tonmira (${installed_before:-none})" \

@@ -4,14 +4,21 @@
 # namespace of its own, so that what COMMAND installs or removes never
 # reaches the machine, and every mount goes when the namespace ends, however
 # it ends. The checkout is the machine's own (results are written back), and
-# so are X's socket folder and the devices.
-#   tests/package/throwaway_root.sh COMMAND [ARGS...]
+# so are X's socket folder, the devices and each folder given with --bind
+# (a build folder outside the checkout, say).
+#   tests/package/throwaway_root.sh [--bind DIR]... COMMAND [ARGS...]
 set -u
 if [ -z "${TONMIRA_THROWAWAY_NS:-}" ]; then
     TONMIRA_THROWAWAY_NS=1 exec unshare --mount --propagation private "$BASH" "$0" "$@"
 fi
 unset TONMIRA_THROWAWAY_NS
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
+binds=("$checkout")
+while [ "${1:-}" = --bind ]; do
+    dir=$(cd "${2:?--bind needs a folder}" && pwd) || exit 1
+    binds+=("$dir")
+    shift 2
+done
 work=$(mktemp -d /tmp/tonmira-root.XXXXXX)
 cleanup() { umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null; rmdir "$work" 2>/dev/null; }
 trap cleanup EXIT
@@ -24,9 +31,12 @@ mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 mount -t tmpfs -o mode=755 tmpfs "$root/run"
-mkdir -p "$root/tmp/.X11-unix" /tmp/.X11-unix
-chmod 1777 "$root/tmp/.X11-unix"
+# X's socket folder is everyone's, as X makes it.
+[ -d /tmp/.X11-unix ] || { mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; }
+mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-mkdir -p "$root$checkout"
-mount --bind "$checkout" "$root$checkout"
+for dir in "${binds[@]}"; do
+    mkdir -p "$root$dir"
+    mount --bind "$dir" "$root$dir"
+done
 chroot "$root" "$@"

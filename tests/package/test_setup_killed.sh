@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# A set-up killed while it installs leaves its policy-rc.d (which keeps every
+# daemon from starting) behind; the next run removes it, and a policy-rc.d
+# of the machine's own is never touched. In a throwaway root of this
+# machine's own (throwaway_root.sh) for each case: set-up is given a package
+# to install (xdg-utils, removed first), killed with SIGKILL while apt
+# installs it, and run again. Needs root and Debian's archive; without root
+# it is skipped (exit 77).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: installing packages in a throwaway root needs root"
+    exit 77
+fi
+: "${ARTIFACTS:?}"
+mkdir -p "$ARTIFACTS"
+. "$src/tests/common/checks.sh"
+
+# name | the machine's own policy-rc.d (none: it has none) | what the second
+# run of set-up has to install (nothing: the killed run's apt finished it)
+cases='
+killed-then-nothing   | none    | nothing
+killed-then-installs  | none    | xdg-utils
+machine-own           | own     | xdg-utils
+'
+trim() { local s=$1; s=${s#"${s%%[! ]*}"}; echo "${s%"${s##*[! ]}"}"; }
+policy=/usr/sbin/policy-rc.d
+policy_sum() { [ ! -e "$policy" ] || md5sum <"$policy"; }
+
+if [ "${1:-}" != --inside ]; then
+    before=$(md5sum </var/lib/dpkg/status)
+    policy_before=$(policy_sum)
+    # The roots side by side.
+    names=() pids=()
+    while IFS='|' read -r name _; do
+        name=$(trim "$name")
+        [ -n "$name" ] || continue
+        "$here/throwaway_root.sh" --bind "$ARTIFACTS" env ARTIFACTS="$ARTIFACTS" \
+            bash "$here/test_setup_killed.sh" --inside "$name" >"$ARTIFACTS/setup-killed-$name.out" 2>&1 &
+        names+=("$name") pids+=($!)
+    done <<<"$cases"
+    for i in "${!names[@]}"; do
+        wait "${pids[$i]}"
+        status=$?
+        echo "--- ${names[$i]}"
+        cat "$ARTIFACTS/setup-killed-${names[$i]}.out"
+        check "${names[$i]} (above)" test "$status" -eq 0
+    done
+    check "this machine's package database is as it was" test "$(md5sum </var/lib/dpkg/status)" = "$before"
+    check "and so is its policy-rc.d" test "$(policy_sum)" = "$policy_before"
+    checks_done
+    exit 0
+fi
+
+# In the throwaway root: one case.
+IFS='|' read -r name own second <<<"$(grep "^$2 " <<<"$cases")"
+name=$(trim "$name") own=$(trim "$own") second=$(trim "$second")
+log=$ARTIFACTS/setup-killed-$name
+check 'a root of its own' test "$(stat -f -c %T /)" = overlayfs
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+remove_xdg_utils() { DEBIAN_FRONTEND=noninteractive apt-get purge -y xdg-utils >>"$log-machine.log" 2>&1; }
+
+rm -f "$policy"
+if [ "$own" = own ]; then
+    printf '#!/bin/sh\n# this machine starts no daemon while it installs\nexit 101\n' >"$policy"
+    chmod 755 "$policy"
+fi
+own_sum=$(policy_sum)
+remove_xdg_utils
+check 'set-up has xdg-utils to install' bash -c '! dpkg -s xdg-utils >/dev/null 2>&1'
+
+# Set-up in a process group of its own; once apt installs, the script alone
+# is killed (apt and dpkg go on to the end, as when a terminal's shell is
+# killed), and the group is waited for.
+setsid bash "$src/scripts/setup.sh" run >"$log-killed.log" 2>&1 &
+pid=$!
+until pgrep -g "$pid" -f 'apt-get install' >/dev/null; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+killed=no
+pgrep -g "$pid" -f 'apt-get install' >/dev/null && kill -KILL "$pid" && killed=yes
+{ wait "$pid"; } 2>/dev/null
+check "set-up was killed while apt installed (status $?)" test "$killed" = yes
+while pgrep -g "$pid" >/dev/null; do sleep 0.2; done
+check "apt, killed set-up's child, installed xdg-utils" installed xdg-utils
+if [ "$own" = own ]; then
+    check "the machine's own policy-rc.d is as it was" test "$(policy_sum)" = "$own_sum"
+else
+    check "the killed set-up left its policy-rc.d" test -e "$policy"
+fi
+
+[ "$second" = nothing ] || remove_xdg_utils
+bash "$src/scripts/setup.sh" run >"$log-again.log" 2>&1
+check "set-up runs again (status $?)" test $? -eq 0
+check "xdg-utils installed" installed xdg-utils
+if [ "$own" = own ]; then
+    check "the machine's own policy-rc.d is as it was" test "$(policy_sum)" = "$own_sum"
+else
+    check "no policy-rc.d left" test ! -e "$policy"
+    check "set-up said it removed the one left behind" grep -q "^setup.sh: removing $policy" "$log-again.log"
+fi
+checks_done
