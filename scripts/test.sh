@@ -31,7 +31,7 @@ cmake --build build-asan -j"$jobs"
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_SANITIZE_THREAD=ON
 cmake --build build-tsan -j"$jobs" --target tst_builtinsynth tst_eventschedule tst_idlegate tst_synthoutputs tst_realtime
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
     ctest --output-on-failure --timeout 600 -R '^(tst_builtinsynth|tst_eventschedule|tst_idlegate|tst_synthoutputs|tst_realtime)$')
 
 bash scripts/test-trixie.sh

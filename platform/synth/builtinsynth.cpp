@@ -168,6 +168,7 @@ void BuiltinSynthDevice::play(const MidiMessage& message)
     const int data1 = message.bytes[1];
     const int data2 = message.bytes[2];
     fluid_synth_t* synth = m_fluid->synth;
+    m_untaken.fetch_add(1, std::memory_order_relaxed);
     // A note-off for a note that does not sound is not a failure of the
     // device: what FluidSynth answers is not passed on.
     switch (status & 0xF0) {
@@ -280,11 +281,7 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     auto renderTo = [&](int end) {
         if (end <= done)
             return;
-        // Reverb and chorus are mixed into the same pair as the dry sound.
-        // Rendering takes no lock of FluidSynth's.
-        float* pair[2] = {left + done, right + done};
-        fluid_synth_process(m_fluid->synth, end - done, 2, pair, 2, pair);
-        m_synthFrames += end - done;
+        renderSynth(left + done, right + done, end - done);
         done = end;
     };
     // FluidSynth starts what it is told at its next step. So each message is
@@ -297,7 +294,19 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     long at = 0;
     std::unique_lock use{m_synthLock, std::try_to_lock};
     if (use)
-        while (m_schedule.takeDue(frames + kSynthStep / 2, message, at)) {
+        for (;;) {
+            // FluidSynth holds as many as it safely can: the rest waits for
+            // the step after the next, or for the next block (played late,
+            // in order, rather than lost).
+            if (m_untaken.load(std::memory_order_relaxed) >= kMessagesPerStep) {
+                const long long taken = (m_synthFrames + kSynthStep - 1) / kSynthStep * kSynthStep + kSynthStep;
+                if (taken - m_synthFrames > frames - done)
+                    break;
+                renderTo(done + int(taken - m_synthFrames));
+                continue;
+            }
+            if (!m_schedule.takeDue(frames + kSynthStep / 2, message, at))
+                break;
             const long long target = m_synthFrames + (at - done);
             const long long step = (target + kSynthStep / 2) / kSynthStep * kSynthStep;
             renderTo(done + int(std::clamp<long long>(step - m_synthFrames, 0, frames - done)));
@@ -309,6 +318,30 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     // asking FluidSynth how many voices are left would be one more call that
     // may free a finished voice's samples here.
     return use.owns_lock();
+}
+
+void BuiltinSynthDevice::renderSynth(float* left, float* right, int frames)
+{
+    // FluidSynth takes in what it was told when it begins a step: what was
+    // told before this call is taken in if a step begins in it.
+    const int told = m_untaken.load(std::memory_order_relaxed);
+    const long long nextStep = (m_synthFrames + kSynthStep - 1) / kSynthStep * kSynthStep;
+    // Reverb and chorus are mixed into the same pair as the dry sound.
+    // Rendering takes no lock of FluidSynth's.
+    float* pair[2] = {left, right};
+    fluid_synth_process(m_fluid->synth, frames, 2, pair, 2, pair);
+    if (nextStep < m_synthFrames + frames)
+        m_untaken.fetch_sub(told, std::memory_order_relaxed);
+    m_synthFrames += frames;
+}
+
+void BuiltinSynthDevice::makeRoomUnheard()
+{
+    if (m_untaken.load(std::memory_order_relaxed) < kMessagesPerStep)
+        return;
+    std::array<float, 2 * kSynthStep> left{}, right{};
+    const long long taken = (m_synthFrames + kSynthStep - 1) / kSynthStep * kSynthStep + kSynthStep;
+    renderSynth(left.data(), right.data(), int(taken - m_synthFrames));
 }
 
 void BuiltinSynthDevice::close()
@@ -329,6 +362,8 @@ void BuiltinSynthDevice::close()
         delete_fluid_synth(m_fluid->synth);
         m_fluid->synth = nullptr;
     }
+    m_synthFrames = 0;
+    m_untaken = 0;
     if (m_fluid->settings) {
         delete_fluid_settings(m_fluid->settings);
         m_fluid->settings = nullptr;

@@ -85,6 +85,13 @@ public:
     /// FluidSynth starts what it is told only between steps of this many
     /// frames (its internal block).
     static constexpr int kSynthStep = 64;
+    /// FluidSynth queues what it is told for its next step, in a queue of 64
+    /// entries per voice of its polyphony (256), and drops what does not fit
+    /// (a lost note-off is a note that sounds for ever). A message costs up
+    /// to an entry for each voice it touches, a note-on some fifty for each
+    /// voice it takes from another note: no more than this many messages
+    /// are told it before it renders a step.
+    static constexpr int kMessagesPerStep = 32;
     /// From the port taking a message to the frame it sounds at, on top of
     /// the output's own latency: the largest block the output asks for, half
     /// a step (a message is placed on the synth's step nearest its frame),
@@ -164,6 +171,13 @@ private:
     /// whether it may count as silence when its samples are (false while
     /// another thread holds the synth).
     bool renderBlock(float* left, float* right, int frames);
+    /// Renders `frames` of FluidSynth's sound, which takes in what it was told
+    /// at each step begun.
+    void renderSynth(float* left, float* right, int frames);
+    /// Under m_synthLock, while no audio thread renders (the SoundFont's
+    /// read): when FluidSynth holds as many messages as it safely can,
+    /// renders a step (unheard) for it to take them in.
+    void makeRoomUnheard();
     void play(const MidiMessage& message);
     /// Plays a message on the calling thread, under m_synthLock: the samples
     /// of an instrument a channel takes are pinned there, off the audio
@@ -181,6 +195,9 @@ private:
     OutputLimiter m_limiter;
     EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPipeWireQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
+    /// Messages told FluidSynth that it has not taken in yet (at the start of
+    /// its next step): raised under m_synthLock, lowered by whoever renders.
+    std::atomic<int> m_untaken{0};
     std::atomic<std::int64_t> m_longestRenderNs{0}; // written by the audio thread, taken by a bench
     std::atomic<int> m_longestRenderFrames{0};
     /// Held by whoever calls FluidSynth, other than to render: the caller and

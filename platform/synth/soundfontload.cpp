@@ -102,8 +102,12 @@ void BuiltinSynthDevice::loadSoundFont()
                 }
             }
             early = true;
-            for (const MidiMessage& message : batch)
+            for (const MidiMessage& message : batch) {
+                // However much was sent, none of it is dropped by FluidSynth:
+                // a few steps of what sounds meanwhile go unheard instead.
+                makeRoomUnheard();
                 playHere(message);
+            }
         }
     }
     m_loadDone.notify_all();

@@ -39,6 +39,8 @@ private slots:
     void notesPlayedWhileTheOutputWasGoneStaySilent();
     void streamRestsAndWakesForTheNextNote();
     void renderingAlongsideSends();
+    void everyMessageThatComesAtOnceIsPlayed_data();
+    void everyMessageThatComesAtOnceIsPlayed();
     void openAnswersBeforeTheSoundFontIsRead();
     void messagesSentDuringTheReadNeverHoldUpTheSender();
     void aSoundFontThatWillNotLoadIsSaidWithItsReason();
@@ -649,6 +651,59 @@ void TestBuiltinSynth::renderingAlongsideSends()
     for (int done = 0; done < 96000; done += 256)
         synth.render(tail.data(), right.data(), 256);
     QVERIFY2(audio::toDb(audio::peak(tail)) < -60, "a note still sounds after all were let go");
+}
+
+void TestBuiltinSynth::everyMessageThatComesAtOnceIsPlayed_data()
+{
+    QTest::addColumn<bool>("duringTheRead");
+    QTest::newRow("sent during the SoundFont's read") << true;
+    QTest::newRow("all due in one block") << false;
+}
+
+void TestBuiltinSynth::everyMessageThatComesAtOnceIsPlayed()
+{
+    // FluidSynth holds only so much of what it is told before it renders a
+    // step, and drops the rest without a word. Hundreds of notes, each with
+    // a controller and its note-off, that reach it at once (sent while the
+    // SoundFont was read, or all due in the same block) are all played: the
+    // organ sounds as long as a note is held, so a note-off lost is a note
+    // that never ends, and the note sent last, held, must sound.
+    QFETCH(bool, duringTheRead);
+    FakeClock clock;
+    ReadLatch reads;
+    BuiltinSynthDevice::Options options = offlineAt(clock);
+    options.beforeSoundFontRead = reads.hook();
+    if (duringTheRead)
+        reads.arm();
+    BuiltinSynthDevice synth(options);
+    const auto letGo = qScopeGuard([&reads] { reads.letGo(); });
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::vector<float> sound;
+    if (duringTheRead)
+        QVERIFY(reads.readHeld());
+    else
+        renderFor(synth, clock, 0.01, sound); // the SoundFont is in
+    synth.send(message(0xC0, 19)); // Church Organ
+    for (int i = 0; i < 300; ++i) {
+        const std::uint8_t note = std::uint8_t(48 + i % 25);
+        synth.send(message(0x90, note, 100));
+        synth.send(message(0xB0, 1, std::uint8_t(i % 128)));
+        synth.send(message(0x80, note, 64));
+    }
+    synth.send(message(0xB0, 1, 0));
+    synth.send(message(0x90, 67, 100));
+    reads.letGo();
+
+    std::vector<float> held;
+    renderFor(synth, clock, 1.5, held);
+    const double hz = audio::fundamentalHz(held, std::size_t(1.0 * kRate), std::size_t(0.4 * kRate), kRate, 300, 500);
+    QVERIFY2(std::abs(hz - 392) < 8, qPrintable(QStringLiteral("the held note sounds at %1 Hz").arg(hz)));
+    synth.send(message(0x80, 67, 64));
+    std::vector<float> after;
+    renderFor(synth, clock, 2.0, after);
+    const double level = audio::toDb(audio::rms(after, after.size() - 4800, after.size()));
+    QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after every note-off").arg(level)));
 }
 
 void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
