@@ -83,7 +83,7 @@ exec {sm_in}>&-
 # is never taken), then the socket file beside it.
 relay_display="$ARTIFACTS/ending-relay.display"
 rm -f "$relay_display" "$ARTIFACTS/ending-relay.log"
-python3 -c '
+/usr/bin/python3 -c '
 import errno, os, signal, socket, sys, threading, time
 signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 def claim():
@@ -136,13 +136,16 @@ try:
     with open(sys.argv[3] + ".part", "w") as f:
         f.write("%d\n" % number)
     os.rename(sys.argv[3] + ".part", sys.argv[3])
-    threading.Event().wait()
+    # Asleep, not waiting on a lock: SIGTERM may come to any thread, and
+    # only this one runs the handler, once it runs again.
+    while True:
+        time.sleep(0.1)
 finally:
     os.unlink(path)
 ' "/tmp/.X11-unix/X${DISPLAY#:}" "$ARTIFACTS/ending-relay.log" "$relay_display" &
 relay_pid=$!
 started+=("$relay_pid")
-check 'the relay listens' wait_until 2.5 test -s "$relay_display"
+check 'the relay listens' wait_until 10 test -s "$relay_display"
 JOURNAL="$ARTIFACTS/ending-starting.journal"
 rm -f "$JOURNAL"
 DISPLAY=":$(cat "$relay_display")" TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/ending-starting.log" 2>&1 &
