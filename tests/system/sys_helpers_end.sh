@@ -61,8 +61,9 @@ has_commands() {
 }
 
 # end_case LABEL PID HOW LIST: ends PID as HOW says (finish: it is let
-# finish by the file $work/go; TERM; KILL), then checks (as LABEL) that
-# nothing of LIST runs 10 s later.
+# finish by the file $work/go; TERM; KILL), then checks (as LABEL) that it
+# ends and that nothing of LIST runs within 30 s (a killed process may take
+# its time to go on a busy machine).
 end_case() {
     local label=$1 pid=$2 how=$3 list=$4 left
     echo "$label: $(wc -l <<<"$list") processes ran: $(awk '{ print $2 }' <<<"$list" | xargs -n1 basename 2>/dev/null | sort | uniq -c | tr -s ' \n' ' ')"
@@ -71,11 +72,10 @@ end_case() {
     *) kill "-$how" "$pid" ;;
     esac
     # (A session that takes SIGTERM only once its command ends would not end.)
-    if ! check "$label: it ends" wait_until 150 pid_gone "$pid"; then
-        kill -9 "$pid"
-    fi
+    check "$label: it ends" wait_until 150 pid_gone "$pid"
+    kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    wait_until 10 all_gone "$list"
+    wait_until 30 all_gone "$list"
     left=$(still_running "$list")
     [ -n "$left" ] && echo "$label: still running:" && echo "$left"
     check "$label: all it started has ended" test -z "$left"
