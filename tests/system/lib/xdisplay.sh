@@ -4,8 +4,9 @@
 # start_xvfb LOG [ARGUMENT...]: starts Xvfb (with the ARGUMENTs, a screen
 # for one) on a display number the server picks itself as it takes it
 # (-displayfd), so that no other server, of this test run or any other, can
-# take the number between a look and a start. Waits up to 10 s for the
-# server to take clients; sets XVFB_PID and XVFB_DISPLAY (":N"). The server
+# take the number between a look and a start. Waits up to 30 s for the
+# server to take clients (it says so once it is set up, keymap and all:
+# that takes a while in an emulated machine); sets XVFB_PID and XVFB_DISPLAY (":N"). The server
 # is killed should the caller's shell end without stopping it (so call this
 # in the shell that stops it, not in a subshell). Fails, with
 # the server's log on stderr, if it does not come.
@@ -16,7 +17,7 @@ start_xvfb() {
     # The number comes, with a line break, once the server listens.
     setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$number" >"$log" 2>&1 &
     XVFB_PID=$!
-    wait_until 10 eval 'read -r XVFB_DISPLAY <"$number" || pid_gone "$XVFB_PID"'
+    wait_until 30 eval 'read -r XVFB_DISPLAY <"$number" || pid_gone "$XVFB_PID"'
     read -r XVFB_DISPLAY <"$number"
     rm -f "$number"
     XVFB_DISPLAY=:$XVFB_DISPLAY
