@@ -5,11 +5,11 @@
 # for one) on a display number the server picks itself as it takes it
 # (-displayfd), so that no other server, of this test run or any other, can
 # take the number between a look and a start. Waits up to 30 s for the
-# server to take clients (it says so once it is set up, keymap and all:
-# that takes a while in an emulated machine); sets XVFB_PID and XVFB_DISPLAY (":N"). The server
-# is killed should the caller's shell end without stopping it (so call this
-# in the shell that stops it, not in a subshell). Fails, with
-# the server's log on stderr, if it does not come.
+# server to take clients (it says so once it is set up, keymap and all,
+# which takes a while in an emulated machine); sets XVFB_PID and
+# XVFB_DISPLAY (":N"). The server is killed should the caller's shell end
+# without stopping it (so call this in the shell that stops it, not in a
+# subshell). Fails, with the server's log on stderr, if it does not come.
 start_xvfb() {
     local log=$1 number
     shift
