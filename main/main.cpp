@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     MidiChannel = static_cast<BYTE>(options.channel - 1);
     // While this is the only thread: both fork. The browser's launcher first,
     // so that it holds nothing of the guardian's.
-    startBrowserLauncher();
+    startBrowserLauncher(argc, argv);
     midiOutStartGuardian();
     // The output (its module to load, a SoundFont to read, an audio stream to
     // start) opens on a thread of its own while the window is built, and the

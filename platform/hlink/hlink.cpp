@@ -6,21 +6,59 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::function<bool(const QUrl&)> g_opener;
 
 // The program's end of the launcher's socket; -1 where none runs.
 int g_launcher = -1;
+// The launcher's process id until it has ended and been reaped.
+std::atomic<pid_t> g_launcherPid{0};
+struct sigaction g_previousChildAction {};
+
+// The program's own toolkit arguments (-platform, -display and the like),
+// for the toolkit a child of the launcher starts.
+int g_argc = 0;
+char** g_argv = nullptr;
+
+// Reaps the launcher once it has ended, whenever that is; any other child
+// is left to whoever started it.
+void childEnded(int signal, siginfo_t* info, void* context)
+{
+    const int saved = errno;
+    if (const pid_t launcher = g_launcherPid.load(); launcher > 0 && ::waitpid(launcher, nullptr, WNOHANG) == launcher)
+        g_launcherPid.store(0);
+    errno = saved;
+    if (g_previousChildAction.sa_flags & SA_SIGINFO) {
+        if (g_previousChildAction.sa_sigaction)
+            g_previousChildAction.sa_sigaction(signal, info, context);
+    } else if (g_previousChildAction.sa_handler != SIG_DFL && g_previousChildAction.sa_handler != SIG_IGN) {
+        g_previousChildAction.sa_handler(signal);
+    }
+}
+
+// In any process forked from the program later, the guardian among them:
+// the launcher's socket is the program's alone, so that the launcher sees
+// its end as the program ends.
+void closeLauncherInChild()
+{
+    if (g_launcher >= 0)
+        ::close(g_launcher);
+    g_launcher = -1;
+    g_launcherPid.store(0);
+}
 
 // How long the window waits to hear whether the browser started.
 constexpr int kLaunchWaitMs = 10000;
@@ -32,10 +70,14 @@ constexpr int kLaunchWaitMs = 10000;
     // The program's start-up notice is its own, not the browser's.
     ::unsetenv("DESKTOP_STARTUP_ID");
     ::unsetenv("XDG_ACTIVATION_TOKEN");
-    int argc = 1;
+    // The toolkit as the program started it: on its display, its platform.
     char name[] = "tonmira";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    std::vector<char*> argv(g_argv, g_argv + g_argc);
+    if (argv.empty())
+        argv.push_back(name);
+    int argc = static_cast<int>(argv.size());
+    argv.push_back(nullptr);
+    QGuiApplication app(argc, argv.data());
     const bool opened = QDesktopServices::openUrl(QUrl::fromEncoded(address, QUrl::StrictMode));
     // No exit handler: this is the program's image, not the program.
     ::_exit(opened ? 0 : 1);
@@ -78,12 +120,22 @@ constexpr int kLaunchWaitMs = 10000;
     }
 }
 
-// Asks the launcher; false when it could not be asked or said no.
+void dropLauncher()
+{
+    ::close(g_launcher);
+    g_launcher = -1;
+}
+
+// Asks the launcher; false when it said no or its answer did not come. A
+// launcher that is gone (killed, say) is not asked: the page is opened by
+// the program itself, from now on.
 bool openThroughLauncher(const QUrl& url)
 {
     const QByteArray line = url.toEncoded() + '\n';
-    if (::send(g_launcher, line.constData(), static_cast<std::size_t>(line.size()), MSG_NOSIGNAL) != line.size())
-        return false;
+    if (::send(g_launcher, line.constData(), static_cast<std::size_t>(line.size()), MSG_NOSIGNAL) != line.size()) {
+        dropLauncher();
+        return QDesktopServices::openUrl(url);
+    }
     pollfd wait{g_launcher, POLLIN, 0};
     int ready;
     while ((ready = ::poll(&wait, 1, kLaunchWaitMs)) < 0 && errno == EINTR) {
@@ -91,8 +143,7 @@ bool openThroughLauncher(const QUrl& url)
     char answer = '0';
     if (ready <= 0 || ::read(g_launcher, &answer, 1) != 1) {
         // An answer that does not come would be taken for the next one's.
-        ::close(g_launcher);
-        g_launcher = -1;
+        dropLauncher();
         return false;
     }
     return answer == '1';
@@ -104,10 +155,12 @@ void setUrlOpener(std::function<bool(const QUrl&)> opener)
     g_opener = std::move(opener);
 }
 
-void startBrowserLauncher()
+void startBrowserLauncher(int argc, char** argv)
 {
     if (g_launcher >= 0)
         return;
+    g_argc = argc;
+    g_argv = argv;
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return;
@@ -123,6 +176,17 @@ void startBrowserLauncher()
         return;
     }
     g_launcher = fds[0];
+    g_launcherPid.store(child);
+    struct sigaction action {};
+    action.sa_sigaction = childEnded;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, &g_previousChildAction);
+    // Ended before the handler was there: reaped now.
+    if (::waitpid(child, nullptr, WNOHANG) == child)
+        g_launcherPid.store(0);
+    static bool once = [] { return ::pthread_atfork(nullptr, nullptr, closeLauncherInChild) == 0; }();
+    (void)once;
 }
 
 HRESULT HlinkNavigateString(void*, const wchar_t* target)

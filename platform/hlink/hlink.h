@@ -25,6 +25,9 @@ void setUrlOpener(std::function<bool(const QUrl&)> opener);
 /// for itself later (the built-in synthesizer's real-time set-up lowers
 /// RLIMIT_RTTIME, which no unprivileged process can raise again). Call at
 /// launch, while the program runs no other thread and holds nothing another
-/// process must not keep open. Without it the browser is started from the
-/// program itself.
-void startBrowserLauncher();
+/// process must not keep open, with the toolkit's arguments of the program
+/// (argv[0] first), which the launcher's toolkit is started with. Without it,
+/// or once the launcher is gone, the browser is started from the program
+/// itself. The launcher is reaped when it ends; a process forked from the
+/// program later holds no end of its socket.
+void startBrowserLauncher(int argc, char** argv);

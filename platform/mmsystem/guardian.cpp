@@ -4,6 +4,7 @@
 #include "runningstatus.h"
 #include "sequencer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +26,37 @@ int g_pipe = -1;
 // How long the guardian waits for a synth whose queue is full (stopped, or
 // busy) to make room for the note-offs.
 constexpr auto kPatience = std::chrono::seconds(5);
+
+// The guardian's process id until it has ended and been reaped: should it
+// end before the program, it is not left a zombie.
+std::atomic<pid_t> g_guardianPid{0};
+struct sigaction g_previousChildAction {};
+
+void childEnded(int signal, siginfo_t* info, void* context)
+{
+    const int saved = errno;
+    if (const pid_t guardian = g_guardianPid.load(); guardian > 0 && ::waitpid(guardian, nullptr, WNOHANG) == guardian)
+        g_guardianPid.store(0);
+    errno = saved;
+    if (g_previousChildAction.sa_flags & SA_SIGINFO) {
+        if (g_previousChildAction.sa_sigaction)
+            g_previousChildAction.sa_sigaction(signal, info, context);
+    } else if (g_previousChildAction.sa_handler != SIG_DFL && g_previousChildAction.sa_handler != SIG_IGN) {
+        g_previousChildAction.sa_handler(signal);
+    }
+}
+
+void reapWhenEnded(pid_t child)
+{
+    g_guardianPid.store(child);
+    struct sigaction action {};
+    action.sa_sigaction = childEnded;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, &g_previousChildAction);
+    if (::waitpid(child, nullptr, WNOHANG) == child)
+        g_guardianPid.store(0);
+}
 
 // Every record is six bytes: what, the port's id (two bytes), three more.
 constexpr std::size_t kRecordSize = 6;
@@ -286,4 +319,5 @@ void midiOutStartGuardian()
     // be gone, a write then finds the pipe full rather than raising SIGPIPE.
     ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
     g_pipe = fds[1];
+    reapWhenEnded(child);
 }

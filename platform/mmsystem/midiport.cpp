@@ -181,14 +181,22 @@ std::string printableName(std::string_view text)
             ++i;
             continue;
         }
-        // A UTF-8 sequence is kept whole when it is well formed and not a C1
-        // control (U+0080 to U+009F, which terminals also obey).
-        const std::size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        // A UTF-8 sequence is kept whole when it is well formed (the shortest
+        // form of a code point up to U+10FFFF, not a surrogate) and not a
+        // control a terminal obeys: C1 (U+0080 to U+009F) or one that reorders
+        // the text shown (U+202A to U+202E, U+2066 to U+2069).
+        const std::size_t length = c >= 0xc0 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf7 ? 4 : 0;
         bool whole = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-        if (whole && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0)
-            whole = false;
+        char32_t code = length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xc0) == 0x80;
+            code = code << 6 | (next & 0x3f);
+        }
+        constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (whole)
+            whole = code >= kShortest[length] && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)
+                    && !(code <= 0x9f) && !(code >= 0x202a && code <= 0x202e) && !(code >= 0x2066 && code <= 0x2069);
         if (!whole) {
             escape(c);
             ++i;

@@ -66,8 +66,10 @@ void midiOutStartGuardian();
 std::vector<std::string> midiOutDeviceNames();
 
 /// `text` (a name another program chose) made safe to print on a terminal:
-/// control characters, C1 controls included, and bytes that are not UTF-8
-/// as \xNN, a backslash as \\; everything else as it is.
+/// control characters (C1 controls and the bidirectional ones that reorder
+/// what a terminal shows included) and bytes that are not well-formed UTF-8
+/// (overlong forms, surrogates, beyond U+10FFFF) as \xNN, a backslash as \\;
+/// everything else as it is.
 std::string printableName(std::string_view text);
 
 /// The number of the device in `names` that `choice` names: its number, its

@@ -78,13 +78,33 @@ exec {sm_in}>&-
 # relay that holds each connection a second before it passes it on), and the
 # signal comes meanwhile. It must not kill the program: the program ends
 # with status 0, and its window is never shown.
-relay=/tmp/.X11-unix/X$(( ${DISPLAY#:} + 50 ))
-rm -f "$relay" "$ARTIFACTS/ending-relay.log"
-python3 -c '
-import os, socket, sys, threading, time
-server = socket.socket(socket.AF_UNIX)
-server.bind(sys.argv[1])
-server.listen(8)
+# The relay takes a display number of its own as an X server does: the
+# first whose abstract socket it can bind (a number another server holds
+# is never taken), then the socket file beside it.
+relay_display="$ARTIFACTS/ending-relay.display"
+rm -f "$relay_display" "$ARTIFACTS/ending-relay.log"
+/usr/bin/python3 -c '
+import errno, os, signal, socket, sys, threading, time
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+def claim():
+    for n in range(1000):
+        abstract = socket.socket(socket.AF_UNIX)
+        try:
+            abstract.bind("\0/tmp/.X11-unix/X%d" % n)
+        except OSError as e:
+            abstract.close()
+            if e.errno == errno.EADDRINUSE:
+                continue
+            raise
+        path = "/tmp/.X11-unix/X%d" % n
+        try:
+            os.unlink(path)
+        except FileNotFoundError:
+            pass
+        named = socket.socket(socket.AF_UNIX)
+        named.bind(path)
+        return n, path, (abstract, named)
+    sys.exit("no display number is free")
 def pump(a, b):
     try:
         while True:
@@ -99,20 +119,36 @@ def pump(a, b):
             s.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
-while True:
-    client = server.accept()[0]
-    open(sys.argv[3], "a").write("accepted\n")
-    time.sleep(1.0)
-    upstream = socket.socket(socket.AF_UNIX)
-    upstream.connect(sys.argv[2])
-    threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
-    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
-' "$relay" "/tmp/.X11-unix/X${DISPLAY#:}" "$ARTIFACTS/ending-relay.log" &
-started+=($!)
-check 'the relay listens' wait_until 2.5 test -S "$relay"
+def serve(server):
+    while True:
+        client = server.accept()[0]
+        open(sys.argv[2], "a").write("accepted\n")
+        time.sleep(1.0)
+        upstream = socket.socket(socket.AF_UNIX)
+        upstream.connect(sys.argv[1])
+        threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
+        threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+number, path, servers = claim()
+try:
+    for server in servers:
+        server.listen(8)
+        threading.Thread(target=serve, args=(server,), daemon=True).start()
+    with open(sys.argv[3] + ".part", "w") as f:
+        f.write("%d\n" % number)
+    os.rename(sys.argv[3] + ".part", sys.argv[3])
+    # Asleep, not waiting on a lock: SIGTERM may come to any thread, and
+    # only this one runs the handler, once it runs again.
+    while True:
+        time.sleep(0.1)
+finally:
+    os.unlink(path)
+' "/tmp/.X11-unix/X${DISPLAY#:}" "$ARTIFACTS/ending-relay.log" "$relay_display" &
+relay_pid=$!
+started+=("$relay_pid")
+check 'the relay listens' wait_until 10 test -s "$relay_display"
 JOURNAL="$ARTIFACTS/ending-starting.journal"
 rm -f "$JOURNAL"
-DISPLAY=":$(( ${DISPLAY#:} + 50 ))" TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/ending-starting.log" 2>&1 &
+DISPLAY=":$(cat "$relay_display")" TONMIRA_JOURNAL="$JOURNAL" "$ENDINGS_HOST" >"$ARTIFACTS/ending-starting.log" 2>&1 &
 HOST_PID=$!
 started+=("$HOST_PID")
 # Once the relay holds the program's connection, the toolkit waits for it.
@@ -122,7 +158,7 @@ echo "SIGTERM while the toolkit starts: exit status $STATUS"
 check 'SIGTERM while the toolkit starts: exit status 0, not killed' test "$STATUS" = 0
 check 'and the window was not shown' test -z "$SHOWN"
 check 'and its port was closed' test "$(tail -n 1 "$JOURNAL" 2>/dev/null)" = close
-rm -f "$relay"
+stop_pids "$relay_pid"
 
 # An X server of its own, killed under the program.
 start_x_server ending

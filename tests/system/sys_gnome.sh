@@ -17,6 +17,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
+# In a PID namespace of its own: what it starts, the session bus, the
+# compositor and the audio server, ends with it, however it ends.
+test_user
+export TEST_USER TEST_UID TEST_GID
+own_pid_namespace "$0" "$@"
 require_tools mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec
 mkdir -p "$ARTIFACTS"
 test_user
@@ -41,7 +46,9 @@ cleanup() {
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 display=wayland-tonmira
 as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
          HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"

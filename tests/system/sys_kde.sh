@@ -15,6 +15,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running KWin as another user needs root"; exit 77; }
+# In a PID namespace of its own: what it starts, the session bus, the
+# compositor and the audio server, ends with it, however it ends.
+test_user
+export TEST_USER TEST_UID TEST_GID
+own_pid_namespace "$0" "$@"
 require_tools kwin_wayland dbus-daemon gdbus
 mkdir -p "$ARTIFACTS"
 test_user
@@ -35,7 +40,9 @@ cleanup() {
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 display=wayland-tonmira
 as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
          HOME="$work/home" XDG_RUNTIME_DIR="$work/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus")

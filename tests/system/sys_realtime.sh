@@ -8,7 +8,8 @@
 # the program plays on as it is. The limit RTKit asks for (RLIMIT_RTTIME,
 # which the user cannot raise again) stays the program's: a browser started
 # from the logo gets the user's own. Needs root (daemons, another user; exit
-# 77 without).
+# 77 without). Runs in a PID namespace of its own: the daemons end with the
+# test, however it ends.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/procs.sh"
@@ -17,6 +18,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
+test_user
+export TEST_USER TEST_UID TEST_GID
+own_pid_namespace "$0" "$@"
 [ -x /usr/libexec/rtkit-daemon ] && [ -x /usr/lib/polkit-1/polkitd ] || { echo "rtkit or polkitd is not installed"; exit 1; }
 mkdir -p "$ARTIFACTS"
 test_user
@@ -29,13 +33,15 @@ copy_programs "$work/bin" "$TONMIRA_BIN" "$here/lib/pulse.sh"
 chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"
 # The bus and polkit know the user by name, in mount namespaces of their own.
 test_passwd "$work/users"
-named() {
-    unshare --mount --propagation private sh -c "mount --bind '$work/users/passwd' /etc/passwd &&
-        mount --bind '$work/users/group' /etc/group && exec \"\$0\" \"\$@\"" "$@"
-}
+# (A command, not a function: started in the background, its process id is
+# the daemon's own, not that of a shell around it.)
+named=(unshare --mount --propagation private sh -c "mount --bind '$work/users/passwd' /etc/passwd &&
+        mount --bind '$work/users/group' /etc/group && exec \"\$0\" \"\$@\"")
 pids=()
 cleanup() { stop_pids "${pids[@]}"; rm -rf "$work"; }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 # The private system bus: only root, the user and the daemons' own users may
 # connect, and only the daemons may own their names, so that no one else
@@ -65,7 +71,7 @@ cat >"$work/bus.conf" <<CONF
   <policy user="polkitd"><allow own="org.freedesktop.PolicyKit1"/></policy>
 </busconfig>
 CONF
-named dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/realtime-bus.log" 2>&1 &
+"${named[@]}" dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$ARTIFACTS/realtime-bus.log" 2>&1 &
 pids+=($!)
 wait_until 5 test -S "$work/system_bus_socket" || { echo "the system bus did not start"; cat "$ARTIFACTS/realtime-bus.log"; exit 1; }
 chmod 666 "$work/system_bus_socket"
@@ -79,7 +85,7 @@ polkit.addRule(function(action, subject) {
         return polkit.Result.YES;
 });
 RULE
-named sh -c "mount --bind '$work/rules' /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug" \
+"${named[@]}" sh -c "mount --bind '$work/rules' /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug" \
     >"$ARTIFACTS/realtime-polkit.log" 2>&1 &
 pids+=($!)
 on_bus() { busctl --augment-creds=no --system status "$1" >/dev/null 2>&1; }
@@ -131,10 +137,9 @@ check 'RTKit made it so' grep -q "Successfully made thread ${rt%% *} of process 
 kill "$PROG"; wait "$PROG" 2>/dev/null
 
 # On an X server, with a browser that writes down its limit: the logo.
-display=$(free_x_display 151 200)
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/realtime-xvfb.log" 2>&1 &
-pids+=($!)
-wait_until 5 test -S "/tmp/.X11-unix/X$display" || { echo "Xvfb :$display did not start"; exit 1; }
+start_xvfb "$ARTIFACTS/realtime-xvfb.log" -screen 0 1024x768x24 || exit 1
+pids+=("$XVFB_PID")
+display=${XVFB_DISPLAY#:}
 rttime() { grep '^Max realtime timeout' "/proc/$1/limits" | tr -s ' '; }
 printf '#!/bin/sh
 grep "^Max realtime timeout" /proc/$$/limits | tr -s " " >"%s.part"

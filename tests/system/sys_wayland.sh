@@ -17,6 +17,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/layout.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
+# In a PID namespace of its own: what it starts, the session bus, the
+# compositor and the audio server, ends with it, however it ends.
+test_user
+export TEST_USER TEST_UID TEST_GID
+own_pid_namespace "$0" "$@"
 mkdir -p "$ARTIFACTS"
 test_user
 user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
@@ -34,7 +39,9 @@ cleanup() {
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 # Runs a command as the user, in the session's environment; an array, not a
 # function, so that a command started in the background is its own pid.
 as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin

@@ -36,6 +36,23 @@ void TestDeviceList::printableNames_data()
     QTest::newRow("line breaks and delete") << QByteArray("a\nb\rc\x7f") << QByteArray("a\\x0ab\\x0dc\\x7f");
     QTest::newRow("a C1 control (CSI)") << QByteArray("x\xc2\x9b" "2J") << QByteArray("x\\xc2\\x9b2J");
     QTest::newRow("not UTF-8") << QByteArray("\xff\xe2\x82") << QByteArray("\\xff\\xe2\\x82");
+    // A decoder that takes any form (as a terminal may) reads these as
+    // controls or as nothing at all.
+    QTest::newRow("overlong ESC and CSI") << QByteArray("Evil\xe0\x80\x9b[31mred\xe0\x82\x9b" "2J\xc1\x9b")
+                                          << QByteArray("Evil\\xe0\\x80\\x9b[31mred\\xe0\\x82\\x9b2J\\xc1\\x9b");
+    QTest::newRow("a surrogate") << QByteArray("a\xed\xa0\x80z") << QByteArray("a\\xed\\xa0\\x80z");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xf5\x80\x80\x80")
+                                     << QByteArray("\\xf4\\x90\\x80\\x80\\xf5\\x80\\x80\\x80");
+    QTest::newRow("bidirectional controls") << QByteArray("\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae"
+                                                          "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9")
+                                            << QByteArray("\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"
+                                                          "\\xe2\\x80\\xae\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9");
+    // Their neighbours are text: U+00A0, U+D7FF, U+E000, U+2029, U+202F,
+    // U+2065, U+206A and the last code point.
+    QTest::newRow("next to what is escaped") << QByteArray("\xc2\xa0\xed\x9f\xbf\xee\x80\x80\xe2\x80\xa9\xe2\x80\xaf"
+                                                           "\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf")
+                                             << QByteArray("\xc2\xa0\xed\x9f\xbf\xee\x80\x80\xe2\x80\xa9\xe2\x80\xaf"
+                                                           "\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf");
     QTest::newRow("a backslash") << QByteArray("a\\x1b") << QByteArray("a\\\\x1b");
 }
 

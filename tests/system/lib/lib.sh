@@ -1,5 +1,6 @@
 # Helpers for the system tests, sourced inside tests/system/lib/session.sh.
-# Every wait is bounded; every process started here is stopped by its pid.
+# Every wait is bounded; every process started here is stopped by its pid,
+# and a server started here dies with the test's shell, however it ends.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/xdisplay.sh"
@@ -19,10 +20,14 @@ finish() {
     checks_done
 }
 
-# start_tonmira NAME [PROGRAM]: starts the program (or PROGRAM, built like
-# it) and waits for its window; sets TONMIRA_PID and WID.
+# start_tonmira NAME [PROGRAM [ARGUMENT...]]: starts the program (or
+# PROGRAM, built like it, or a command that runs it in its own process) and
+# waits for its window; sets TONMIRA_PID and WID.
 start_tonmira() {
-    "${2:-$TONMIRA_BIN}" >"$ARTIFACTS/tonmira-$1.log" 2>&1 &
+    local name=$1
+    shift
+    [ $# -gt 0 ] || set -- "$TONMIRA_BIN"
+    "$@" >"$ARTIFACTS/tonmira-$name.log" 2>&1 &
     TONMIRA_PID=$!
     started+=("$TONMIRA_PID")
     WID=$(wait_visible '^Velquor Tonmira$')
@@ -35,13 +40,9 @@ start_tonmira() {
 # start_x_server NAME: an X server of its own, to be killed under the
 # program; sets XDISPLAY (":N") and XSERVER_PID.
 start_x_server() {
-    local display
-    display=$(free_x_display 151 200) || { echo "no free X display" >&2; return 1; }
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/$1-xvfb.log" 2>&1 &
-    XSERVER_PID=$!
+    start_xvfb "$ARTIFACTS/$1-xvfb.log" -screen 0 1024x768x24 || return 1
+    XSERVER_PID=$XVFB_PID XDISPLAY=$XVFB_DISPLAY
     started+=("$XSERVER_PID")
-    XDISPLAY=":$display"
-    wait_until 10 test -e "/tmp/.X11-unix/X$display" || { echo "Xvfb :$display did not start" >&2; return 1; }
 }
 
 # A point of the client area by client coordinates (layout.sh
@@ -85,15 +86,15 @@ null_sink_there() { pactl list short sinks 2>/dev/null | grep -q tonmira_null; }
 restart_audio_server() {
     if [ "$TONMIRA_AUDIO" = pipewire ]; then
         kill "$TONMIRA_PULSE_PID" 2>/dev/null
-        "$(dirname "${BASH_SOURCE[0]}")/pipewire_daemon.sh" &
+        setpriv --pdeathsig KILL "$(dirname "${BASH_SOURCE[0]}")/pipewire_daemon.sh" &
         started+=($!)
         wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "PipeWire did not start again"; return 1; }
         XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state" \
-            pipewire-pulse >>"$ARTIFACTS/pipewire-pulse-again.log" 2>&1 &
+            setpriv --pdeathsig KILL pipewire-pulse >>"$ARTIFACTS/pipewire-pulse-again.log" 2>&1 &
         TONMIRA_PULSE_PID=$!
         started+=($!)
     else
-        "$TONMIRA_PULSE_SERVER" >/dev/null 2>&1 &
+        setpriv --pdeathsig KILL "$TONMIRA_PULSE_SERVER" >/dev/null 2>&1 &
         TONMIRA_PULSE_PID=$!
         started+=($!)
     fi

@@ -6,7 +6,8 @@
 # all with their own runtime, state and configuration directories under the
 # session's. PulseAudio clients are served by pipewire-pulse, which the
 # session starts on its own so that a test can stop and restart it like a
-# PulseAudio daemon. Stops what it started when it is stopped.
+# PulseAudio daemon. Stops what it started when it is stopped; killed, what
+# it started dies with it.
 set -u
 . "$(dirname "$0")/../../common/wait.sh"
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
@@ -35,11 +36,11 @@ trap stop TERM INT EXIT
 
 # A session bus of the caller's own, where it started one, serves as it is.
 if [ ! -S "$XDG_RUNTIME_DIR/bus" ]; then
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >>"$log" 2>&1 &
+    setpriv --pdeathsig KILL dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >>"$log" 2>&1 &
     children+=($!)
 fi
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 wait_until 5 test -S "$XDG_RUNTIME_DIR/bus" || { echo "pipewire.sh: the session bus did not start" >&2; exit 1; }
-"$(dirname "$0")/pipewire_daemon.sh" &
+setpriv --pdeathsig KILL "$(dirname "$0")/pipewire_daemon.sh" &
 children+=($!)
 wait

@@ -2,7 +2,7 @@
 # The PipeWire daemon of a test session and its WirePlumber, in the
 # foreground; the daemon's process id goes to $TONMIRA_SESSION_DIR/pipewire.pid
 # (the server the program plays to natively). Stops what it started when it
-# is stopped. Run by pipewire.sh, and again by a test that killed the daemon
+# is stopped; killed, what it started dies with it. Run by pipewire.sh, and again by a test that killed the daemon
 # (WirePlumber ends with it).
 set -u
 . "$(dirname "$0")/../../common/wait.sh"
@@ -16,10 +16,10 @@ stop() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done; wait; ex
 trap stop TERM INT EXIT
 rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock" "$XDG_RUNTIME_DIR/pipewire-0-manager" \
     "$XDG_RUNTIME_DIR/pipewire-0-manager.lock"
-pipewire >>"$log" 2>&1 &
+setpriv --pdeathsig KILL pipewire >>"$log" 2>&1 &
 children+=($!)
 echo $! >"$TONMIRA_SESSION_DIR/pipewire.pid"
 wait_until 5 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "pipewire_daemon.sh: PipeWire did not start" >&2; exit 1; }
-wireplumber >>"$log" 2>&1 &
+setpriv --pdeathsig KILL wireplumber >>"$log" 2>&1 &
 children+=($!)
 wait

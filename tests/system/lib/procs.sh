@@ -12,6 +12,28 @@ stop_pids() {
     done
 }
 
+# own_pid_namespace SCRIPT [ARGUMENT...]: at the top of a test that needs
+# root, runs the test again in a PID namespace of its own (with its own
+# /proc) and exits with its status; returns at once inside it. Whatever the
+# test starts, a daemon that leaves its parent included, ends with it: the
+# kernel kills every process of the namespace once its first one, the test's
+# shell, ends; that shell is killed when the one that started it ends, even
+# by SIGKILL. SIGTERM and SIGINT are passed on to the test's shell.
+own_pid_namespace() {
+    [ $$ = 1 ] && return 0
+    local ns status
+    setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount-proc bash "$@" <&0 &
+    ns=$!
+    # unshare itself holds both back; the test's shell is its only child.
+    trap 'kill -TERM $(pgrep -P "$ns") 2>/dev/null' TERM
+    trap 'kill -INT $(pgrep -P "$ns") 2>/dev/null' INT
+    while :; do
+        wait "$ns"
+        status=$?
+        pid_gone "$ns" && exit "$status"
+    done
+}
+
 # Prints the id of the visible window whose name matches PATTERN, waiting
 # up to 10 s for it; prints nothing if none comes.
 wait_visible() {
@@ -24,9 +46,12 @@ visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
 # serves ordinary users): a user and group id that this machine has no name
 # for and no process runs as, so nothing is added to the machine's users.
 # Sets TEST_UID and TEST_GID, and TEST_USER, the name that test_passwd gives
-# it where a daemon must know it by name.
+# it where a daemon must know it by name; keeps them as they are when the
+# environment has them (chosen before own_pid_namespace, which hides the
+# machine's processes).
 test_user() {
     local id
+    [ -n "${TEST_UID:-}" ] && [ -n "${TEST_GID:-}" ] && [ -n "${TEST_USER:-}" ] && return 0
     for id in $(seq 61100 61999); do
         getent passwd "$id" >/dev/null || getent group "$id" >/dev/null || pgrep -u "$id" >/dev/null || break
     done

@@ -22,19 +22,25 @@ done
 
 . "$(dirname "$0")/procs.sh"
 work=$(mktemp -d /tmp/tonmira-session.XXXXXX)
+# The servers die with this shell, however it ends (setpriv --pdeathsig):
+# killed, it stops nothing itself.
+with_session=(setpriv --pdeathsig KILL)
 pids=()
+command_pid=
 cleanup() {
+    [ -n "$command_pid" ] && stop_pids "$command_pid"
     stop_pids "${pids[@]}"
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A polite end (ctest's, Ctrl+C) ends the command at once, then the servers.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 . "$(dirname "$0")/xdisplay.sh"
-display=$(free_x_display 90 150) || { echo "session: no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until 5 test -e "/tmp/.X11-unix/X$display" || { echo "session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display"
+start_xvfb "$work/xvfb.log" -screen 0 "${screen}x24" || { echo "session: no X server" >&2; exit 1; }
+pids+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
 
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -48,18 +54,19 @@ export TONMIRA_SESSION_DIR="$work"
 if [ "$audio" = 1 ]; then
     export TONMIRA_AUDIO=pulse
     export TONMIRA_PULSE_SERVER="$(cd "$(dirname "$0")" && pwd)/pulse.sh"
-    "$TONMIRA_PULSE_SERVER" &
+    "${with_session[@]}" "$TONMIRA_PULSE_SERVER" &
     pids+=($!)
     export TONMIRA_PULSE_PID=$!
     wait_pulse || { echo "session: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
     export TONMIRA_TEST_SINK=tonmira_null
 elif [ "$audio" = pipewire ]; then
     export TONMIRA_AUDIO=pipewire
-    "$(dirname "$0")/pipewire.sh" &
+    "${with_session[@]}" "$(dirname "$0")/pipewire.sh" &
     pids+=($!)
     wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "session: PipeWire did not start" >&2; cat "$work/pipewire.log" >&2; exit 1; }
     export TONMIRA_PULSE_SERVER=pipewire-pulse
-    XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+    XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" "${with_session[@]}" pipewire-pulse \
+        >"$work/pipewire-pulse.log" 2>&1 &
     pids+=($!)
     export TONMIRA_PULSE_PID=$!
     wait_pulse || { echo "session: pipewire-pulse did not start" >&2; cat "$work/pipewire.log" "$work/pipewire-pulse.log" >&2; exit 1; }
@@ -78,4 +85,12 @@ else
     # No audio server anywhere: point clients at a socket that does not exist.
     export PULSE_SERVER="unix:$work/no-such-socket"
 fi
-"$@"
+# In the background, so that a signal to this shell is taken at once; its
+# standard input is still the caller's. Ended (its own EXIT trap runs)
+# should this shell be killed.
+setpriv --pdeathsig TERM "$@" <&0 &
+command_pid=$!
+wait "$command_pid"
+status=$?
+command_pid=
+exit "$status"

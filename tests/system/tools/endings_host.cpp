@@ -4,6 +4,7 @@
 // however it ended.
 #include "midimain.h"
 
+#include <hlink/hlink.h>
 #include <mmsystem/mmsystem.h>
 #include <support/recordingdevice.h>
 #include <vcl/application.h>
@@ -39,7 +40,9 @@ int main(int argc, char** argv)
     };
     recorder->onClose = [] { note("close"); };
     installRecordingDevice(recorder);
-    midiOutStartGuardian(); // as the program does; it guards the recording device too
+    // As the program does; the guardian guards the recording device too.
+    startBrowserLauncher(argc, argv);
+    midiOutStartGuardian();
 
     TApplication Application(argc, argv);
     Application.Initialize();
