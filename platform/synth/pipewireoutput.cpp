@@ -215,15 +215,17 @@ void PipeWireOutput::askLatency(int frames, int rate)
 void PipeWireOutput::process()
 {
     // On PipeWire's data thread: one buffer, as large as the graph asks for.
+    const auto quantum = std::chrono::duration_cast<CallbackWatch::Clock::duration>(
+        std::chrono::duration<double>(double(m_quantum) / m_rate));
     pw_buffer* b = pw_stream_dequeue_buffer(m_stream);
     if (!b) {
-        m_watch.called(std::chrono::duration_cast<CallbackWatch::Clock::duration>(
-            std::chrono::duration<double>(double(m_quantum) / m_rate)));
+        m_watch.called(quantum);
         return;
     }
     spa_data& data = b->buffer->datas[0];
     auto* out = static_cast<float*>(data.data);
     if (!out) {
+        m_watch.called(quantum);
         pw_stream_queue_buffer(m_stream, b);
         return;
     }
