@@ -414,6 +414,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--no-resting") == 0) resting = false;
         else if (std::strcmp(argv[i], "--faults") == 0) faultsOnly = true;
         else if (std::strcmp(argv[i], "--instrument-sweep") == 0) sweepOnly = true;
+        else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) midiOutSetSynthBuffer(UINT(std::atoi(argv[++i])));
     }
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
