@@ -316,6 +316,23 @@ double streamBufferMs()
     return found;
 }
 
+// The latency the program's PipeWire node asks for now ("128/48000"), by
+// pw-dump; empty when not found (PulseAudio, or no pw-dump).
+std::string nodeLatency()
+{
+    FILE* p = popen("pw-dump 2>/dev/null | python3 -c 'import json, sys\n"
+                    "print(\" \".join(o[\"info\"][\"props\"].get(\"node.latency\", \"\") for o in json.load(sys.stdin)"
+                    " if o.get(\"type\") == \"PipeWire:Interface:Node\""
+                    " and o.get(\"info\", {}).get(\"props\", {}).get(\"node.name\") == \"tonmira\"))' 2>/dev/null",
+                    "r");
+    if (!p) return {};
+    char line[128] = {};
+    std::string found = std::fgets(line, sizeof line, p) ? line : "";
+    pclose(p);
+    while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+    return found;
+}
+
 // The audio server misbehaves while the caller goes on sending, as a window
 // does when keys are pressed and "Stop All Notes" is clicked: how long each
 // send and each Stop All takes. The server is stopped, killed, and replaced
@@ -397,6 +414,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--no-resting") == 0) resting = false;
         else if (std::strcmp(argv[i], "--faults") == 0) faultsOnly = true;
         else if (std::strcmp(argv[i], "--instrument-sweep") == 0) sweepOnly = true;
+        else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) midiOutSetSynthBuffer(UINT(std::atoi(argv[++i])));
     }
     const char* sink = std::getenv("TONMIRA_TEST_SINK");
     if (!sink) {
@@ -451,10 +469,12 @@ int main(int argc, char** argv)
     // reference of pacat in the same run.
     std::vector<HeldRow> held;
     double bufferAfterHeld = -1;
+    std::string latencyAfterHeld;
     if (gapTries > 0) {
         held.push_back(heldNotes(port, listener, gapTries, false));
         held.push_back(heldNotes(port, listener, gapTries, true));
         bufferAfterHeld = streamBufferMs();
+        latencyAfterHeld = nodeLatency();
         for (int ms : {5, 10, 20})
             held.push_back(pacatReference(listener, gapTries, ms));
     }
@@ -545,6 +565,7 @@ int main(int argc, char** argv)
         stopAll.push_back(microseconds(Clock::now() - t0));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const std::string latencyAtEnd = gapTries > 0 ? nodeLatency() : std::string();
     midiOutClose(port);
 
     std::printf("| key to sound | presses | median | p10 | p90 | max | p90 − p10 by the monitor's clock |\n"
@@ -563,6 +584,9 @@ int main(int argc, char** argv)
         std::printf("\n");
         printHeld(held, kHeldSeconds);
         const char* audio = std::getenv("TONMIRA_AUDIO");
+        if (!latencyAfterHeld.empty())
+            std::printf("The latency the program's PipeWire node asks for after the held notes: %s; at the end: %s.\n",
+                        latencyAfterHeld.c_str(), latencyAtEnd.c_str());
         if (bufferAfterHeld >= 0 && !(audio && std::strcmp(audio, "pipewire") == 0))
             std::printf("The stream's buffer in the server (PulseAudio's \"Buffer Latency\") after the held notes: %.1f ms; "
                         "back at %.1f ms %s.\n",

@@ -30,6 +30,10 @@ void printHelp()
                 "                       lower end; the computer keys keep --velocity\n"
                 "      --channel=N      send on MIDI channel N, 1 to 16 (default 1;\n"
                 "                       10 plays General MIDI drums)\n"
+                "      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256\n"
+                "                       or 512 frames at 48 kHz (1.3 to 10.7 ms), kept\n"
+                "                       whatever the machine; without it 128, and 256\n"
+                "                       for a while where 128 gives gaps\n"
                 "      --help           display this help and exit\n"
                 "      --version        output version information and exit\n"
                 "\n"
@@ -99,6 +103,25 @@ bool numberOption(int argc, char** argv, int& i, const char* name, int low, int 
     return true;
 }
 
+// --buffer at argv[i]: whether it is that option; `status` becomes 2 (said)
+// when its value is missing or not one of the periods offered.
+bool bufferOption(int argc, char** argv, int& i, int& frames, int& status)
+{
+    const char* text = nullptr;
+    if (!optionValue(argc, argv, i, "--buffer", nullptr, text, status))
+        return false;
+    if (status >= 0)
+        return true;
+    for (const int choice : {64, 128, 256, 512})
+        if (std::to_string(choice) == text) {
+            frames = choice;
+            return true;
+        }
+    std::fprintf(stderr, "tonmira: --buffer takes 64, 128, 256 or 512 frames, not '%s'\n", printableName(text).c_str());
+    status = 2;
+    return true;
+}
+
 } // namespace
 
 int readCommandLine(int& argc, char** argv, PlayOptions& options)
@@ -110,6 +133,7 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
         int status = -1;
         if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
             || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)
+            || bufferOption(argc, argv, i, options.bufferFrames, status)
             || optionValue(argc, argv, i, "--output", "-o", choice, status)) {
             if (status >= 0)
                 return status;

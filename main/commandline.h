@@ -1,5 +1,6 @@
 // The command line: which MIDI output to play, the velocity and channel of
-// the notes, the list of outputs, help and version. Read before the toolkit starts, so that none of it needs a
+// the notes, the built-in synthesizer's buffer, the list of outputs, help
+// and version. Read before the toolkit starts, so that none of it needs a
 // display.
 #pragma once
 
@@ -11,6 +12,7 @@ struct PlayOptions {
     int velocity = 127;              ///< of every note-on, 1 to 127
     bool velocityByPosition = false; ///< a pointed press's velocity from where it lands
     int channel = 1;                 ///< of every message, 1 to 16
+    int bufferFrames = 0;            ///< the built-in synth's period: 64, 128, 256 or 512; 0 automatic
 };
 
 /// Takes this program's own options out of argv (the toolkit's, with a

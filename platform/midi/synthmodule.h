@@ -15,8 +15,9 @@ inline constexpr char kBuiltinSynthName[] = "Built-in synthesizer";
 inline constexpr char kSynthModuleFile[] = "tonmira-synth.so";
 inline constexpr const char* kSynthModuleDirs[] = {"lib/tonmira", "../lib/tonmira"};
 
-/// The one function the module exports: a new, closed built-in synthesizer.
+/// The one function the module exports: a new, closed built-in synthesizer
+/// playing with a period of `bufferFrames` (0: its automatic choice).
 extern "C" {
-using NewBuiltinSynth = MidiDevice* (*)();
+using NewBuiltinSynth = MidiDevice* (*)(int bufferFrames);
 }
 inline constexpr char kNewBuiltinSynthSymbol[] = "tonmira_new_builtin_synth";

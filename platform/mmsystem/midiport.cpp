@@ -4,6 +4,7 @@
 #include "devicelist.h"
 #include "guardian.h"
 #include "runningstatus.h"
+#include "synthmoduleloader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -256,6 +257,11 @@ int midiOutChooseDevice(std::string_view choice)
     } catch (...) {
         return -1;
     }
+}
+
+void midiOutSetSynthBuffer(UINT frames)
+{
+    setBuiltinSynthBuffer(static_cast<int>(frames));
 }
 
 UINT midiOutGetNumDevs()

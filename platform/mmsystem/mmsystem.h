@@ -37,6 +37,11 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_P
 /// opened, waiting for it if need be, and gives its result as its own.
 void midiOutPrepare(UINT deviceId);
 
+/// The built-in synthesizer's period in frames (64, 128, 256 or 512), for
+/// those who choose it; 0, as without this call, leaves the choice to it.
+/// Call before the built-in synthesizer is first prepared or opened.
+void midiOutSetSynthBuffer(UINT frames);
+
 /// Sends one message at once. A word whose low byte is below 0x80 continues
 /// the status last sent on this port (running status).
 MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg);

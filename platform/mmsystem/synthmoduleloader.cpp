@@ -3,12 +3,15 @@
 #include <midi/midiresult.h>
 #include <midi/synthmodule.h>
 
+#include <atomic>
 #include <dlfcn.h>
 #include <limits.h>
 #include <mutex>
 #include <unistd.h>
 
 namespace {
+
+std::atomic<int> g_bufferFrames{0};
 
 // The built-in synthesizer, loaded from its module when it is opened (on the
 // thread that opens it), so that the program starts without FluidSynth and
@@ -25,7 +28,7 @@ public:
             const NewBuiltinSynth make = factory(detail);
             if (!make)
                 return MIDIERR_OPENFAILED;
-            m_synth.reset(make());
+            m_synth.reset(make(g_bufferFrames));
         }
         return m_synth->open(detail);
     }
@@ -95,6 +98,11 @@ std::vector<std::string> synthModulePaths(const std::string& executable)
     }
     paths.push_back(std::string(TONMIRA_SYNTH_MODULE_DIR) + "/" + kSynthModuleFile);
     return paths;
+}
+
+void setBuiltinSynthBuffer(int frames)
+{
+    g_bufferFrames = frames;
 }
 
 std::unique_ptr<MidiDevice> makeBuiltinSynthModule()

@@ -12,6 +12,10 @@
 /// on the thread that opens it, and kept to the end of the process.
 std::unique_ptr<MidiDevice> makeBuiltinSynthModule();
 
+/// The period the built-in synthesizer plays with, in frames, from its next
+/// first open on (0: its automatic choice).
+void setBuiltinSynthBuffer(int frames);
+
 /// Where the built-in synthesizer's module is looked for, in order, for the
 /// program at `executable` (its resolved path): beside the program's own
 /// directory where that is known and absolute, then the directory it is

@@ -50,7 +50,7 @@ bool BuiltinSynthDevice::makeSettings()
     fluid_settings_setint(m_fluid->settings, "synth.midi-channels", kChannels);
     // Only the samples of the instruments in use are kept in memory.
     fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(m_fluid->settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(m_fluid->settings, "audio.period-size", periodFrames());
     fluid_settings_setint(m_fluid->settings, "audio.periods", kPeriods);
     // Otherwise PulseAudio picks its own, far larger buffer.
     fluid_settings_setint(m_fluid->settings, "audio.pulseaudio.adjust-latency", 0);
@@ -135,7 +135,9 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message)
     // full (an output that stopped calling back): a note-off must never
     // overtake its note-on.
     const bool now = kind == 0xC0 || message.bytes[0] == 0xFF;
-    if (now || !m_schedule.push(message, stamp)) {
+    // Into silence (read before the gate is woken below), a message has no
+    // note to keep in time with: it plays in the next block.
+    if (now || !m_schedule.push(message, stamp, m_gate.quiet())) {
         // The audio thread takes no message meanwhile, so none it took can
         // come after one played here.
         std::lock_guard use(m_synthLock);
@@ -285,9 +287,9 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
         done = end;
     };
     // FluidSynth starts what it is told at its next step. So each message is
-    // told just before the step nearest its frame: the synth renders up to
-    // there first (a message due in the next block but nearest a step in
-    // this one is taken now). While another thread calls FluidSynth (a
+    // told just before the step at or before its frame: the synth renders up
+    // to there first, and every message sounds within a step before its
+    // frame, never after it. While another thread calls FluidSynth (a
     // program change loading its samples), this block takes no message and
     // asks nothing: it never waits.
     MidiMessage message;
@@ -305,10 +307,10 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
                 renderTo(done + int(taken - m_synthFrames));
                 continue;
             }
-            if (!m_schedule.takeDue(frames + kSynthStep / 2, message, at))
+            if (!m_schedule.takeDue(frames, message, at))
                 break;
             const long long target = m_synthFrames + (at - done);
-            const long long step = (target + kSynthStep / 2) / kSynthStep * kSynthStep;
+            const long long step = target / kSynthStep * kSynthStep;
             renderTo(done + int(std::clamp<long long>(step - m_synthFrames, 0, frames - done)));
             play(message);
         }

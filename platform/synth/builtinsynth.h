@@ -62,6 +62,12 @@ public:
         /// instrument's own send). Tests that time note starts go without:
         /// the tail of the note before is no start.
         bool effects = true;
+        /// The period in frames (one of kBufferChoices) for those who choose
+        /// it: PipeWire's quantum, half of PulseAudio's buffer, the period
+        /// of FluidSynth's drivers; kept whatever the machine. 0: the
+        /// automatic choice, which starts at kPeriodSize and grows where the
+        /// machine cannot hold it.
+        int bufferFrames = 0;
     };
 
     static std::vector<std::string> defaultSoundFontPaths();
@@ -75,10 +81,17 @@ public:
     /// (10.7 ms): a machine that stalls for longer than that gets a gap
     /// rather than a keyboard that answers ever later.
     static constexpr int kMaxPeriods = 4;
-    /// The quantum asked of PipeWire: two periods. At one period, held notes
-    /// on this project's test machine had a quantum of silence in 26 of 35
-    /// tries, at two in 11 of 35, for the same key-to-sound time.
-    static constexpr int kPipeWireQuantum = 2 * kPeriodSize;
+    /// The quantum asked of PipeWire: one period, at the graph's rate; the
+    /// most it steps back to where the graph's clock shows missed cycles
+    /// (on this project's test machine held notes had a quantum of silence
+    /// in 26 of 35 tries at one period, in 11 of 35 at two).
+    static constexpr int kPipeWireQuantum = kPeriodSize;
+    static constexpr int kPipeWireLongestQuantum = 2 * kPeriodSize;
+    /// The frames the PulseAudio server asks for at a time, as soon as that
+    /// much has played.
+    static constexpr int kPulseRequest = 64;
+    /// The periods one may choose (--buffer).
+    static constexpr int kBufferChoices[] = {64, 128, 256, 512};
     /// Output gain: a piano note at velocity 127 peaks near -14 dBFS, so it
     /// sounds full; louder chords are held under full scale by the limiter.
     static constexpr double kGain = 1.0;
@@ -93,9 +106,9 @@ public:
     /// are told it before it renders a step.
     static constexpr int kMessagesPerStep = 32;
     /// From the port taking a message to the frame it sounds at, on top of
-    /// the output's own latency: the largest block the output asks for, half
-    /// a step (a message is placed on the synth's step nearest its frame),
-    /// and this to spare.
+    /// the output's own latency: the largest block the output asks for and
+    /// this to spare (a message is placed on the synth's step at or before
+    /// its frame).
     static constexpr std::chrono::microseconds kEventMargin{250};
     /// Real-time priority asked for the thread that feeds our own outputs:
     /// above ordinary threads, below the audio servers' own.
@@ -193,7 +206,10 @@ private:
     Options m_options;
     const bool m_offline = m_options.audioDrivers.empty();
     OutputLimiter m_limiter;
-    EventSchedule m_schedule{kSampleRate, kSynthStep / 2, kEventMargin, kPipeWireQuantum};
+    /// The period, and the longest block the schedule times.
+    int periodFrames() const { return m_options.bufferFrames > 0 ? m_options.bufferFrames : kPeriodSize; }
+    EventSchedule m_schedule{kSampleRate, kEventMargin,
+                             m_options.bufferFrames > 0 ? m_options.bufferFrames : kPipeWireLongestQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
     /// Messages told FluidSynth that it has not taken in yet (at the start of
     /// its next step): raised under m_synthLock, lowered by whoever renders.

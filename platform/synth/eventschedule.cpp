@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-EventSchedule::EventSchedule(int sampleRate, int extraFrames, Clock::duration margin, int largestTimed)
-    : m_rate(sampleRate), m_extraFrames(extraFrames), m_largestTimed(largestTimed), m_margin(margin)
+EventSchedule::EventSchedule(int sampleRate, Clock::duration margin, int largestTimed)
+    : m_rate(sampleRate), m_largestTimed(largestTimed), m_margin(margin)
 {
 }
 
@@ -15,7 +15,7 @@ EventSchedule::Clock::duration EventSchedule::framesToDuration(std::int64_t fram
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / m_rate));
 }
 
-bool EventSchedule::push(const MidiMessage& message, Clock::time_point stamp)
+bool EventSchedule::push(const MidiMessage& message, Clock::time_point stamp, bool intoSilence)
 {
     const std::size_t written = m_written.load(std::memory_order_relaxed);
     if (written - m_taken.load(std::memory_order_acquire) == kCapacity)
@@ -23,7 +23,7 @@ bool EventSchedule::push(const MidiMessage& message, Clock::time_point stamp)
     // Played in the order sent, even if two threads' clocks were read the
     // other way round.
     m_lastStamp = std::max(m_lastStamp, stamp);
-    m_ring[written % kCapacity] = {message, m_lastStamp};
+    m_ring[written % kCapacity] = {message, m_lastStamp, intoSilence, false};
     m_written.store(written + 1, std::memory_order_release);
     return true;
 }
@@ -41,22 +41,72 @@ void EventSchedule::dropOldest()
     m_taken.store(m_taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
+namespace {
+bool isNoteOn(const MidiMessage& m)
+{
+    return (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] != 0;
+}
+bool endsNote(const MidiMessage& m, const MidiMessage& noteOn)
+{
+    const int kind = m.bytes[0] & 0xF0;
+    return (kind == 0x80 || (kind == 0x90 && m.bytes[2] == 0)) && (m.bytes[0] & 0x0F) == (noteOn.bytes[0] & 0x0F)
+           && m.bytes[1] == noteOn.bytes[1];
+}
+} // namespace
+
+bool EventSchedule::sentDuringWake(const Event& event) const
+{
+    const Clock::time_point woken{Clock::duration(m_wokenAt.load())};
+    if (woken == Clock::time_point::min())
+        return false;
+    const Clock::time_point ran{Clock::duration(m_ranAt.load())};
+    return event.stamp >= woken - kStaleNoteOn && event.stamp <= std::min(ran, woken + kWakeGrace);
+}
+
 bool EventSchedule::isStaleNoteOn(const Event& event, Clock::time_point now) const
 {
-    const bool noteOn = (event.message.bytes[0] & 0xF0) == 0x90 && event.message.bytes[2] != 0;
-    if (!noteOn || now - event.stamp <= kStaleNoteOn)
+    if (!isNoteOn(event.message) || now - event.stamp <= kStaleNoteOn)
         return false;
     const Clock::time_point asked{Clock::duration(m_asked.load())};
     if (event.stamp <= asked && asked - event.stamp <= kStaleNoteOn)
         return false; // the key that asked for a new output
-    // Sent from just before a wake to the end of its grace: late, not lost.
-    const Clock::time_point woken{Clock::duration(m_wokenAt.load())};
-    return woken == Clock::time_point::min() || event.stamp < woken - kStaleNoteOn
-           || event.stamp > woken + kWakeGrace;
+    // Sent from just before a wake until the stream ran: late, not lost.
+    return !sentDuringWake(event);
+}
+
+bool EventSchedule::dropTapDuringWake(Clock::time_point now)
+{
+    // A note-on kept through a wake whose note-off waits too: a key tapped
+    // and released while the device woke. Played, it would sound at once
+    // with every other tap of the wake, one smear; it is dropped instead.
+    // The messages up to m_written are the taking side's until taken.
+    const std::size_t taken = m_taken.load(std::memory_order_relaxed);
+    const std::size_t written = m_written.load(std::memory_order_acquire);
+    const Event& noteOn = m_ring[taken % kCapacity];
+    if (!isNoteOn(noteOn.message) || now - noteOn.stamp <= kStaleNoteOn || !sentDuringWake(noteOn))
+        return false;
+    for (std::size_t i = taken + 1; i != written; ++i) {
+        Event& later = m_ring[i % kCapacity];
+        if (!later.dropped && endsNote(later.message, noteOn.message)) {
+            later.dropped = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 void EventSchedule::beginBlock(Clock::time_point now, int frames)
 {
+    // A woken stream runs again at the first block that comes at least half
+    // the one before it after it: the device paces it.
+    if (m_ranAt.load() == Clock::time_point::max().time_since_epoch().count()
+        && m_wokenAt.load() != Clock::time_point::min().time_since_epoch().count()) {
+        const Clock::time_point woken{Clock::duration(m_wokenAt.load())};
+        if (m_wakeBlocks.fetch_add(1) > 0 && now - m_lastBlock >= framesToDuration(m_blockFrames) / 2)
+            m_ranAt = now.time_since_epoch().count();
+        else if (now - woken > kWakeGrace)
+            m_ranAt = (woken + kWakeGrace).time_since_epoch().count();
+    }
     if (m_restart.exchange(false) || now - m_lastBlock > kStreamBreak) {
         m_frame = 0;
         m_windowStart = now;
@@ -96,14 +146,14 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
 bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
 {
     const Event* event = oldest();
-    while (event && isStaleNoteOn(*event, m_lastBlock)) {
+    while (event && (event->dropped || isStaleNoteOn(*event, m_lastBlock) || dropTapDuringWake(m_lastBlock))) {
         dropOldest();
         event = oldest();
     }
     if (!event)
         return false;
     std::int64_t offset = 0;
-    if (m_timed) {
+    if (m_timed && !event->intoSilence) {
         const Clock::time_point zero = std::min(m_zeroNow, m_zeroPrevious);
         const double at = std::chrono::duration<double>(event->stamp + delay() - zero).count() * m_rate;
         offset = std::llround(at) - m_frame;
@@ -119,7 +169,7 @@ bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
 bool EventSchedule::takeAny(MidiMessage& message, Clock::time_point now)
 {
     for (const Event* event = oldest(); event; event = oldest()) {
-        const bool stale = isStaleNoteOn(*event, now);
+        const bool stale = event->dropped || isStaleNoteOn(*event, now);
         message = event->message;
         dropOldest();
         if (!stale)
@@ -136,17 +186,20 @@ bool EventSchedule::pending() const
 EventSchedule::Clock::duration EventSchedule::delay() const
 {
     const int largest = std::min(std::max(m_largestNow, m_largestPrevious), m_largestTimed);
-    return framesToDuration(largest + m_extraFrames) + m_margin;
+    return framesToDuration(largest) + m_margin;
 }
 
 void EventSchedule::woken(Clock::time_point asked)
 {
+    m_wakeBlocks = 0;
+    m_ranAt = Clock::time_point::max().time_since_epoch().count();
     m_wokenAt = asked.time_since_epoch().count();
 }
 
 void EventSchedule::restart(bool timed, Clock::time_point asked)
 {
     m_wokenAt = Clock::time_point::min().time_since_epoch().count();
+    m_ranAt = Clock::time_point::max().time_since_epoch().count();
     m_asked = asked.time_since_epoch().count();
     m_timed = timed;
     m_restart = true;

@@ -1,6 +1,7 @@
 // When each message sent to the built-in synth sounds: a fixed delay after
 // the port took it, at its own frame inside the block being rendered, however
-// late or early the audio thread happens to run.
+// late or early the audio thread happens to run; the first after a silence
+// at once.
 #pragma once
 
 #include <midi/midimessage.h>
@@ -19,11 +20,13 @@
 /// stream (time − frames before it ÷ rate, the least over the last half
 /// second) marks where frame 0 lies on the steady clock, and a message taken
 /// at `stamp` goes to the frame that lies a fixed delay after it. The delay
-/// covers the largest block of the last half second and `extraFrames`: then
-/// a message is in time for its frame however the callbacks fall, and every
-/// note waits the same. An output that asks for a few frames at a time (as
-/// PulseAudio does, keeping its buffer full) so costs less delay than one
-/// that asks for whole periods.
+/// covers the largest block of the last half second: then a message is in
+/// time for its frame however the callbacks fall, and every note waits the
+/// same. An output that asks for a few frames at a time (as PulseAudio does,
+/// keeping its buffer full) so costs less delay than one that asks for whole
+/// periods. The delay keeps notes in time with each other; a message sent
+/// into silence has nothing to keep in time with and is due at the start of
+/// the next block.
 class EventSchedule {
 public:
     using Clock = std::chrono::steady_clock;
@@ -31,18 +34,19 @@ public:
     /// A block larger than `largestTimed` frames (a graph that runs at a
     /// larger quantum than asked for) does not lengthen the delay: messages
     /// that find their frame already rendered then play at once.
-    EventSchedule(int sampleRate, int extraFrames, Clock::duration margin, int largestTimed);
+    EventSchedule(int sampleRate, Clock::duration margin, int largestTimed);
 
-    /// The sending thread: a message the port took at `stamp`. Returns false
-    /// when the schedule is full (an output that stopped calling back long
-    /// ago); the caller then plays it at once.
-    bool push(const MidiMessage& message, Clock::time_point stamp);
+    /// The sending thread: a message the port took at `stamp`; `intoSilence`
+    /// when nothing has sounded for a while (it is then due at the start of
+    /// the next block). Returns false when the schedule is full (an output
+    /// that stopped calling back long ago); the caller then plays it at once.
+    bool push(const MidiMessage& message, Clock::time_point stamp, bool intoSilence = false);
 
     /// Audio thread: a block of `frames` is about to be rendered, at `now`.
     void beginBlock(Clock::time_point now, int frames);
     /// Audio thread: takes the next message due before frame `limit` of the
-    /// current block (which may lie past its end) and its frame there; a
-    /// message already late is given frame 0. False when none is due.
+    /// current block and its frame there; a message already late is given
+    /// frame 0. False when none is due.
     bool takeDue(int limit, MidiMessage& message, long& frame);
 
     /// The taking thread: takes the oldest message whatever its time (a
@@ -63,9 +67,11 @@ public:
     void restart(bool timed = true, Clock::time_point asked = Clock::time_point::min());
 
     /// A resting stream is woken at `asked`: a wake is no outage. The
-    /// note-ons sent from a moment before it until `kWakeGrace` after it,
-    /// however long the device takes meanwhile to run, are played when it
-    /// runs, late; the notes after them are in time again.
+    /// notes sent from a moment before it until the stream runs again (at
+    /// most `kWakeGrace` after it) are played when it runs, late, except a
+    /// key tapped and released meanwhile: its note-on and note-off are both
+    /// dropped rather than sounded at once with the others. The notes after
+    /// them are in time again.
     void woken(Clock::time_point asked);
 
     /// How many messages may wait.
@@ -78,8 +84,11 @@ public:
     /// A note-on older than this when its turn comes is dropped: notes played
     /// while the output was gone must not all sound at once when it is back.
     static constexpr auto kStaleNoteOn = std::chrono::milliseconds(100);
-    /// The longest a woken stream's first block is waited for as a wake;
-    /// what comes later than that is an outage.
+    /// The longest a woken stream is waited for as a wake; what comes later
+    /// than that is an outage. A stream runs again at the first call back
+    /// that comes at least half the one before it after it: paced by its
+    /// device, not the buffer or two a server may ask for at once while the
+    /// device still wakes.
     static constexpr auto kWakeGrace = std::chrono::seconds(3);
     /// Blocks that each come more than `kStallShift` after frame 0 would have
     /// them, `kStallBlocks` in a row, mean the stream itself moved.
@@ -90,15 +99,21 @@ private:
     struct Event {
         MidiMessage message;
         Clock::time_point stamp;
+        bool intoSilence = false;
+        bool dropped = false; // a tap during a wake, dropped with its note-on (the taking side)
     };
     Clock::duration framesToDuration(std::int64_t frames) const;
     /// The oldest waiting message, if any (the taking thread).
     const Event* oldest() const;
     void dropOldest();
     bool isStaleNoteOn(const Event& event, Clock::time_point now) const;
+    /// Whether `event` was sent while a woken stream had not run yet.
+    bool sentDuringWake(const Event& event) const;
+    /// Whether the oldest message is a note-on kept through a wake whose
+    /// note-off waits too; that note-off is then marked dropped.
+    bool dropTapDuringWake(Clock::time_point now);
 
     const int m_rate;
-    const int m_extraFrames;
     const int m_largestTimed;
     const Clock::duration m_margin;
 
@@ -113,6 +128,10 @@ private:
     // When a resting stream was last woken (min: not since the output was
     // asked for).
     std::atomic<Clock::rep> m_wokenAt{Clock::time_point::min().time_since_epoch().count()};
+    // When the woken stream ran again (max: not yet); written by the audio
+    // thread, set back by woken().
+    std::atomic<Clock::rep> m_ranAt{Clock::time_point::max().time_since_epoch().count()};
+    std::atomic<int> m_wakeBlocks{0}; // blocks since the wake (the audio thread counts, woken() clears)
     // Audio thread only.
     std::int64_t m_frame = 0;  // first frame of the current block (64 bits: hours of frames)
     int m_blockFrames = 0;

@@ -77,13 +77,19 @@ std::unique_ptr<SynthOutput> BuiltinSynthDevice::makeOutput(const std::string& d
 {
     auto render = [this](float* l, float* r, int n) { return renderLive(l, r, n); };
     auto stillRestful = [this] { return restful(); };
+    const bool chosen = m_options.bufferFrames > 0;
     switch (outputKind(driver).output) {
     case OutputKind::PipeWire:
-        return std::make_unique<PipeWireOutput>(kSampleRate, kPipeWireQuantum, render, stillRestful);
+        // A buffer chosen is kept; the automatic one steps back where the
+        // machine cannot hold it.
+        return std::make_unique<PipeWireOutput>(kSampleRate, periodFrames(),
+                                                chosen ? periodFrames() : kPipeWireLongestQuantum, render,
+                                                stillRestful);
     case OutputKind::Pulse:
         // Our own stream, which rests while nothing sounds instead of
         // sleeping in the gate.
-        return std::make_unique<PulseOutput>(kSampleRate, kPeriodSize, kPeriods, kMaxPeriods, render, stillRestful);
+        return std::make_unique<PulseOutput>(kSampleRate, periodFrames(), kPeriods, chosen ? kPeriods : kMaxPeriods,
+                                             std::min(kPulseRequest, periodFrames()), render, stillRestful);
     case OutputKind::FluidDriver:
         break;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -17,8 +18,10 @@ struct PipeWireOutput::Hooks {
     pw_stream_events events{};
 };
 
-PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, Render render, StillRestful stillRestful)
-    : m_rate(sampleRate), m_quantum(quantumFrames), m_render(std::move(render)),
+PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, int longestQuantum, Render render,
+                               StillRestful stillRestful)
+    : m_rate(sampleRate), m_quantum(quantumFrames), m_quanta(1, std::max(1, longestQuantum / quantumFrames)),
+      m_askedFrames(quantumFrames), m_askedRate(sampleRate), m_render(std::move(render)),
       m_stillRestful(std::move(stillRestful))
 {
 }
@@ -51,7 +54,8 @@ bool serverMayListen()
 bool PipeWireOutput::connect()
 {
     // Our stream, asking the graph for a small quantum of its own, so that a
-    // note waits one short buffer.
+    // note waits one short buffer. Only asked: node.force-quantum or
+    // node.lock-quantum would impose it on every other program.
     pw_properties* props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
         PW_KEY_APP_NAME, "Tonmira", PW_KEY_APP_ICON_NAME, "tonmira", PW_KEY_NODE_NAME, "tonmira",
@@ -163,16 +167,65 @@ void PipeWireOutput::stateChanged(int state, const char* error)
     }
 }
 
+void PipeWireOutput::followGraph(int frames)
+{
+    // On the data thread. The graph's clock moves by a whole cycle each
+    // cycle; moved by more since this stream's last, it missed cycles: the
+    // machine did not run it in time, and the listener heard a gap.
+    pw_time time{};
+    if (pw_stream_get_time_n(m_stream, &time, sizeof time) < 0 || time.rate.num == 0 || time.rate.denom == 0)
+        return;
+    const int graphRate = static_cast<int>(time.rate.denom / time.rate.num);
+    const auto now = std::chrono::steady_clock::now();
+    bool changed = false;
+    if (m_clockKnown.exchange(true) && m_lastFrames > 0) {
+        const std::uint64_t cycle = std::uint64_t(m_lastFrames) * std::uint64_t(graphRate) / std::uint64_t(m_rate);
+        if (time.ticks - m_lastTicks > cycle + cycle / 2)
+            changed = m_quanta.ranDry(now);
+    }
+    changed = m_quanta.filling(now) || changed;
+    m_lastTicks = time.ticks;
+    m_lastFrames = frames;
+    // Frames at the graph's own rate (ours may be resampled to it).
+    const int wanted = m_quantum * m_quanta.periods() * graphRate / m_rate;
+    if (changed || graphRate != m_askedRate || wanted != m_askedFrames) {
+        m_askedFrames = wanted;
+        m_askedRate = graphRate;
+        const int ask[2] = {wanted, graphRate};
+        pw_loop_invoke(pw_thread_loop_get_loop(m_loop),
+                       [](spa_loop*, bool, uint32_t, const void* data, size_t, void* self) {
+                           const int* ask = static_cast<const int*>(data);
+                           static_cast<PipeWireOutput*>(self)->askLatency(ask[0], ask[1]);
+                           return 0;
+                       },
+                       0, ask, sizeof ask, false, this);
+    }
+}
+
+void PipeWireOutput::askLatency(int frames, int rate)
+{
+    // On the loop's thread.
+    char latency[32];
+    std::snprintf(latency, sizeof latency, "%d/%d", frames, rate);
+    const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency)};
+    const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
+    pw_stream_update_properties(m_stream, &dict);
+}
+
 void PipeWireOutput::process()
 {
-    m_watch.called();
     // On PipeWire's data thread: one buffer, as large as the graph asks for.
+    const auto quantum = std::chrono::duration_cast<CallbackWatch::Clock::duration>(
+        std::chrono::duration<double>(double(m_quantum) / m_rate));
     pw_buffer* b = pw_stream_dequeue_buffer(m_stream);
-    if (!b)
+    if (!b) {
+        m_watch.called(quantum);
         return;
+    }
     spa_data& data = b->buffer->datas[0];
     auto* out = static_cast<float*>(data.data);
     if (!out) {
+        m_watch.called(quantum);
         pw_stream_queue_buffer(m_stream, b);
         return;
     }
@@ -181,6 +234,9 @@ void PipeWireOutput::process()
     // gets our quantum, not the whole buffer (which may be far larger).
     const uint32_t asked = b->requested ? static_cast<uint32_t>(b->requested) : static_cast<uint32_t>(m_quantum);
     const uint32_t frames = std::min({asked, data.maxsize / stride, static_cast<uint32_t>(kMaxBlock)});
+    m_watch.called(std::chrono::duration_cast<CallbackWatch::Clock::duration>(
+        std::chrono::duration<double>(double(frames) / m_rate)));
+    followGraph(static_cast<int>(frames));
     const bool idle = m_render(m_left.data(), m_right.data(), static_cast<int>(frames));
     for (uint32_t i = 0; i < frames; ++i) {
         out[2 * i] = m_left[i];
@@ -227,6 +283,7 @@ void PipeWireOutput::wake()
     pw_thread_loop_lock(m_loop);
     if (m_resting) {
         m_watch.woken();
+        m_clockKnown = false; // the graph's clock moved on while the stream rested
         m_resting = false;
         pw_stream_set_active(m_stream, true);
     }

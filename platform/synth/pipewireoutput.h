@@ -1,10 +1,12 @@
 // The built-in synth's output to PipeWire, natively (pw_stream): the stream
-// asks the graph for a small quantum of its own, the synth renders straight
-// into each buffer PipeWire hands out, and the stream is made inactive while
-// nothing sounds. Nothing here blocks the caller on the daemon.
+// asks the graph for a small quantum of its own (and a larger one while the
+// machine cannot hold it), the synth renders straight into each buffer
+// PipeWire hands out, and the stream is made inactive while nothing sounds.
+// Nothing here blocks the caller on the daemon.
 #pragma once
 
 #include "callbackwatch.h"
+#include "periodcount.h"
 #include "synthoutput.h"
 
 #include <atomic>
@@ -25,7 +27,13 @@ public:
     /// Whether the output may still rest (nothing was sent meanwhile).
     using StillRestful = std::function<bool()>;
 
-    PipeWireOutput(int sampleRate, int quantumFrames, Render render, StillRestful stillRestful);
+    /// The stream asks for `quantumFrames` at the graph's rate. Where the
+    /// graph's clock shows cycles this stream missed (a gap the listener
+    /// hears), it asks for one more quantum's worth at a time, up to
+    /// `longestQuantum`, and for one fewer again after a while without a
+    /// miss (a PeriodCount of quanta). It never forces the graph's quantum:
+    /// other programs keep theirs.
+    PipeWireOutput(int sampleRate, int quantumFrames, int longestQuantum, Render render, StillRestful stillRestful);
     ~PipeWireOutput() override;
 
     /// Connects to the PipeWire daemon and starts the stream; false with
@@ -53,6 +61,11 @@ private:
     void process();
     void rest();
     void stateChanged(int state, const char* error);
+    /// The data thread: whether this cycle comes after cycles the stream
+    /// missed (by the graph's clock), and what the stream asks for next.
+    void followGraph(int frames);
+    /// The loop's thread: asks the graph for `frames` at `rate`.
+    void askLatency(int frames, int rate);
 
     /// The most frames rendered into one buffer; the data thread allocates
     /// nothing, so its blocks are made ready here.
@@ -60,6 +73,16 @@ private:
 
     const int m_rate;
     const int m_quantum;
+    /// Quanta asked for, one to as many as make the longest (data thread).
+    PeriodCount m_quanta;
+    /// What the stream asked for last (frames at a rate), as the data thread
+    /// last asked the loop to say it.
+    int m_askedFrames = 0, m_askedRate = 0;
+    /// The graph's clock at the last cycle, and the frames rendered then;
+    /// none after a start or wake (the data thread; set back on the loop's).
+    std::uint64_t m_lastTicks = 0;
+    int m_lastFrames = 0;
+    std::atomic<bool> m_clockKnown{false};
     std::vector<float> m_left = std::vector<float>(kMaxBlock);
     std::vector<float> m_right = std::vector<float>(kMaxBlock);
     Render m_render;

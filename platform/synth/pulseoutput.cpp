@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
-PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, Render render,
-                         StillRestful stillRestful)
-    : m_rate(sampleRate), m_periodFrames(periodFrames), m_periods(periods, maxPeriods),
-      m_render(std::move(render)), m_stillRestful(std::move(stillRestful))
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+PulseOutput::PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, int requestFrames,
+                         Render render, StillRestful stillRestful)
+    : m_rate(sampleRate), m_periodFrames(periodFrames), m_requestFrames(requestFrames),
+      m_periods(periods, maxPeriods), m_render(std::move(render)), m_stillRestful(std::move(stillRestful))
 {
 }
 
@@ -36,6 +41,18 @@ bool PulseOutput::start(std::string& why)
         return false;
     }
     pa_context_set_state_callback(m_context, &PulseOutput::contextState, this);
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd >= 0) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+        m_wakeEvent = api->io_new(
+            api, m_wakeFd, PA_IO_EVENT_INPUT,
+            [](pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+                std::uint64_t count = 0;
+                if (::read(fd, &count, sizeof count) == sizeof count)
+                    static_cast<PulseOutput*>(self)->dropQueuedSilence();
+            },
+            this);
+    }
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
         || pa_threaded_mainloop_start(m_loop) < 0) {
         why = pa_strerror(pa_context_errno(m_context));
@@ -75,6 +92,14 @@ void PulseOutput::stop()
         pa_context_unref(m_context);
         m_context = nullptr;
     }
+    if (m_wakeEvent) {
+        pa_threaded_mainloop_get_api(m_loop)->io_free(m_wakeEvent);
+        m_wakeEvent = nullptr;
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
     if (m_loop) {
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
@@ -100,8 +125,8 @@ void PulseOutput::contextState(pa_context* context, void* data)
 void PulseOutput::connectStream()
 {
     // On the loop's thread, holding its lock. Our own buffer: `periods`
-    // periods in the server, refilled a period at a time, and playback
-    // starts as soon as one period is there.
+    // periods in the server, refilled as soon as a request's worth has
+    // played, and playback starts as soon as one period is there.
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_rate), 2};
     m_stream = pa_stream_new(m_context, "Built-in synthesizer", &format, nullptr);
     if (!m_stream) {
@@ -112,7 +137,9 @@ void PulseOutput::connectStream()
     pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequest, this);
     pa_stream_set_underflow_callback(m_stream, &PulseOutput::ranDry, this);
     const pa_buffer_attr attr = bufferAttributes();
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+    m_silentRun = 0;
+    m_silenceQueued = false;
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_EARLY_REQUESTS, nullptr, nullptr) < 0)
         m_failed = true;
 }
 
@@ -123,7 +150,7 @@ pa_buffer_attr PulseOutput::bufferAttributes() const
     attr.tlength = period * static_cast<uint32_t>(m_periods.periods());
     attr.maxlength = period * static_cast<uint32_t>(m_periods.most()) * 2;
     attr.prebuf = period;
-    attr.minreq = period;
+    attr.minreq = static_cast<uint32_t>(std::min(m_requestFrames, m_periodFrames)) * 2 * sizeof(float);
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
 }
@@ -184,7 +211,8 @@ void PulseOutput::writeRequest(pa_stream*, std::size_t bytes, void* data)
 void PulseOutput::fill(std::size_t bytes)
 {
     // On the loop's thread, which holds the loop's lock.
-    m_watch.called();
+    m_watch.called(std::chrono::duration_cast<CallbackWatch::Clock::duration>(
+        std::chrono::duration<double>(double(bytes / (2 * sizeof(float))) / m_rate)));
     if (m_periods.filling(std::chrono::steady_clock::now()))
         setBufferAttributes();
     while (bytes >= 2 * sizeof(float)) {
@@ -193,17 +221,7 @@ void PulseOutput::fill(std::size_t bytes)
         if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer)
             return;
         const int frames = static_cast<int>(size / (2 * sizeof(float)));
-        // A period at a time, as the synth's schedule expects of a block.
-        bool idle = false;
-        auto* out = static_cast<float*>(buffer);
-        for (int done = 0; done < frames; done += m_periodFrames) {
-            const int n = std::min(m_periodFrames, frames - done);
-            idle = m_render(m_left.data(), m_right.data(), n);
-            for (int i = 0; i < n; ++i) {
-                out[2 * (done + i)] = m_left[static_cast<std::size_t>(i)];
-                out[2 * (done + i) + 1] = m_right[static_cast<std::size_t>(i)];
-            }
-        }
+        const bool idle = renderInto(static_cast<float*>(buffer), frames);
         pa_stream_write(m_stream, buffer, static_cast<std::size_t>(frames) * 2 * sizeof(float), nullptr, 0,
                         PA_SEEK_RELATIVE);
         bytes -= static_cast<std::size_t>(frames) * 2 * sizeof(float);
@@ -212,6 +230,43 @@ void PulseOutput::fill(std::size_t bytes)
             return;
         }
     }
+}
+
+bool PulseOutput::renderInto(float* out, int frames)
+{
+    // A period at a time, as the synth's schedule expects of a block.
+    bool idle = false;
+    for (int done = 0; done < frames; done += m_periodFrames) {
+        const int n = std::min(m_periodFrames, frames - done);
+        idle = m_render(m_left.data(), m_right.data(), n);
+        bool silent = true;
+        for (int i = 0; i < n; ++i) {
+            const float l = m_left[static_cast<std::size_t>(i)], r = m_right[static_cast<std::size_t>(i)];
+            out[2 * (done + i)] = l;
+            out[2 * (done + i) + 1] = r;
+            silent = silent && std::fabs(l) < 1e-6f && std::fabs(r) < 1e-6f;
+        }
+        m_silentRun = silent ? m_silentRun + n : 0;
+    }
+    // All the server may hold (maxlength) is silence.
+    m_silenceQueued = m_silentRun >= 2L * m_periods.most() * m_periodFrames;
+    return idle;
+}
+
+void PulseOutput::dropQueuedSilence()
+{
+    // On the loop's thread, holding its lock. A flush sets the stream's
+    // write index back to what the sink reads next and makes the server ask
+    // for the whole buffer again, accounted on both sides (a write that
+    // seeks back would leave the server asking for less than it plays).
+    // Only silence is dropped: anything written since the wake was seen
+    // ends the silent run.
+    if (!m_stream || m_resting || pa_stream_get_state(m_stream) != PA_STREAM_READY
+        || m_silentRun < 2L * m_periods.most() * m_periodFrames)
+        return;
+    m_silentRun = 0;
+    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
+        pa_operation_unref(op);
 }
 
 void PulseOutput::cork(bool on)
@@ -244,8 +299,15 @@ void PulseOutput::wake()
     // The lock only to end a rest. The loop's own thread holds it only while
     // it renders a request, whatever the server does: requests to the server
     // are queued, never waited for.
-    if (!m_loop || !m_resting)
+    if (!m_loop)
         return;
+    if (!m_resting) {
+        if (m_silenceQueued.exchange(false) && m_wakeFd >= 0) {
+            const std::uint64_t one = 1;
+            (void)!::write(m_wakeFd, &one, sizeof one);
+        }
+        return;
+    }
     pa_threaded_mainloop_lock(m_loop);
     cork(false);
     pa_threaded_mainloop_unlock(m_loop);

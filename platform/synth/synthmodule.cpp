@@ -1,7 +1,9 @@
 #include "builtinsynth.h"
 #include <midi/synthmodule.h>
 
-extern "C" __attribute__((visibility("default"))) MidiDevice* tonmira_new_builtin_synth()
+extern "C" __attribute__((visibility("default"))) MidiDevice* tonmira_new_builtin_synth(int bufferFrames)
 {
-    return new BuiltinSynthDevice();
+    BuiltinSynthDevice::Options options;
+    options.bufferFrames = bufferFrames;
+    return new BuiltinSynthDevice(options);
 }

@@ -46,6 +46,18 @@ for bad in '--velocity 0' '--velocity 128' '--velocity=-1' '--velocity loud' '--
     check "$bad: one line on stderr naming the value and the range, exit 2, nothing on stdout" \
         test "$STATUS|$OUT|$(wc -l <<<"$ERR")|$(grep -cE "number from 1 to (127|16), not '${bad#*[ =]}'" <<<"$ERR")" = "2||1|1"
 done
+# The built-in synthesizer's buffer: only the periods offered.
+for bad in '--buffer 100' '--buffer 0' '--buffer=1024' '--buffer big' '--buffer=' '--buffer 0128' '--buffer 64x'; do
+    run $bad
+    check "$bad: one line on stderr naming the value and the choices, exit 2, nothing on stdout" \
+        test "$STATUS|$OUT|$(wc -l <<<"$ERR")|$(grep -cE "64, 128, 256 or 512 frames, not '${bad#*[ =]}'" <<<"$ERR")" = "2||1|1"
+done
+run --buffer
+check '--buffer without a value: said, with the hint to --help, exit 2' \
+    test "$STATUS $(grep -c "requires an argument" <<<"$ERR") $(grep -c -- "--help" <<<"$ERR")" = "2 1 1"
+run --buffer 64 --buffer=128 --buffer 256 --buffer=512 --list-outputs
+check 'buffers of 64, 128, 256 and 512 frames are taken' \
+    test "$STATUS|$(tail -n 1 <<<"$OUT")|$ERR" = "0|$(wc -l <<<"$OUT" | awk '{ print $1 - 1 }')  Built-in synthesizer|"
 run --channel
 check '--channel without a value: said, with the hint to --help, exit 2' \
     test "$STATUS $(grep -c "requires an argument" <<<"$ERR")" = "2 1"
@@ -55,7 +67,7 @@ check 'velocities 1 and 127, channels 16 and 1 and --velocity-by-position are ta
     test "$STATUS|$(tail -n 1 <<<"$OUT")|$ERR" = "0|$(wc -l <<<"$OUT" | awk '{ print $1 - 1 }')  Built-in synthesizer|"
 run --help
 check '--help: usage on stdout naming every option, exit 0' \
-    test "$STATUS $(grep -c '^Usage: tonmira' <<<"$OUT") $(grep -cE -- '^ +(-[a-z], )?--(output|list-outputs|velocity|channel|help|version)' <<<"$OUT")" = "0 1 7"
+    test "$STATUS $(grep -c '^Usage: tonmira' <<<"$OUT") $(grep -cE -- '^ +(-[a-z], )?--(output|list-outputs|velocity|channel|buffer|help|version)' <<<"$OUT")" = "0 1 8"
 run --version
 check '--version: "tonmira" and the version on the first line, exit 0' grep -qE '^tonmira [0-9]+\.[0-9]+' <<<"$OUT"
 check '--version exits 0' test "$STATUS" = 0

@@ -32,6 +32,8 @@ private slots:
     void missingParts();
     void stampedNotesSoundAtAFixedDelay_data();
     void stampedNotesSoundAtAFixedDelay();
+    void aNoteIntoSilenceSoundsInTheNextBlock_data();
+    void aNoteIntoSilenceSoundsInTheNextBlock();
     void messagesKeepTheirOrderWhenTheScheduleIsFull();
     void instrumentChangeNeverHoldsUpRendering();
     void samplesAreNeverFreedOnTheAudioThread_data();
@@ -280,14 +282,36 @@ void TestBuiltinSynth::missingParts()
     QVERIFY(text && std::strlen(text) > 20);
 }
 
+namespace {
+// Frames from a note's start in the synth to its first sample above 0.01:
+// the same for every start of that note, dry, at that velocity.
+long attackFrames()
+{
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {};
+    options.effects = false;
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    synth.open(detail);
+    // Sent before the stream's first block: it starts at frame 0.
+    synth.send(MidiMessage{{0x90, 60, 127}, 3});
+    std::vector<float> left(4800), right(4800);
+    synth.render(left.data(), right.data(), int(left.size()));
+    for (std::size_t f = 0; f < left.size(); ++f)
+        if (std::fabs(left[f]) > 0.01f)
+            return long(f);
+    return -1;
+}
+} // namespace
+
 void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay_data()
 {
     QTest::addColumn<int>("block");      // frames the output asks for at a time
     QTest::addColumn<int>("lateUpToUs"); // how late a callback may come
     QTest::newRow("periods, on time") << BuiltinSynthDevice::kPeriodSize << 0;
     QTest::newRow("periods, up to 1.5 ms late") << BuiltinSynthDevice::kPeriodSize << 1500;
-    QTest::newRow("a whole quantum, as PipeWire asks, up to 3 ms late")
-        << BuiltinSynthDevice::kPipeWireQuantum << 3000;
+    QTest::newRow("a longer quantum, as PipeWire may run, up to 3 ms late")
+        << BuiltinSynthDevice::kPipeWireLongestQuantum << 3000;
 }
 
 void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
@@ -370,19 +394,69 @@ void TestBuiltinSynth::stampedNotesSoundAtAFixedDelay()
         delays.push_back(onset - sent);
     }
     const auto [fewest, most] = std::minmax_element(delays.begin(), delays.end());
-    // The delay covers a block and half a step.
-    const long delayFrames = block + BuiltinSynthDevice::kSynthStep / 2
-                             + long(BuiltinSynthDevice::kEventMargin.count() * kRate / 1e6);
-    qInfo("delay from sending to sound: %ld to %ld frames (the fixed delay: %ld)", *fewest, *most, delayFrames);
+    // The delay covers a block; each note starts on the synth's step at or
+    // before its frame, never after it.
+    const long delayFrames = block + long(BuiltinSynthDevice::kEventMargin.count() * kRate / 1e6);
+    const long attack = attackFrames();
+    QVERIFY(attack >= 0);
+    qInfo("delay from sending to sound: %ld to %ld frames (the fixed delay: %ld, and %ld of the note's attack)",
+          *fewest, *most, delayFrames, attack);
     QVERIFY2(*most - *fewest <= BuiltinSynthDevice::kSynthStep + 1,
              qPrintable(QStringLiteral("delays spread over %1 frames").arg(*most - *fewest)));
-    QVERIFY(*fewest >= delayFrames - BuiltinSynthDevice::kSynthStep / 2 - 1);
-    QVERIFY(*most <= delayFrames + BuiltinSynthDevice::kSynthStep / 2 + long(0.004 * kRate)); // and the piano's attack
+    QVERIFY2(*fewest >= delayFrames + attack - BuiltinSynthDevice::kSynthStep - 1,
+             qPrintable(QStringLiteral("a note sounded %1 frames after it was sent").arg(*fewest)));
+    QVERIFY2(*most <= delayFrames + attack + 1,
+             qPrintable(QStringLiteral("a note sounded %1 frames after it was sent, after its frame").arg(*most)));
 
     const long afterPause = onsetFrom(resumed, 40 * BuiltinSynthDevice::kPeriodSize);
     QVERIFY2(afterPause >= 0, "the note after the pause was not heard");
     QVERIFY2(afterPause - resumed <= delayFrames + BuiltinSynthDevice::kSynthStep + long(0.004 * kRate),
              qPrintable(QStringLiteral("the note after the pause came %1 frames into the stream").arg(afterPause - resumed)));
+}
+
+void TestBuiltinSynth::aNoteIntoSilenceSoundsInTheNextBlock_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::newRow("periods") << BuiltinSynthDevice::kPeriodSize;
+    QTest::newRow("a longer quantum") << BuiltinSynthDevice::kPipeWireLongestQuantum;
+}
+
+void TestBuiltinSynth::aNoteIntoSilenceSoundsInTheNextBlock()
+{
+    // The fixed delay keeps notes in time with each other; a note after a
+    // silence has nothing to keep in time with and sounds in the next
+    // block, the block's length sooner than a note played while one
+    // sounds. The note after it, while it sounds, waits the delay again.
+    QFETCH(int, block);
+    FakeClock clock;
+    BuiltinSynthDevice::Options options = offlineAt(clock);
+    options.effects = false;
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    std::vector<float> sound;
+    const long attack = attackFrames();
+    // Sent as the next block is due: with no delay, it starts that block.
+    auto latencyOf = [&](std::uint8_t note) {
+        const long sent = long(sound.size());
+        synth.send(message(0x90, note, 127));
+        renderFor(synth, clock, 0.1, sound, block);
+        for (long f = sent; f < long(sound.size()); ++f)
+            if (std::fabs(sound[std::size_t(f)]) > 0.01f)
+                return f - sent - attack;
+        return -1L;
+    };
+    renderFor(synth, clock, 1.0, sound, block); // silence, long enough to be quiet
+    const long intoSilence = latencyOf(60);
+    synth.send(message(0xB0, 120, 0)); // cut short, no tail; the synth still awake
+    renderFor(synth, clock, 0.1, sound, block);
+    const long whileAwake = latencyOf(60);
+    qInfo("from sending to sound: %ld frames into silence, %ld while awake", intoSilence, whileAwake);
+    QVERIFY(intoSilence >= 0 && whileAwake >= 0);
+    QVERIFY2(intoSilence <= BuiltinSynthDevice::kSynthStep,
+             qPrintable(QStringLiteral("%1 frames into silence").arg(intoSilence)));
+    QVERIFY2(whileAwake >= block - BuiltinSynthDevice::kSynthStep,
+             qPrintable(QStringLiteral("%1 frames while awake").arg(whileAwake)));
 }
 
 void TestBuiltinSynth::messagesKeepTheirOrderWhenTheScheduleIsFull()
@@ -565,8 +639,8 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
 {
     // The live path of an output of ours: a note dies away, the blocks turn
     // to silence without the synth's work, and after the rest time the
-    // stream may rest. A note ends the rest at once and sounds a fixed
-    // delay after it was sent, as before.
+    // stream may rest. A note ends the rest at once and sounds in the next
+    // block: nothing sounds that it must keep in time with.
     FakeClock clock;
     BuiltinSynthDevice synth(offlineAt(clock));
     std::string detail;
@@ -602,12 +676,15 @@ void TestBuiltinSynth::streamRestsAndWakesForTheNextNote()
     QVERIFY2(restAfter >= 10 && restAfter < 15, qPrintable(QStringLiteral("may rest after %1 s").arg(restAfter)));
     QVERIFY2(audio::peak(left) == 0.0f, "the last block before the rest is not silence");
 
-    // The stream rested: no callbacks for 20 s.
+    // The stream rested: no callbacks for 20 s. The note sent into that
+    // silence sounds in the next block, a block sooner than one that keeps
+    // the delay.
     clock.advance(std::chrono::seconds(20));
-    synth.send(message(0x90, 64, 127));
-    (void)blockAt(restful);
+    synth.send(message(0x90, 60, 127));
+    const bool atOnce = blockAt(restful) > 0.01f;
     QVERIFY2(!restful, "a note did not end the rest");
-    QCOMPARE(firstOnset(10) + 1, firstDelay);
+    const int afterRest = atOnce ? 0 : firstOnset(10) + 1;
+    QCOMPARE(afterRest + 1, firstDelay);
 }
 
 void TestBuiltinSynth::renderingAlongsideSends()

@@ -1,5 +1,6 @@
 // The output the command line chooses is the one that plays, though the
-// list changes between the choice and the open (a port come or gone).
+// list changes between the choice and the open (a port come or gone); the
+// built-in synthesizer's buffer as chosen.
 #include "commandline.h"
 
 #include <mmsystem/devicelist.h>
@@ -14,6 +15,8 @@ private slots:
     void cleanup();
     void chosenOutputStaysChosen_data();
     void chosenOutputStaysChosen();
+    void bufferAsChosen_data();
+    void bufferAsChosen();
 };
 
 void TestCommandLine::cleanup()
@@ -70,6 +73,38 @@ void TestCommandLine::chosenOutputStaysChosen()
     QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_NOERROR));
     for (const auto& [name, recorder] : recorders)
         QVERIFY2(recorder->entries.size() == (name == plays.toStdString() ? 1u : 0u), name.c_str());
+}
+
+void TestCommandLine::bufferAsChosen_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("none: the automatic choice") << QStringList{} << -1 << 0;
+    QTest::newRow("64") << QStringList{"--buffer", "64"} << -1 << 64;
+    QTest::newRow("=512") << QStringList{"--buffer=512"} << -1 << 512;
+    QTest::newRow("the last one given") << QStringList{"--buffer=128", "--buffer", "256"} << -1 << 256;
+    QTest::newRow("not offered") << QStringList{"--buffer", "96"} << 2 << 0;
+    QTest::newRow("no value") << QStringList{"--buffer"} << 2 << 0;
+}
+
+void TestCommandLine::bufferAsChosen()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(int, frames);
+    std::vector<QByteArray> kept{"tonmira"};
+    for (const QString& a : args)
+        kept.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : kept)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(kept.size());
+    PlayOptions options;
+    QCOMPARE(readCommandLine(argc, argv.data(), options), status);
+    if (status < 0)
+        QCOMPARE(options.bufferFrames, frames);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -18,6 +18,10 @@ private slots:
     void scheduleFollowsAStalledStream();
     void notesPlayedWhileAStreamWakesSoundLate_data();
     void notesPlayedWhileAStreamWakesSoundLate();
+    void tapsDuringAWakeDoNotSoundAtOnce_data();
+    void tapsDuringAWakeDoNotSoundAtOnce();
+    void theWakeEndsWhenTheStreamRuns_data();
+    void theWakeEndsWhenTheStreamRuns();
 };
 
 void TestEventSchedule::scheduleFollowsAStalledStream()
@@ -28,7 +32,7 @@ void TestEventSchedule::scheduleFollowsAStalledStream()
     // quick as before the stall, not 40 ms slower.
     using namespace std::chrono;
     constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
-    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kSynthStep / 2, BuiltinSynthDevice::kEventMargin, block);
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, block);
     const auto start = EventSchedule::Clock::time_point(seconds(100));
     auto blockTime = [&](long k, milliseconds stall) {
         return start + duration_cast<EventSchedule::Clock::duration>(duration<double>(k * block / kRate)) + stall;
@@ -88,7 +92,7 @@ void TestEventSchedule::notesPlayedWhileAStreamWakesSoundLate()
     QFETCH(int, played);
     using namespace std::chrono;
     constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
-    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kSynthStep / 2, BuiltinSynthDevice::kEventMargin, block);
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, block);
     auto t = EventSchedule::Clock::time_point(seconds(100));
     const auto blockTime = duration_cast<EventSchedule::Clock::duration>(duration<double>(block / kRate));
     for (int k = 0; k < 100; ++k, t += blockTime)
@@ -120,6 +124,135 @@ void TestEventSchedule::notesPlayedWhileAStreamWakesSoundLate()
             latencyMs = duration<double, std::milli>(t - next).count() + 1000.0 * frame / kRate;
     }
     QVERIFY2(latencyMs > 0 && latencyMs < 15, qPrintable(QStringLiteral("the next key after %1 ms").arg(latencyMs)));
+}
+
+void TestEventSchedule::tapsDuringAWakeDoNotSoundAtOnce_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<int>("wakeMs");
+    QTest::addColumn<int>("taps");      // keys tapped 200 ms apart from the wake on, each held 100 ms
+    QTest::addColumn<bool>("lastHeld"); // the last still held when the stream runs
+    QTest::addColumn<int>("noteOns");   // sounding when the stream runs
+    QTest::newRow("15 taps in a 2.9 s wake, the last held") << true << 2900 << 15 << true << 1;
+    QTest::newRow("the same, an output that says nothing of its timing") << false << 2900 << 15 << true << 1;
+    QTest::newRow("3 taps in a 0.7 s wake, all released") << true << 700 << 3 << false << 0;
+    QTest::newRow("the key that woke it, held") << true << 1500 << 1 << true << 1;
+}
+
+void TestEventSchedule::tapsDuringAWakeDoNotSoundAtOnce()
+{
+    // A device slow to wake: keys tapped and released meanwhile would all
+    // sound in the first block, one smear. Those already released are
+    // dropped, note-on and note-off; a key still held sounds, and its
+    // note-off comes when it is released.
+    QFETCH(bool, timed);
+    QFETCH(int, wakeMs);
+    QFETCH(int, taps);
+    QFETCH(bool, lastHeld);
+    QFETCH(int, noteOns);
+    using namespace std::chrono;
+    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, block);
+    schedule.restart(timed);
+    auto t = EventSchedule::Clock::time_point(seconds(100));
+    const auto blockTime = duration_cast<EventSchedule::Clock::duration>(duration<double>(block / kRate));
+    for (int k = 0; k < 100; ++k, t += blockTime)
+        schedule.beginBlock(t, block);
+    t += seconds(20); // resting
+    const auto pressed = t;
+    for (int i = 0; i < taps; ++i) {
+        const auto down = pressed + milliseconds(200 * i);
+        const std::uint8_t note = std::uint8_t(48 + i);
+        schedule.push(MidiMessage{{0x90, note, 100}, 3}, down);
+        if (i == 0)
+            schedule.woken(pressed);
+        if (i + 1 < taps || !lastHeld)
+            schedule.push(MidiMessage{{0x80, note, 64}, 3}, down + milliseconds(100));
+    }
+    t = pressed + milliseconds(wakeMs);
+    int ons = 0, offs = 0;
+    MidiMessage m;
+    long frame = 0;
+    schedule.beginBlock(t, block);
+    while (schedule.takeDue(block, m, frame))
+        ++((m.bytes[0] & 0xF0) == 0x90 ? ons : offs);
+    QCOMPARE(ons, noteOns);
+    QCOMPARE(offs, 0);
+    // The held key's release, played in time.
+    if (lastHeld) {
+        t += blockTime;
+        schedule.push(MidiMessage{{0x80, std::uint8_t(48 + taps - 1), 64}, 3}, t);
+        int released = 0;
+        for (int k = 0; k < 10; ++k, t += blockTime) {
+            schedule.beginBlock(t, block);
+            while (schedule.takeDue(block, m, frame))
+                released += (m.bytes[0] & 0xF0) == 0x80 && m.bytes[1] == 48 + taps - 1;
+        }
+        QCOMPARE(released, 1);
+    }
+}
+
+void TestEventSchedule::theWakeEndsWhenTheStreamRuns_data()
+{
+    QTest::addColumn<int>("burst");    // blocks the server asks for at once at the wake
+    QTest::addColumn<int>("runsAtMs"); // when the device runs, paced from then on
+    QTest::addColumn<int>("stopsAtMs"); // when the stream stops again (0: never)
+    QTest::addColumn<int>("sentAtMs"); // a note-on, held
+    QTest::addColumn<int>("backAtMs"); // when the stream calls back again
+    QTest::addColumn<bool>("played");
+    QTest::newRow("sent while the device wakes, after the server's buffers at once")
+        << 2 << 2000 << 0 << 1000 << 2000 << true;
+    QTest::newRow("sent during an outage right after the wake")
+        << 0 << 200 << 400 << 600 << 1600 << false;
+    QTest::newRow("sent during an outage after the buffers at once and the run")
+        << 2 << 300 << 500 << 700 << 2500 << false;
+}
+
+void TestEventSchedule::theWakeEndsWhenTheStreamRuns()
+{
+    // The notes played while a woken stream's device wakes are late, not
+    // lost. Once the device runs, a stream that stops is an outage as any,
+    // however soon after the wake: what was played meanwhile stays silent.
+    // The buffers a server may ask for at once, before the device runs, are
+    // not the device running.
+    QFETCH(int, burst);
+    QFETCH(int, runsAtMs);
+    QFETCH(int, stopsAtMs);
+    QFETCH(int, sentAtMs);
+    QFETCH(int, backAtMs);
+    QFETCH(bool, played);
+    using namespace std::chrono;
+    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, block);
+    auto t = EventSchedule::Clock::time_point(seconds(100));
+    const auto blockTime = duration_cast<EventSchedule::Clock::duration>(duration<double>(block / kRate));
+    for (int k = 0; k < 100; ++k, t += blockTime)
+        schedule.beginBlock(t, block);
+    const auto woken = t + seconds(20);
+    schedule.woken(woken);
+    MidiMessage m;
+    long frame = 0;
+    int sounded = 0;
+    bool sent = false;
+    auto blockAt = [&](EventSchedule::Clock::time_point at) {
+        if (!sent && at >= woken + milliseconds(sentAtMs)) {
+            schedule.push(MidiMessage{{0x90, 60, 100}, 3}, woken + milliseconds(sentAtMs));
+            sent = true;
+        }
+        schedule.beginBlock(at, block);
+        while (schedule.takeDue(block, m, frame))
+            ++sounded;
+    };
+    for (int k = 0; k < burst; ++k)
+        blockAt(woken + milliseconds(1));
+    const auto stops = stopsAtMs ? woken + milliseconds(stopsAtMs) : EventSchedule::Clock::time_point::max();
+    for (t = woken + milliseconds(runsAtMs); t < stops && t < woken + milliseconds(runsAtMs + 500); t += blockTime)
+        blockAt(t);
+    if (stopsAtMs)
+        for (t = woken + milliseconds(backAtMs); t < woken + milliseconds(backAtMs + 100); t += blockTime)
+            blockAt(t);
+    QVERIFY(sent);
+    QCOMPARE(sounded, played ? 1 : 0);
 }
 
 QTEST_APPLESS_MAIN(TestEventSchedule)

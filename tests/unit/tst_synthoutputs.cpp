@@ -1,6 +1,8 @@
 // The built-in synthesizer's outputs on their own: the PulseAudio output's
-// buffer, which grows when it runs dry and gives back in time, and a missing
-// PipeWire server seen at once.
+// buffer, which grows when it runs dry and gives back in time, the watch
+// that tells a stream that stalled from one whose device wakes, and a
+// missing PipeWire server seen at once.
+#include <synth/callbackwatch.h>
 #include <synth/periodcount.h>
 #include <synth/pipewireoutput.h>
 
@@ -8,11 +10,14 @@
 #include <QtTest>
 
 #include <chrono>
+#include <thread>
 
 class TestSynthOutputs : public QObject {
     Q_OBJECT
 private slots:
     void pulseBufferGrowsAndGivesBack();
+    void aStreamStalledAfterItsWakeIsSeen_data();
+    void aStreamStalledAfterItsWakeIsSeen();
     void noPipeWireServerIsSeenAtOnce();
 };
 
@@ -58,6 +63,39 @@ void TestSynthOutputs::pulseBufferGrowsAndGivesBack()
     QCOMPARE(count.stretch(), PeriodCount::kLongestStretch);
 }
 
+void TestSynthOutputs::aStreamStalledAfterItsWakeIsSeen_data()
+{
+    QTest::addColumn<int>("atOnce"); // calls right at the wake, before any pause
+    QTest::addColumn<int>("paced");  // calls after them, each 5 ms after the last
+    QTest::addColumn<bool>("stalled");
+    QTest::newRow("nothing since the wake: the device still wakes") << 0 << 0 << false;
+    QTest::newRow("two buffers at once, then nothing: the device still wakes") << 2 << 0 << false;
+    QTest::newRow("running, then nothing: stalled") << 0 << 4 << true;
+    QTest::newRow("two buffers at once, running, then nothing: stalled") << 2 << 4 << true;
+}
+
+void TestSynthOutputs::aStreamStalledAfterItsWakeIsSeen()
+{
+    // A server that hangs just after the stream woke and ran is a stall as
+    // any, seen 0.3 s after its last call, not only once the wake's grace
+    // of 3 s is over; a device that has not run yet is given that grace,
+    // even after the one buffer or two a server asks for at once.
+    QFETCH(int, atOnce);
+    QFETCH(int, paced);
+    QFETCH(bool, stalled);
+    using namespace std::chrono;
+    CallbackWatch watch;
+    watch.woken();
+    for (int i = 0; i < atOnce; ++i)
+        watch.called(seconds(1)); // far longer than the time between them
+    for (int i = 0; i < paced; ++i) {
+        std::this_thread::sleep_for(milliseconds(5));
+        watch.called(milliseconds(2));
+    }
+    std::this_thread::sleep_for(milliseconds(500));
+    QCOMPARE(watch.stalled(milliseconds(300)), stalled);
+}
+
 void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
 {
     // Where no PipeWire server runs, that is known without the client
@@ -68,7 +106,7 @@ void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qunsetenv("PIPEWIRE_REMOTE");
     qunsetenv("PIPEWIRE_RUNTIME_DIR");
-    PipeWireOutput output(48000, 256, [](float*, float*, int) { return false; }, [] { return false; });
+    PipeWireOutput output(48000, 128, 256, [](float*, float*, int) { return false; }, [] { return false; });
     std::string why;
     const bool started = output.start(why);
     qputenv("XDG_RUNTIME_DIR", saved);

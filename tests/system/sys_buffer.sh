@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The built-in synthesizer's buffer: without --buffer the automatic one,
+# with it the one chosen, as the audio server sees the program's stream
+# (PipeWire: the latency its node asks for; PulseAudio: the sound it keeps
+# queued for it); and a key sounds at its pitch with each.
+. "$(dirname "$0")/lib/lib.sh"
+
+# What the server holds for the program's stream: PipeWire's node.latency
+# ("128/48000"), or PulseAudio's buffer in ms (the median of five looks).
+stream_buffer() {
+    if [ "$TONMIRA_AUDIO" = pipewire ]; then
+        pw-dump 2>/dev/null | python3 -c '
+import json, sys
+print(" ".join(o["info"]["props"].get("node.latency", "none") for o in json.load(sys.stdin)
+      if o.get("type") == "PipeWire:Interface:Node" and o.get("info", {}).get("props", {}).get("node.name") == "tonmira"))'
+    else
+        for _ in 1 2 3 4 5; do
+            pactl list sink-inputs 2>/dev/null | awk '/Buffer Latency:/ { b = $3 } /application.name = "Tonmira"/ { print b / 1000 }'
+            sleep 0.2
+        done | sort -n | sed -n 3p
+    fi
+}
+
+# option; PipeWire's node.latency (the automatic one steps back to 256
+# frames where this machine misses cycles); PulseAudio's buffer, least and
+# most ms
+while IFS=';' read -r option latency least most; do
+    wrapper="$ARTIFACTS/tonmira-buffer"
+    printf '#!/bin/sh\nexec "%s" %s "$@"\n' "$TONMIRA_BIN" "$option" >"$wrapper"
+    chmod +x "$wrapper"
+    start_tonmira "buffer${option// /}" "$wrapper" || exit 1
+    check "${option:-no option}: the program plays to the server" wait_tonmira_stream
+    record_start "$ARTIFACTS/buffer${option// /}.raw"
+    xdotool keydown i; sleep 0.2
+    buffer=$(stream_buffer)
+    sleep 0.4; xdotool keyup i
+    record_stop
+    f=$(measure pitch 0.1 0.3)
+    echo "${option:-no option}: the stream's buffer $buffer; middle C at $f Hz"
+    if [ "$TONMIRA_AUDIO" = pipewire ]; then
+        check "${option:-no option}: the node asks for $latency" grep -qxE "$latency" <<<"$buffer"
+    else
+        check "${option:-no option}: the server keeps $least to $most ms for it" num_between "$buffer" "$least" "$most"
+    fi
+    check "${option:-no option}: a key sounds, middle C" num_between "$f" 256.4 266.9
+    stop_started
+done <<'TABLE'
+;(128|256)/48000;0;12
+--buffer 64;64/48000;0;6
+--buffer=512;512/48000;12;30
+TABLE
+finish
