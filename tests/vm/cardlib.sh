@@ -26,9 +26,14 @@ wait_until 10 test -S "$XDG_RUNTIME_DIR/bus" || echo "the session bus did not st
 status_file=/proc/asound/Loopback/pcm0p/sub0/status
 card_owner() { sed -n 's/^owner_pid *: *//p' "$status_file"; }
 card_closed() { grep -q '^closed' "$status_file"; }
-# held_by PID: whether process PID (one of its threads) opened the card;
-# played_by PID: and plays it.
-held_by() { local owner; owner=$(card_owner); [ -n "$owner" ] && [ -d "/proc/$1/task/$owner" ]; }
+# held_by PID: whether process PID holds the card: one of its threads
+# opened it, or its child did (ALSA's dmix keeps the card open in a process
+# of its own, forked by the first program that plays it); played_by PID:
+# and plays it.
+held_by() {
+    local owner; owner=$(card_owner)
+    [ -n "$owner" ] && { [ -d "/proc/$1/task/$owner" ] || [ "$(awk '{ print $4 }' "/proc/$owner/stat" 2>/dev/null)" = "$1" ]; }
+}
 played_by() { held_by "$1" && grep -q 'RUNNING' "$status_file"; }
 
 # A server's tools, each given five seconds (a server that hangs holds them).
@@ -72,7 +77,9 @@ start_jack() {
         for deb in "$TONMIRA_JACK_DEBS"/*.deb; do dpkg-deb -x "$deb" /; done
     fi
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd -d alsa -P hw:Loopback,0 -r 48000 -p 256 -n 2 >>"$ARTIFACTS/jackd.log" 2>&1 &
+    # -t: a client answers the server within 5 s, not 0.5 s: under
+    # emulation it takes longer than that, and the server drops it.
+    jackd -t 5000 -d alsa -P hw:Loopback,0 -r 48000 -p 256 -n 2 >>"$ARTIFACTS/jackd.log" 2>&1 &
     SERVER_PID=$!; started+=($!)
     HELPER_PID=
 }

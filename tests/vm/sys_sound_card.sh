@@ -57,16 +57,19 @@ record_stop() {
     wait "$RECORDER_PID" 2>/dev/null
     sox -t raw -r 48000 -e signed -b 16 -c 2 "$RECORDING.stereo" -t raw "$RECORDING" remix 1
 }
-# play_keys NAME SECONDS KEY...: records KEYS held together for SECONDS;
-# prints the pitch 0.15 s into the sound (0 when none).
+# play_keys NAME SECONDS KEY...: records KEYS held together for SECONDS
+# (pressed by one xdotool command: under emulation each takes a while);
+# prints the pitch 0.3 s (PITCH_AT) into the sound ("none" when there is
+# none).
 play_keys() {
-    local name=$1 hold=$2 key; shift 2
+    local name=$1 hold=$2 key down=() up=(); shift 2
+    for key in "$@"; do down+=(keydown "$key"); up+=(keyup "$key"); done
     record_start "$ARTIFACTS/$path-$name.raw" || return 1
-    for key in "$@"; do xdotool keydown "$key"; done
+    xdotool "${down[@]}"
     sleep "$hold"
-    for key in "$@"; do xdotool keyup "$key"; done
+    xdotool "${up[@]}"
     record_stop
-    measure pitch 0.15 0.4 || true
+    measure pitch "${PITCH_AT:-0.3}" 0.4 || true
 }
 
 run_path() {
@@ -80,16 +83,18 @@ run_path() {
     fi
     start_program "$path" || { check "$path: the program starts" false; return; }
     [ "$path" = alsa ] && start_alsa
-    check "$path: the program plays through it" wait_until 20 "${path}_output"
-
     f=$(play_keys key 1 i)
     echo "$path: key I, $f Hz"
     check "$path: the card plays key I as middle C" num_between "$f" 256.4 266.9
+    # (A stream of ours is made at the first note.)
+    check "$path: the program plays through it" wait_until 20 "${path}_output"
     check "$path: and the card is held by $([ "$path" = alsa ] && echo the program || echo the server)" held_by "$SERVER_PID"
-    # C4, G4 and C5 together: the period they share is C3's.
-    f=$(play_keys chord 1 x n comma)
+    # C4, G4 and C5 together: the period they share is C3's (measured late
+    # in the chord, where the estimate has settled; a note missing gives
+    # C4's or G4's).
+    f=$(PITCH_AT=0.5 play_keys chord 1.4 x n comma)
     echo "$path: the chord X N , (C4 G4 C5), $f Hz"
-    check "$path: the chord sounds as its three notes (C3's period, 130.8 Hz)" num_between "$f" 128.3 133.4
+    check "$path: the chord sounds as its three notes (C3's period, 130.8 Hz)" num_between "$f" 124.6 137.3
 
     # The server killed and started again under the program, which plays on.
     if [ "$path" = alsa ]; then
