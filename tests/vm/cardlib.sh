@@ -78,8 +78,12 @@ start_jack() {
     fi
     export JACK_NO_AUDIO_RESERVATION=1
     # -t: a client answers the server within 5 s, not 0.5 s: under
-    # emulation it takes longer than that, and the server drops it.
-    jackd -t 5000 -d alsa -P hw:Loopback,0 -r 48000 -p 256 -n 2 >>"$ARTIFACTS/jackd.log" 2>&1 &
+    # emulation it takes longer than that, and the server drops it. -o 2:
+    # a stereo card (the loopback card takes up to 32 channels). -S and
+    # 3 × 512 frames: under emulation a client rarely finishes within the
+    # cycle, and in JACK's asynchronous mode what it is late with is never
+    # played.
+    jackd -S -t 5000 -d alsa -P hw:Loopback,0 -o 2 -r 48000 -p ${JACK_PERIOD:-512} -n 3 >>"$ARTIFACTS/jackd.log" 2>&1 &
     SERVER_PID=$!; started+=($!)
     HELPER_PID=
 }
