@@ -26,14 +26,11 @@ wait_until 10 test -S "$XDG_RUNTIME_DIR/bus" || echo "the session bus did not st
 status_file=/proc/asound/Loopback/pcm0p/sub0/status
 card_owner() { sed -n 's/^owner_pid *: *//p' "$status_file"; }
 card_closed() { grep -q '^closed' "$status_file"; }
-# held_by PID: whether process PID holds the card: one of its threads
-# opened it, or its child did (ALSA's dmix keeps the card open in a process
-# of its own, forked by the first program that plays it); played_by PID:
-# and plays it.
-held_by() {
-    local owner; owner=$(card_owner)
-    [ -n "$owner" ] && { [ -d "/proc/$1/task/$owner" ] || [ "$(awk '{ print $4 }' "/proc/$owner/stat" 2>/dev/null)" = "$1" ]; }
-}
+# held_by PID: whether process PID holds the card: has its playback device
+# open (the thread that opened it, the owner the card names, may be gone);
+# played_by PID: and plays it.
+card_node=/dev/snd/pcmC$(readlink /proc/asound/Loopback | tr -dc 0-9)D0p
+held_by() { find "/proc/$1/fd" -lname "$card_node" 2>/dev/null | grep -q .; }
 played_by() { held_by "$1" && grep -q 'RUNNING' "$status_file"; }
 
 # A server's tools, each given five seconds (a server that hangs holds them).
