@@ -21,7 +21,7 @@ for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
         ref=(--raw pacat --raw --format=s16le --rate=48000 --channels=2 --latency=1024) ;;
     alsa) label="no server, ALSA's default device (aplay, 2 × 128 frames)"
         ref=(--raw aplay -q -D default -t raw -f S16_LE -r 48000 -c 2 --period-size=128 --buffer-size=256 -) ;;
-    jack) label="JACK, 2 × 256 frames (no reference)"; ref=() ;;
+    jack) label="JACK, 3 × 512 frames, synchronous (no reference)"; ref=() ;;
     esac
     "$BENCH_CARD" "$label" "$presses" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log"
     [ "$path" = alsa ] || stop_server
