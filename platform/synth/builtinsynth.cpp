@@ -56,6 +56,11 @@ bool BuiltinSynthDevice::makeSettings()
     fluid_settings_setint(m_fluid->settings, "audio.pulseaudio.adjust-latency", 0);
     fluid_settings_setstr(m_fluid->settings, "audio.pulseaudio.media-role", "music");
     fluid_settings_setint(m_fluid->settings, "audio.realtime-prio", 0);
+    // FluidSynth's JACK client leaves its ports unconnected unless told:
+    // they go to the first playback ports, as every other output plays to
+    // the default device. JACK's tools show the client as the program.
+    fluid_settings_setint(m_fluid->settings, "audio.jack.autoconnect", 1);
+    fluid_settings_setstr(m_fluid->settings, "audio.jack.id", "Tonmira");
     if (!m_options.effects) {
         fluid_settings_setint(m_fluid->settings, "synth.reverb.active", 0);
         fluid_settings_setint(m_fluid->settings, "synth.chorus.active", 0);
@@ -96,7 +101,7 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     if (!m_offline) {
         std::string tried;
         m_driversToTry = m_options.audioDrivers.size();
-        if (!startAudio(tried)) {
+        if (!startAudio(tried, false)) {
             detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
             close();
             return MIDIERR_NOAUDIO;

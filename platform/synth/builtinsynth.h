@@ -162,7 +162,9 @@ private:
     std::unique_ptr<SynthOutput> makeOutput(const std::string& driver);
     /// FluidSynth's settings for live playing.
     bool makeSettings();
-    bool startAudio(std::string& tried);
+    /// Starts the first output that plays; `afterLoss`: one that replaces
+    /// an output that was lost.
+    bool startAudio(std::string& tried, bool afterLoss);
     void stopAudio();
     bool audioLost() const;
     /// The housekeeping thread: replaces a lost output, and lets go of the

@@ -79,7 +79,7 @@ void BuiltinSynthDevice::houseLook()
         silenceSinceLoss();
         std::string tried;
         m_keyWithoutOutput = false;
-        m_noOutput = !startAudio(tried);
+        m_noOutput = !startAudio(tried, true);
         m_lastTry = Clock::now();
     }
 }

@@ -32,13 +32,17 @@ struct OutputKind {
     /// loop of FluidSynth's own; JACK calls back from a thread that must not
     /// block; ours rest their streams instead.
     bool gateMaySleep;
+    /// Whether it plays the sound card itself rather than through a server:
+    /// never what replaces a server that was lost, which needs the card free
+    /// to come back (a JACK server restarting).
+    bool holdsCard;
 };
 constexpr OutputKind kOutputKinds[] = {
-    {"pipewire", OutputKind::PipeWire, true, false},
-    {"pulseaudio", OutputKind::Pulse, false, false},
-    {"alsa", OutputKind::FluidDriver, true, true},
+    {"pipewire", OutputKind::PipeWire, true, false, false},
+    {"pulseaudio", OutputKind::Pulse, false, false, false},
+    {"alsa", OutputKind::FluidDriver, true, true, true},
 };
-constexpr OutputKind kOtherDriver = {nullptr, OutputKind::FluidDriver, true, false};
+constexpr OutputKind kOtherDriver = {nullptr, OutputKind::FluidDriver, true, false, false};
 
 // Why an output did not start, short enough for a list of them in a box:
 // its first sentence, as part of one.
@@ -96,14 +100,18 @@ std::unique_ptr<SynthOutput> BuiltinSynthDevice::makeOutput(const std::string& d
     return FluidDriverOutput::make(driver, m_fluid->settings, &BuiltinSynthDevice::audioCallback, this, m_gate);
 }
 
-bool BuiltinSynthDevice::startAudio(std::string& tried)
+bool BuiltinSynthDevice::startAudio(std::string& tried, bool afterLoss)
 {
     // After a loss, only what played before and what is preferred to it:
     // a PulseAudio server that does not answer yet must not leave the synth
-    // on ALSA's slower way to that same server for good.
+    // on ALSA's slower way to that same server for good. Nor does the card
+    // itself replace a server: a JACK server that is restarting would find
+    // it taken.
     const std::size_t drivers = std::min(m_driversToTry, m_options.audioDrivers.size());
     for (std::size_t index = 0; index < drivers; ++index) {
         const std::string& driver = m_options.audioDrivers[index];
+        if (afterLoss && index + 1 < drivers && outputKind(driver).holdsCard)
+            continue;
         m_driversToTry = index + 1;
         std::unique_ptr<SynthOutput> output = makeOutput(driver);
         if (!output)

@@ -1,5 +1,6 @@
 #!/bin/busybox sh
-# The guest's first process (busybox): loads the sound and 9p modules, lays a
+# The guest's first process (busybox): loads the sound and 9p modules (each
+# with the parameters run_vm.sh left beside it), lays a
 # writable overlay on tmpfs over the host's root (shared read-only), mounts
 # the writable share for results, runs the command the host wrote there
 # inside the overlay and powers off. Its exit status goes to the share.
@@ -11,7 +12,7 @@ mount -t devtmpfs dev /dev
 for name in $(cat /modules.list); do
     case "$name" in
     snd-virmidi) insmod "/modules/$name.ko" midi_devs=2 ;;
-    *) insmod "/modules/$name.ko" ;;
+    *) insmod "/modules/$name.ko" $(cat "/modules/$name.options" 2>/dev/null) ;;
     esac
 done
 arg() { sed -n "s/.*\btonmira\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }

@@ -58,9 +58,11 @@ add_module() {
     for dep in $(/sbin/modinfo -F depends "$file" | tr ',' ' '); do add_module "$dep"; done
     order+=("$name:$file")
 }
-# TONMIRA_VM_MODULES: more modules a test needs in the guest, by name (and
-# TONMIRA_VM_QEMU_ARGS below: more devices for it).
-for m in virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi ${TONMIRA_VM_MODULES:-}; do add_module "$m"; done
+# TONMIRA_VM_MODULES: more modules a test needs in the guest, by name, each
+# with its parameters after a colon if it takes any
+# ("snd-aloop:pcm_substreams=1,id=Loopback"); TONMIRA_VM_QEMU_ARGS below:
+# more devices for it.
+for m in virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi ${TONMIRA_VM_MODULES:-}; do add_module "${m%%:*}"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-vm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -81,6 +83,9 @@ for entry in "${order[@]}"; do
     *.ko.zst) zstd -qdc "$file" >"$target" ;;
     esac
     echo "${entry%%:*}" >>"$initrd/modules.list"
+done
+for m in ${TONMIRA_VM_MODULES:-}; do
+    [ "$m" = "${m#*:}" ] || echo "${m#*:}" | tr ',' ' ' >"$initrd/modules/$(echo "${m%%:*}" | tr _ -).options"
 done
 (cd "$initrd" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz"
 

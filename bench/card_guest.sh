@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Key to sound through the loopback sound card, path by path (inside the VM,
+# in a session with no audio server; bench/card.sh boots it): bench_card's
+# row for each, the built-in synthesizer beside a reference client at the
+# same buffer size, played the same way in the same run.
+. "$(dirname "$0")/../tests/system/lib/lib.sh"
+. "$(dirname "$0")/../tests/vm/cardlib.sh"
+: "${BENCH_CARD:?}"
+presses=${CARD_PRESSES:-30}
+echo
+echo "| path (reference) | presses | Tonmira: median | p10 | p90 | max | reference: median | p10 | p90 | max |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
+    if [ "$path" != alsa ]; then
+        "start_$path" && wait_until 60 "${path}_there" || { echo "| $path | the server did not come up |"; stop_server; continue; }
+    fi
+    case $path in
+    pipewire) label="PipeWire's ALSA sink (pw-cat, 256 frames)"
+        ref=(--wav pw-cat --playback --latency=256 --rate=48000 --channels=2 --format=s16 -) ;;
+    pulseaudio) label="PulseAudio's ALSA sink (pacat, 256 frames)"
+        ref=(--raw pacat --raw --format=s16le --rate=48000 --channels=2 --latency=1024) ;;
+    alsa) label="no server, ALSA's default device (aplay, 2 × 128 frames)"
+        ref=(--raw aplay -q -D default -t raw -f S16_LE -r 48000 -c 2 --period-size=128 --buffer-size=256 -) ;;
+    jack) label="JACK, 3 × 512 frames, synchronous (no reference)"; ref=() ;;
+    esac
+    "$BENCH_CARD" "$label" "$presses" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log"
+    [ "$path" = alsa ] || stop_server
+    end_path
+done
