@@ -48,9 +48,14 @@ if [ ! -e "$kdir/.unpacked" ]; then
         { apt-get update -qq >/dev/null 2>&1; apt-get download $parts >/dev/null; }; })
     for part in $parts; do dpkg-deb -x "$TONMIRA_VM_CACHE/${part}"_*.deb "$kdir"; done
     rm -f "$TONMIRA_VM_CACHE"/*.deb
-    [ -e "$kdir/boot/vmlinuz-$version" ] || { echo "vm: no boot/vmlinuz-$version in $parts"; exit 1; }
     touch "$kdir/.unpacked"
 fi
+# The kernel itself: under boot up to Debian 13, beside its modules after.
+vmlinuz=
+for f in "$kdir/boot/vmlinuz-$version" "$kdir/usr/lib/modules/$version/vmlinuz"; do
+    [ -e "$f" ] && { vmlinuz=$f; break; }
+done
+[ -n "$vmlinuz" ] || { echo "vm: $pkg and what it depends on hold no kernel (boot/vmlinuz-$version or usr/lib/modules/$version/vmlinuz)"; exit 1; }
 # Debian 12's kernel keeps its modules under lib/modules, plain; Debian 13's
 # under usr/lib/modules, compressed.
 moddir=
@@ -124,7 +129,7 @@ boot() {
     # that the guest runs at all.
     timeout "${TONMIRA_VM_TIMEOUT:-900}" "$qemu" -accel "$accel" -m 2048 -smp 2 \
         -display none -monitor none -serial stdio -no-reboot \
-        -kernel "$kdir/boot/vmlinuz-$version" -initrd "$work/initrd.gz" \
+        -kernel "$vmlinuz" -initrd "$work/initrd.gz" \
         -append "console=ttyS0 earlyprintk=ttyS0 panic=-1 loglevel=4 tonmira.out=$out" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
         -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \
