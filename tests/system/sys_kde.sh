@@ -104,7 +104,12 @@ window_shown() { window_now && [ -n "$WIN" ]; }
 
 journal="$work/journal"
 : >"$journal"; chown "$uid" "$journal"
+# A KDE desktop decorates the window itself (Breeze). This KWin has no
+# decoration of its own to draw: since KWin 6.7 it then offers none, and Qt
+# would draw its title bar inside the window's surface. Qt draws none here,
+# as under a KDE desktop.
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" TONMIRA_JOURNAL="$journal" \
+    QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
     ${SANITIZER_ENV[@]+"${SANITIZER_ENV[@]}"} "$work/bin/endings_host" >"$ARTIFACTS/kde-tonmira.log" 2>&1 &
 prog=$!
 pids+=($prog)
