@@ -8,7 +8,8 @@
 # and the built-in synth's unit tests built with ThreadSanitizer, an audio
 # thread rendering while messages are sent. Then the build and the unit,
 # window, system, desktop and VM tests once more on Debian 13, in a root of
-# its own (scripts/test-trixie.sh). At the end it checks that no service is
+# its own (scripts/test-release.sh trixie; root only: without root it says
+# SKIPPED and why). At the end it checks that no service is
 # enabled for logins or the system that was not before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +35,9 @@ cmake --build build-tsan -j"$jobs" --target tst_builtinsynth tst_eventschedule t
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
     ctest --output-on-failure --timeout 600 -R '^(tst_builtinsynth|tst_eventschedule|tst_idlegate|tst_synthoutputs|tst_realtime)$')
 
-bash scripts/test-trixie.sh
+status=0
+bash scripts/test-release.sh trixie || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 
 added=$(comm -13 <(echo "$units_before") <(enabled_units))
 if [ -n "$added" ]; then

@@ -68,11 +68,13 @@ kwin_run() {
     id=$("${as_user[@]}" gdbus call --session --dest org.kde.KWin --object-path /Scripting \
         --method org.kde.kwin.Scripting.loadScript "$work/home/$1.js" "$1" | tr -dc 0-9)
     [ -n "$id" ] || return 1
-    "${as_user[@]}" gdbus call --session --dest org.kde.KWin --object-path "/$id" --method org.kde.kwin.Script.run >/dev/null
+    # The loaded script's object: /Scripting/ScriptN since KWin 6, /N before.
+    "${as_user[@]}" gdbus call --session --dest org.kde.KWin --object-path "/Scripting/Script$id" \
+        --method org.kde.kwin.Script.run >/dev/null 2>&1 ||
+        "${as_user[@]}" gdbus call --session --dest org.kde.KWin --object-path "/$id" --method org.kde.kwin.Script.run >/dev/null
     "${as_user[@]}" gdbus call --session --dest org.kde.KWin --object-path /Scripting \
         --method org.kde.kwin.Scripting.unloadScript "$1" >/dev/null
 }
-script() { cat >"$work/home/$1.js"; chmod 644 "$work/home/$1.js"; }
 shortcut() {
     "${as_user[@]}" gdbus call --session --dest org.kde.kglobalaccel --object-path /component/kwin \
         --method org.kde.kglobalaccel.Component.invokeShortcut "$1" >/dev/null
@@ -80,8 +82,15 @@ shortcut() {
 # Sets WIN to what KWin knows of the window: its client area ("X Y W H"),
 # whether it offers a maximise, has the focus and is shown maximised.
 asked=0
+# Every script begins with windows(): KWin's windows, workspace.windowList()
+# since KWin 6, clientList() before.
+script() {
+    { echo 'function windows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }'
+      cat; } >"$work/home/$1.js"
+    chmod 644 "$work/home/$1.js"
+}
 script window <<'JS'
-for (const c of workspace.clientList()) {
+for (const c of windows()) {
     if (c.caption != "Velquor Tonmira")
         continue;
     // The surface: the client area, under the frame KWin draws round it.
@@ -102,7 +111,12 @@ window_shown() { window_now && [ -n "$WIN" ]; }
 
 journal="$work/journal"
 : >"$journal"; chown "$uid" "$journal"
+# A KDE desktop decorates the window itself (Breeze). This KWin has no
+# decoration of its own to draw: since KWin 6.7 it then offers none, and Qt
+# would draw its title bar inside the window's surface. Qt draws none here,
+# as under a KDE desktop.
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" TONMIRA_JOURNAL="$journal" \
+    QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
     ${SANITIZER_ENV[@]+"${SANITIZER_ENV[@]}"} "$work/bin/endings_host" >"$ARTIFACTS/kde-tonmira.log" 2>&1 &
 prog=$!
 pids+=($prog)
@@ -116,7 +130,7 @@ check 'it has the focus' test "$active" = true
 check 'KWin offers no maximise' test "$maximisable" = false
 
 script maximise <<'JS'
-for (const c of workspace.clientList())
+for (const c of windows())
     if (c.caption == "Velquor Tonmira")
         c.setMaximize(true, true);
 JS

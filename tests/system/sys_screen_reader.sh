@@ -14,9 +14,15 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
 wait_until 5 test -S "$bus" || { echo "the session bus did not start"; exit 1; }
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$ARTIFACTS/at-spi-bus.log" 2>&1 &
 started+=($!)
+# A screen reader says it is there through the bus's status: ScreenReaderEnabled
+# where the bus has it; at-spi2-core 2.61 and later have IsEnabled alone.
 reader_on() {
+    local status property=IsEnabled
+    status=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null) || return 1
+    grep -q 'name="ScreenReaderEnabled"' <<<"$status" && property=ScreenReaderEnabled
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-        string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null 2>&1
+        string:org.a11y.Status string:$property variant:boolean:true >/dev/null 2>&1
 }
 wait_until 10 reader_on || { echo "the accessibility bus did not start"; cat "$ARTIFACTS/at-spi-bus.log"; exit 1; }
 

@@ -11,6 +11,9 @@ openbox)
     openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
     started+=($!) ;;
 mutter)
+    # GNOME 50's mutter runs on Wayland alone (sys_gnome tests it there).
+    mutter --help 2>&1 | grep -qE -- '^ +--x11( |$)' ||
+        { echo "SKIPPED: $(mutter --version 2>/dev/null | head -n 1) has no X11 mode"; exit 77; }
     # Mutter wants a session bus of its own and settings it cannot keep.
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
         >"$ARTIFACTS/mutter-x11-bus.log" 2>&1 &

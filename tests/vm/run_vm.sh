@@ -27,20 +27,42 @@ if [ -z "$pkg" ]; then apt-get update -qq >/dev/null 2>&1 || true; pkg=$(kernel_
 [ -n "$pkg" ] || { echo "vm: no kernel package is known to apt (apt-cache depends linux-image-amd64)"; exit 1; }
 version=${pkg#linux-image-}
 kdir="$TONMIRA_VM_CACHE/$pkg"
-if [ ! -e "$kdir/boot/vmlinuz-$version" ]; then
+# Up to Debian 13 the image package holds the kernel and its modules; later
+# releases split them into packages of their own (linux-binary-VERSION,
+# linux-modules-VERSION) that the image depends on: those are unpacked too.
+kernel_parts() {
+    local p parts=("$pkg") i=0
+    while [ $i -lt ${#parts[@]} ]; do
+        for p in $(apt-cache depends "${parts[$i]}" 2>/dev/null |
+                   sed -n "s/^ *Depends: \(linux-[a-z]*-${version//./\\.}\)\$/\1/p"); do
+            [[ " ${parts[*]} " == *" $p "* ]] || parts+=("$p")
+        done
+        i=$((i + 1))
+    done
+    echo "${parts[@]}"
+}
+if [ ! -e "$kdir/.unpacked" ]; then
     rm -rf "$kdir" "$TONMIRA_VM_CACHE"/*.deb
-    (cd "$TONMIRA_VM_CACHE" && { apt-get download "$pkg" >/dev/null 2>&1 ||
-        { apt-get update -qq >/dev/null 2>&1; apt-get download "$pkg" >/dev/null; }; })
-    dpkg-deb -x "$TONMIRA_VM_CACHE/${pkg}"_*.deb "$kdir"
+    parts=$(kernel_parts)
+    (cd "$TONMIRA_VM_CACHE" && { apt-get download $parts >/dev/null 2>&1 ||
+        { apt-get update -qq >/dev/null 2>&1; apt-get download $parts >/dev/null; }; })
+    for part in $parts; do dpkg-deb -x "$TONMIRA_VM_CACHE/${part}"_*.deb "$kdir"; done
     rm -f "$TONMIRA_VM_CACHE"/*.deb
+    touch "$kdir/.unpacked"
 fi
+# The kernel itself: under boot up to Debian 13, beside its modules after.
+vmlinuz=
+for f in "$kdir/boot/vmlinuz-$version" "$kdir/usr/lib/modules/$version/vmlinuz"; do
+    [ -e "$f" ] && { vmlinuz=$f; break; }
+done
+[ -n "$vmlinuz" ] || { echo "vm: $pkg and what it depends on hold no kernel (boot/vmlinuz-$version or usr/lib/modules/$version/vmlinuz)"; exit 1; }
 # Debian 12's kernel keeps its modules under lib/modules, plain; Debian 13's
 # under usr/lib/modules, compressed.
 moddir=
 for d in "$kdir/lib/modules/$version" "$kdir/usr/lib/modules/$version"; do
     [ -d "$d/kernel" ] && { moddir=$d; break; }
 done
-[ -n "$moddir" ] || { echo "vm: $pkg holds no modules under lib/modules or usr/lib/modules"; exit 1; }
+[ -n "$moddir" ] || { echo "vm: $pkg and what it depends on hold no modules under lib/modules or usr/lib/modules"; exit 1; }
 
 # The modules and everything they need, each after what it depends on.
 declare -A seen=()
@@ -112,7 +134,7 @@ boot() {
     # that the guest runs at all.
     timeout "${TONMIRA_VM_TIMEOUT:-900}" "$qemu" -accel "$accel" -m 2048 -smp 2 \
         -display none -monitor none -serial stdio -no-reboot \
-        -kernel "$kdir/boot/vmlinuz-$version" -initrd "$work/initrd.gz" \
+        -kernel "$vmlinuz" -initrd "$work/initrd.gz" \
         -append "console=ttyS0 earlyprintk=ttyS0 panic=-1 loglevel=4 tonmira.out=$out" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
         -virtfs local,path="$out",mount_tag=results,security_model=none,multidevs=remap \

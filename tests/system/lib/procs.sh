@@ -40,7 +40,16 @@ wait_visible() {
     local pattern=$1 id
     wait_until 10 eval 'id=$(visible_now "$pattern"); [ -n "$id" ]' && echo "$id"
 }
-visible_now() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# Mutter 44 and later draw the frames on X11 in a client of their own, whose
+# frame windows carry the title too: those are not the program's window.
+visible_now() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"mutter-x11-frames"' && continue
+        echo "$id"
+        return 0
+    done
+}
 
 # The unprivileged user tests run programs as (sway refuses root; RTKit
 # serves ordinary users): a user and group id that this machine has no name

@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
-# The program on Debian 13 "trixie" as well: in a Debian 13 root of its own
-# (made once with debootstrap and kept pristine; each run works on a
+# The program on another Debian release: in a root of that release of its
+# own (made once with debootstrap and kept pristine; each run works on a
 # throwaway overlay of it), the set-up for running is installed first and
 # must bring no audio server and enable no service, then the test lab's;
 # then the program is built (with no compiler warning) and its unit, window,
-# system and desktop tests run against Debian 13's own X and Wayland
-# servers, PulseAudio and PipeWire, and the test in a virtual machine with
-# Debian 13's own kernel. The sanitizer builds run on the machine's own
-# release only. Needs root (mounts, chroot) and debootstrap.
-#   scripts/test-trixie.sh
-# TONMIRA_TRIXIE_CACHE  where the root, the downloaded packages and the
-#                       VM's kernel are kept (default /var/cache/tonmira-trixie)
-# TONMIRA_TRIXIE_MIRROR the Debian archive (default http://deb.debian.org/debian)
+# system and desktop tests run against that release's own X and Wayland
+# servers, PulseAudio, PipeWire and desktops, and the test in a virtual
+# machine with that release's own kernel. The sanitizer builds run on the
+# machine's own release only. Needs root (mounts, chroot) and debootstrap:
+# without root it says SKIPPED and ends with status 77.
+#   scripts/test-release.sh RELEASE      (trixie, testing, ...: a suite or
+#                                         code name of the archive)
+# TONMIRA_RELEASE_CACHE  where each release's root, downloaded packages and
+#                        VM's kernel are kept, in a folder named after the
+#                        release (default /var/cache/tonmira-release)
+# TONMIRA_RELEASE_MIRROR the Debian archive (default http://deb.debian.org/debian)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+release=${1:-}
+[ "$release" = --inside ] && release=${2:-}
+case "$release" in
+'' | *[!a-z0-9-]*)
+    echo "usage: scripts/test-release.sh RELEASE (a Debian suite or code name: trixie, testing, ...)" >&2
+    exit 2 ;;
+esac
 checkout=/build/tonmira   # where the checkout is inside the root
 
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f s", b - a }'; }
-fail() { echo "test-trixie: FAILED on Debian 13: $*" >&2; exit 1; }
+say() { echo "test-release: $*"; }
+fail() { echo "test-release: FAILED on Debian $release: $*" >&2; exit 1; }
 timings=()
 # stage NAME COMMAND...: runs it, notes its time, fails by name. It runs as
 # a job of its own, so that set -e holds inside it and a signal to this
@@ -26,13 +37,13 @@ timings=()
 stage() {
     local name=$1 start pid status=0; shift
     start=$(date +%s.%N)
-    echo "test-trixie: --- $name"
+    say "--- $name"
     "$@" &
     pid=$!
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || fail "$name (status $status)"
     timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
-    echo "test-trixie: $name took $(elapsed "$start")"
+    say "$name took $(elapsed "$start")"
 }
 
 # --- inside the root -------------------------------------------------------
@@ -46,10 +57,10 @@ if [ "${1:-}" = --inside ]; then
         before=$(installed_count)
         units=$(enabled_units)
         bash scripts/setup.sh "$1" || return 1
-        echo "test-trixie: 'setup.sh $1' installed $(( $(installed_count) - before )) packages ($(installed_count) in all)"
+        say "'setup.sh $1' installed $(( $(installed_count) - before )) packages ($(installed_count) in all)"
         local added
         added=$(comm -13 <(echo "$units") <(enabled_units))
-        [ -z "$added" ] || { echo "test-trixie: 'setup.sh $1' left services enabled:"; echo "$added"; return 1; }
+        [ -z "$added" ] || { say "'setup.sh $1' left services enabled:"; echo "$added"; return 1; }
     }
     # The set-up for running plays on the desktop's own audio server: it
     # installs none. Debian 13's libfluidsynth-dev brings FluidSynth's own
@@ -66,8 +77,8 @@ if [ "${1:-}" = --inside ]; then
             dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' && found+=("$p")
         done
         for p in "${files[@]}"; do [ -e "$p" ] && found+=("$p"); done
-        [ ${#found[@]} -eq 0 ] || { echo "test-trixie: 'setup.sh run' installed an audio server or daemon: ${found[*]}"; return 1; }
-        echo "test-trixie: 'setup.sh run' installed no audio server$note, enabled no service"
+        [ ${#found[@]} -eq 0 ] || { say "'setup.sh run' installed an audio server or daemon: ${found[*]}"; return 1; }
+        say "'setup.sh run' installed no audio server$note, enabled no service"
     }
     # Every warning counts on the new compiler and Qt.
     build() {
@@ -76,8 +87,8 @@ if [ "${1:-}" = --inside ]; then
         cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
             || { cat build-configure.log; return 1; }
         cmake --build build -j"$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; return 1; }
-        if grep -n 'warning:' build.log; then echo "test-trixie: the build warns (above)"; return 1; fi
-        echo "test-trixie: built with $(c++ --version | head -n 1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev), no warning"
+        if grep -n 'warning:' build.log; then say "the build warns (above)"; return 1; fi
+        say "built with $(c++ --version | head -n 1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev), no warning"
     }
     # A failing group of tests does not hold up the next: all are run, and
     # the run fails at the end.
@@ -95,31 +106,34 @@ if [ "${1:-}" = --inside ]; then
     group() {
         local name=$1 start; shift
         start=$(date +%s.%N)
-        echo "test-trixie: --- $name"
+        say "--- $name"
         tests "$name" "$@"
         timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
     }
     group "unit and window tests" -L 'unit|window' -LE 'package|vm'
-    # The GNOME and KDE sessions are tried on the machine's release only so
-    # far: their tests have not been tried on Debian 13's mutter and KWin.
-    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm' \
-        -E '^(sys_gnome|sys_kde|sys_window_manager_gnome)$'
+    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm'
     # The VM runner's own test runs once, on the machine's release.
     group "test in a virtual machine" -R '^vm_sequencer$'
-    printf 'test-trixie: inside: %s\n' "${timings[@]}"
+    printf 'test-release: inside: %s\n' "${timings[@]}"
     [ ${#failed[@]} -eq 0 ] || fail "$(IFS=,; echo "${failed[*]}" | sed 's/,/, /g') (above)"
     exit 0
 fi
 
 # --- on the machine ----------------------------------------------------------
-if grep -qx 'VERSION_CODENAME=trixie' /etc/os-release 2>/dev/null; then
-    echo "test-trixie: this machine runs Debian 13 itself: the tests before ran on it"
+host_codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
+same_release() {
+    say "this machine runs Debian $release itself: the tests before ran on it"
     exit 0
+}
+[ "$release" != "$host_codename" ] || same_release
+if [ "$(id -u)" -ne 0 ]; then
+    say "SKIPPED on Debian $release: it needs root (it mounts a root of that release and works in it with chroot);" \
+        "to run it: sudo bash scripts/test-release.sh $release"
+    exit 77
 fi
-[ "$(id -u)" -eq 0 ] || fail "needs root (mounts and chroot)"
 command -v debootstrap >/dev/null || fail "debootstrap is missing: run scripts/setup.sh test"
-cache=${TONMIRA_TRIXIE_CACHE:-/var/cache/tonmira-trixie}
-mirror=${TONMIRA_TRIXIE_MIRROR:-http://deb.debian.org/debian}
+cache=${TONMIRA_RELEASE_CACHE:-/var/cache/tonmira-release}/$release
+mirror=${TONMIRA_RELEASE_MIRROR:-http://deb.debian.org/debian}
 total=$(date +%s.%N)
 mkdir -p "$cache/runs" "$cache/debootstrap-debs" "$cache/apt-archives/partial" "$cache/vm-cache"
 
@@ -135,7 +149,7 @@ for old in "$cache"/runs/*; do
     [ -d "$old" ] || continue
     pid=$(cat "$old/pid" 2>/dev/null || true)
     [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
-    echo "test-trixie: clearing an earlier run left behind ($old)"
+    say "clearing an earlier run left behind ($old)"
     unmount_under "$old"
     rm -rf --one-file-system "$old"
 done
@@ -144,17 +158,27 @@ done
 base=$cache/base
 make_base() {
     rm -rf --one-file-system "$base.new"
-    debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" trixie "$base.new" "$mirror" \
+    debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" "$release" "$base.new" "$mirror" \
         >"$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; return 1; }
     touch "$base.new/.tonmira-complete"
     mv "$base.new" "$base"
 }
 if [ -e "$base/.tonmira-complete" ]; then
-    echo "test-trixie: Debian 13 root from the cache ($base)"
+    say "Debian $release root from the cache ($base)"
 else
     rm -rf --one-file-system "$base"
     stage "debootstrap (first time)" make_base
 fi
+# The release as the archive names it (testing is a code name's suite).
+release_file=$(ls "$base"/var/lib/apt/lists/*_dists_"$release"_{InRelease,Release} 2>/dev/null | head -n 1 || true)
+codename=$(sed -n 's/^Codename: *//p' "$release_file" 2>/dev/null | head -n 1)
+codename=${codename:-$(sed -n 's/^VERSION_CODENAME=//p' "$base/etc/os-release")}
+[ -z "$codename" ] || [ "$codename" != "$host_codename" ] || same_release
+say "Debian $release: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' "$base/etc/os-release")${codename:+, $codename}"
+# A release that still moves (testing, unstable) has its Release file valid
+# for a week only, and a mirror or a snapshot of the archive may hold one
+# past that date: apt in this root alone takes it all the same.
+valid_until=$(sed -n 's/^Valid-Until: *//p' "$release_file" 2>/dev/null | head -n 1)
 
 run=$(mktemp -d "$cache/runs/run.XXXXXX")
 echo $$ >"$run/pid"
@@ -171,7 +195,7 @@ cleanup() {
     sleep 0.5
     unmount_under "$root"
     if grep -q " $root" /proc/mounts; then
-        echo "test-trixie: could not unmount everything under $root" >&2
+        say "could not unmount everything under $root" >&2
         status=1
     else
         rm -rf --one-file-system "$run"
@@ -187,7 +211,9 @@ mount_root() {
     mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/ovl" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
-    mount --bind /dev "$root/dev"
+    # /dev as the machine has it, but what is mounted under the root's copy
+    # (its own /dev/shm) stays there, whatever the machine's propagation.
+    mount --bind /dev "$root/dev" && mount --make-rslave "$root/dev"
     mount --bind /dev/pts "$root/dev/pts"
     mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
     mount --bind "$run/tmp" "$root/tmp"
@@ -200,6 +226,13 @@ mount_root() {
     # dpkg need not sync each file, nor man-db index the manual pages.
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90tonmira-keep"
     echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io"
+    if [ -n "$valid_until" ]; then
+        echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/90tonmira-valid-until"
+        local past=ahead
+        [ "$(date -d "$valid_until" +%s 2>/dev/null || echo 0)" -gt "$(date +%s)" ] || past="past"
+        say "Debian $release's Release file is valid until $valid_until ($past):" \
+            "apt in this root alone takes it past that date (Acquire::Check-Valid-Until=false)"
+    fi
     echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-selections
     # The checkout as CI has it: its files, not its builds.
     mkdir -p "$root$checkout"
@@ -211,13 +244,20 @@ mount_root() {
         cp -a "$src/." "$root$checkout/"
     fi
 }
+# The machine's own /dev and /sys, as mounted: the root's mounts must not
+# show there (on a machine with shared propagation, a bind of them would
+# share its peers' mounts both ways).
+machine_mounts() { awk '$5 ~ "^/(dev|sys)(/|$)" { print $5 }' /proc/self/mountinfo | sort; }
+mounts_before=$(machine_mounts)
 stage "root: overlay, mounts, checkout" mount_root
+leaked=$(comm -13 <(echo "$mounts_before") <(machine_mounts))
+[ -z "$leaked" ] || fail "the root's mounts showed on the machine's own: $(echo $leaked)"
 
 inside() {
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" TONMIRA_VM_CACHE=/var/cache/tonmira-vm \
-        bash "$checkout/scripts/test-trixie.sh" --inside
+        bash "$checkout/scripts/test-release.sh" --inside "$release"
 }
-stage "Debian 13: set-up, build, tests" inside
-printf 'test-trixie: %s\n' "${timings[@]}"
-echo "test-trixie: Debian 13 passed in $(elapsed "$total")"
+stage "Debian $release: set-up, build, tests" inside
+printf 'test-release: %s\n' "${timings[@]}"
+say "Debian $release passed in $(elapsed "$total")"
