@@ -21,7 +21,13 @@ root=$PWD
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure --timeout 300)
+(cd build && ctest --output-on-failure --timeout 300 -LE "package|vm")
+# The package and VM tests wait mostly on the archive and on their guests:
+# where there are cores enough, three run side by side (those that install
+# in roots of their own still run alone).
+side_by_side=1
+[ "$jobs" -lt 6 ] || side_by_side=3
+(cd build && ctest --output-on-failure --timeout 300 -L "package|vm" -j"$side_by_side")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_SANITIZE=ON
 cmake --build build-asan -j"$jobs"

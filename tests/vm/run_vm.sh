@@ -41,6 +41,10 @@ kernel_parts() {
     done
     echo "${parts[@]}"
 }
+# VM tests may run side by side: one of them unpacks the kernel, the others
+# wait for it.
+exec 8>"$TONMIRA_VM_CACHE/.lock"
+flock 8
 if [ ! -e "$kdir/.unpacked" ]; then
     rm -rf "$kdir" "$TONMIRA_VM_CACHE"/*.deb
     parts=$(kernel_parts)
@@ -50,6 +54,7 @@ if [ ! -e "$kdir/.unpacked" ]; then
     rm -f "$TONMIRA_VM_CACHE"/*.deb
     touch "$kdir/.unpacked"
 fi
+exec 8>&-
 # The kernel itself: under boot up to Debian 13, beside its modules after.
 vmlinuz=
 for f in "$kdir/boot/vmlinuz-$version" "$kdir/usr/lib/modules/$version/vmlinuz"; do
