@@ -14,7 +14,7 @@
 # counted with the output playing, a note just played).
 # Runs in a test session on the kernel sequencer (the VM):
 #   tests/vm/run_vm.sh tests/system/lib/session.sh bash bench/soak.sh
-# (scripts: bench/soak_vm.sh). Exit status 0 when the correctness goals hold
+# or with bench/soak_vm.sh [SECONDS]. Exit status 0 when the correctness goals hold
 # (no note left sounding, descriptors and threads back to their start); the
 # figures are for reading.
 . "$(dirname "$0")/../tests/system/lib/lib.sh"
@@ -25,9 +25,10 @@ synth_every=${SOAK_SYNTH_EVERY:-180}
 outputs=${SOAK_OUTPUTS:-external built-in}
 read -ra outputs <<<"$outputs"
 phase_seconds=$((seconds / ${#outputs[@]}))
-RANDOM=${SOAK_SEED:-$$}
+seed=${SOAK_SEED:-$$}
+RANDOM=$seed
 echo "soak: $seconds s (${outputs[*]}, $phase_seconds s each), audio server every $audio_every s," \
-    "synth every $synth_every s, seed $RANDOM"
+    "synth every $synth_every s, seed $seed (SOAK_SEED)"
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null # the synth is to be the first output
 ulimit -c 0
 
@@ -178,8 +179,9 @@ for phase in "${outputs[@]}"; do
     stop_program
     echo "$phase: $((SECONDS - phase_start)) s; audio server killed $audio_kills times, synth restarted" \
         "$synth_restarts times, stalled: $stalled; error boxes: $boxes; note-ons the synths got: $notes"
-    echo "$phase: resident memory $((rss_min1 ? rss_min1 / 1024 : 0)) MB after the first minute," \
-        "$((rss_end / 1024)) MB at the end (growth $(( (rss_end - ${rss_min1:-$rss_end}) )) kB), peak $((rss_max / 1024)) MB"
+    mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+    echo "$phase: resident memory $(mb "${rss_min1:-0}") MB after the first minute, $(mb "$rss_end") MB at the end" \
+        "(growth $((rss_end - ${rss_min1:-$rss_end})) kB), peak $(mb "$rss_max") MB"
     echo "$phase: descriptors $start_fds at the start, $end_fds at the end; threads $start_threads, $end_threads"
     echo "$phase: notes left sounding: ${left[*]:-none}; the program's end: status $STATUS"
     check "$phase: no note left sounding" test "${#left[@]}" = 0
