@@ -180,8 +180,12 @@ for phase in "${outputs[@]}"; do
     echo "$phase: $((SECONDS - phase_start)) s; audio server killed $audio_kills times, synth restarted" \
         "$synth_restarts times, stalled: $stalled; error boxes: $boxes; note-ons the synths got: $notes"
     mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-    echo "$phase: resident memory $(mb "${rss_min1:-0}") MB after the first minute, $(mb "$rss_end") MB at the end" \
-        "(growth $((rss_end - ${rss_min1:-$rss_end})) kB), peak $(mb "$rss_max") MB"
+    if [ -n "$rss_min1" ]; then
+        echo "$phase: resident memory $(mb "$rss_min1") MB after the first minute, $(mb "$rss_end") MB at the end" \
+            "(growth $((rss_end - rss_min1)) kB), peak $(mb "$rss_max") MB"
+    else
+        echo "$phase: resident memory $(mb "$rss_end") MB at the end, peak $(mb "$rss_max") MB (no growth: under a minute)"
+    fi
     echo "$phase: descriptors $start_fds at the start, $end_fds at the end; threads $start_threads, $end_threads"
     echo "$phase: notes left sounding: ${left[*]:-none}; the program's end: status $STATUS"
     check "$phase: no note left sounding" test "${#left[@]}" = 0
