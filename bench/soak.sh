@@ -96,7 +96,9 @@ act() {
 # played and released).
 counts() {
     xdotool key q; sleep 0.5
-    [ "$phase" = built-in ] && wait_tonmira_stream
+    # The stream's connection settles after its first sounds: a second note,
+    # then a second's wait.
+    [ "$phase" = built-in ] && { wait_tonmira_stream; xdotool key w; sleep 1; }
     sleep 0.5
     eval "${1}_fds=$(fds) ${1}_threads=$(threads)"
 }
