@@ -71,7 +71,7 @@ answer_boxes() {
     boxes=$((boxes + 1))
     echo "soak: an error box at $((SECONDS - phase_start)) s"
     xdotool windowfocus "$box" key Return 2>/dev/null
-    sleep 0.3
+    wait_until 3 "[ -z \"\$(visible_now '^Error\$')\" ]"
     xdotool windowfocus "$WID" 2>/dev/null
 }
 
@@ -132,7 +132,7 @@ for phase in "${outputs[@]}"; do
         [ "$rss" -gt "$rss_max" ] && rss_max=$rss
         if [ "$t" -ge "$next_audio" ]; then
             next_audio=$((next_audio + audio_every)) audio_kills=$((audio_kills + 1))
-            kill -KILL "$(audio_server_pid)"; sleep 0.3
+            server=$(audio_server_pid); kill -KILL "$server"; wait_until 5 pid_gone "$server"
             xdotool key $(random_keys 3)   # played with no server
             restart_audio_server || { echo "soak: the audio server did not start again"; exit 1; }
         fi

@@ -16,5 +16,6 @@ wait_until() {
         sleep "${WAIT_STEP:-0.05}"
     done
 }
-# pid_gone PID: whether the process has ended.
-pid_gone() { ! kill -0 "$1" 2>/dev/null; }
+# pid_gone PID: whether the process has ended (a child of ours not yet
+# waited for has ended too).
+pid_gone() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }

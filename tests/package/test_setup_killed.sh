@@ -83,7 +83,8 @@ killed=no
 pgrep -g "$pid" -f 'apt-get install' >/dev/null && kill -KILL "$pid" && killed=yes
 { wait "$pid"; } 2>/dev/null
 check "set-up was killed while apt installed (status $?)" test "$killed" = yes
-while pgrep -g "$pid" >/dev/null; do sleep 0.2; done
+group_gone() { ! pgrep -g "$pid" >/dev/null; }
+WAIT_STEP=0.2 wait_until 600 group_gone || echo "apt, killed set-up's child, still runs after 600 s"
 check "apt, killed set-up's child, installed xdg-utils" installed xdg-utils
 if [ "$own" = own ]; then
     check "the machine's own policy-rc.d is as it was" test "$(policy_sum)" = "$own_sum"

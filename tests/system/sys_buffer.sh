@@ -31,7 +31,8 @@ while IFS=';' read -r option latency least most; do
     start_tonmira "buffer${option// /}" "$wrapper" || exit 1
     check "${option:-no option}: the program plays to the server" wait_tonmira_stream
     record_start "$ARTIFACTS/buffer${option// /}.raw"
-    xdotool keydown i; sleep 0.2
+    xdotool keydown i
+    wait_until 2 sound_recorded
     buffer=$(stream_buffer)
     sleep 0.4; xdotool keyup i
     record_stop
