@@ -17,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-. "$root/tests/common/checks.sh"
+. "$root/tests/support/checks.sh"
 
 if [ "$inside" = 0 ]; then
     bash "$root/scripts/package.sh" >"$ARTIFACTS/package.log" 2>&1

@@ -20,7 +20,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${ARTIFACTS:?}" "${DEB_CACHE:?}"
 mkdir -p "$ARTIFACTS" "$DEB_CACHE"
-. "$src/tests/common/checks.sh"
+. "$src/tests/support/checks.sh"
 
 # name | what makes the machine's JACK | the JACK that must stay | the JACK
 # development package set-up is to choose ("stop": set-up must refuse)

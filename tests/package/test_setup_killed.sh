@@ -15,7 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-. "$src/tests/common/checks.sh"
+. "$src/tests/support/checks.sh"
 
 # name | the machine's own policy-rc.d (none: it has none) | what the second
 # run of set-up has to install (nothing: the killed run's apt finished it)

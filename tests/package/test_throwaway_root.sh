@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 case "$src/" in /tmp/*) echo "SKIPPED: the checkout is under /tmp, which this test makes anew"; exit 77 ;; esac
-. "$src/tests/common/checks.sh"
+. "$src/tests/support/checks.sh"
 
 if [ "${1:-}" != --fresh-tmp ]; then
     exec unshare --mount --propagation private bash "$here/test_throwaway_root.sh" --fresh-tmp

@@ -34,13 +34,13 @@ mkdir -m 700 "$work/run/pulse"
 # copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/clients/mutter_remote.py"
 # The PipeWire scripts and the waits they source, placed as in the tree.
-mkdir -p "$work/tests/system/lib" "$work/tests/common"
+mkdir -p "$work/tests/system/lib" "$work/tests/support"
 cp "$here/lib/pipewire.sh" "$here/lib/pipewire_daemon.sh" "$work/tests/system/lib/"
-cp "$here/../common/wait.sh" "$work/tests/common/"
+cp "$here/../support/wait.sh" "$work/tests/support/"
 sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
-. "$here/../common/checks.sh"
+. "$here/../support/checks.sh"
 cleanup() {
     [ -z "${remote_in:-}" ] || exec {remote_in}>&-
     stop_pids "${pids[@]}"

@@ -10,7 +10,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/procs.sh"
-. "$here/../common/checks.sh"
+. "$here/../support/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 work=$(mktemp -d /tmp/tonmira-helpers-end.XXXXXX)

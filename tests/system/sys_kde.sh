@@ -35,7 +35,7 @@ cp "$(command -v kwin_wayland)" "$work/bin/"
 sanitizer_env "$work"
 chown -R "$uid:$gid" "$work"
 pids=()
-. "$here/../common/checks.sh"
+. "$here/../support/checks.sh"
 cleanup() {
     stop_pids "${pids[@]}"
     rm -rf "$work"

@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/procs.sh"
 . "$here/lib/xdisplay.sh"
 . "$here/lib/layout.sh"
-. "$here/../common/checks.sh"
+. "$here/../support/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
 test_user

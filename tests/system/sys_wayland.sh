@@ -33,7 +33,7 @@ printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/confi
 copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/lib/pulse.sh"
 chown -R "$uid:$gid" "$work"
 pids=()
-. "$(dirname "$0")/../common/checks.sh"
+. "$(dirname "$0")/../support/checks.sh"
 cleanup() {
     exec {keys_in}>&- {ptr_in}>&- {kbd_in}>&- 2>/dev/null
     stop_pids "${pids[@]}"

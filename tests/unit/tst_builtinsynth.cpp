@@ -1,7 +1,7 @@
 // The built-in synthesizer's device, rendered offline: pitch, release,
 // instruments, loudness, timing, the SoundFont's read, and what happens when
 // its parts are missing.
-#include "../common/audioanalysis.h"
+#include "../support/audioanalysis.h"
 #include "offlinesynth.h"
 
 #include <midi/midiresult.h>

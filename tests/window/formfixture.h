@@ -15,6 +15,15 @@
 #include <memory>
 #include <vector>
 
+// Qt's offscreen platform where none is asked for (QT_QPA_PLATFORM), so that
+// a window test runs as it is, on no display: set before QTEST_MAIN makes
+// the application.
+static const bool offscreenUnlessAsked = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
 struct ShownBox {
     QString title;
     QString text;

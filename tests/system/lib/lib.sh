@@ -14,7 +14,7 @@ stop_started() {
 }
 trap stop_started EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/../../common/checks.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/checks.sh"
 finish() {
     stop_started
     checks_done

@@ -1,7 +1,7 @@
 # Shared by the test session, the system tests and the benchmarks: stopping
 # processes by pid and bounded waits for the X server's windows and the audio
 # server. Sourced, not run.
-. "$(dirname "${BASH_SOURCE[0]}")/../../common/wait.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/wait.sh"
 
 # Stops each PID: SIGTERM, up to 5 s to go, then SIGKILL.
 stop_pids() {

@@ -6,7 +6,7 @@
 //   soundcheck FILE attacks             (note starts in the level envelope)
 //   soundcheck FILE quiet SECONDS       (exits 0 when the last SECONDS are silent)
 // Prints one number; exits 2 on bad use, 3 when the file holds no sound.
-#include "../../common/audioanalysis.h"
+#include "../../support/audioanalysis.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 # contract (platform/midi) includes none of the other platform layers, and
 # the MIDI-out layer and the synth include only the contract, never each
 # other. A layer's own headers are included by their bare names.
-#   cmake -DSOURCE=... -P check_layers.cmake
+#   cmake -DSOURCE=... -P layer_includes.cmake
 set(forbidden_midi mmsystem synth vcl hlink)
 set(forbidden_mmsystem synth vcl hlink)
 set(forbidden_synth mmsystem vcl hlink)

@@ -5,7 +5,7 @@
 # emulation standing in for it), and a guest that never prints at all.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../common/checks.sh"
+. "$here/../support/checks.sh"
 : "${ARTIFACTS:?}"
 work=$(mktemp -d /tmp/tonmira-vm-runner.XXXXXX)
 trap 'rm -rf "$work"' EXIT

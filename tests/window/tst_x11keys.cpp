@@ -1,7 +1,7 @@
 // Real key presses from the X server (XTest, through xdotool) with X's own
 // auto-repeat, reaching the real keyboard window on the xcb platform, on the
 // server's own keymaps. What the window sends goes to the recording device.
-#include "../window/formfixture.h"
+#include "formfixture.h"
 
 #include <vcl/application.h>
 

@@ -9,7 +9,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../system/lib/procs.sh"
 . "$here/../system/lib/layout.sh"
-. "$here/../common/checks.sh"
+. "$here/../support/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 skip() { echo "SKIPPED: $*"; exit 77; }

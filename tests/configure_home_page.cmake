@@ -1,6 +1,6 @@
 # Configures the project with addresses the logo must not open and checks
 # that each is refused with a clear message, and that a web address is taken.
-#   cmake -DSOURCE=... -DWORK=... -P check_home_page.cmake
+#   cmake -DSOURCE=... -DWORK=... -P configure_home_page.cmake
 set(refused
     "file:///etc/passwd"
     "javascript:alert(1)"
