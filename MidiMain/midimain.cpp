@@ -14,8 +14,9 @@
 #include <string>
 #include <utility>
 
+// The maker's address comes from the build (TONMIRA_HOME_PAGE, CMakeLists.txt).
 #ifndef TONMIRA_HOME_PAGE
-#define TONMIRA_HOME_PAGE "https://velquor.example/"
+#error "TONMIRA_HOME_PAGE is not defined: the build gives it"
 #endif
 
 HMIDIOUT MidiOutHandle = nullptr;
