@@ -13,6 +13,7 @@
 # is disabled again, and no daemon is started while it installs. It never
 # removes a package: where apt would, it stops and names them.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 run_packages=(
   build-essential cmake pkg-config
@@ -64,8 +65,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
-# The services enabled for logins and for the system, as their links.
-enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
 before=$(mktemp); after=$(mktemp)
 enabled_units >"$before"
 policy=

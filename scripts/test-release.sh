@@ -8,7 +8,8 @@
 # servers, PulseAudio, PipeWire and desktops, and the test in a virtual
 # machine with that release's own kernel. The sanitizer builds run on the
 # machine's own release only. Needs root (mounts, chroot) and debootstrap:
-# without root it says SKIPPED and ends with status 77.
+# without root it says SKIPPED and ends with status 77. What runs inside the
+# root is scripts/test-release-inside.sh.
 #   scripts/test-release.sh RELEASE      (trixie, testing, ...: a suite or
 #                                         code name of the archive)
 # TONMIRA_RELEASE_CACHE  where each release's root, downloaded packages and
@@ -17,9 +18,9 @@
 # TONMIRA_RELEASE_MIRROR the Debian archive (default http://deb.debian.org/debian)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 src=$PWD
 release=${1:-}
-[ "$release" = --inside ] && release=${2:-}
 case "$release" in
 '' | *[!a-z0-9-]*)
     echo "usage: scripts/test-release.sh RELEASE (a Debian suite or code name: trixie, testing, ...)" >&2
@@ -27,99 +28,9 @@ case "$release" in
 esac
 checkout=/build/tonmira   # where the checkout is inside the root
 
-elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f s", b - a }'; }
 say() { echo "test-release: $*"; }
 fail() { echo "test-release: FAILED on Debian $release: $*" >&2; exit 1; }
-timings=()
-# stage NAME COMMAND...: runs it, notes its time, fails by name. It runs as
-# a job of its own, so that set -e holds inside it and a signal to this
-# script is taken at once.
-stage() {
-    local name=$1 start pid status=0; shift
-    start=$(date +%s.%N)
-    say "--- $name"
-    "$@" &
-    pid=$!
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "$name (status $status)"
-    timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
-    say "$name took $(elapsed "$start")"
-}
 
-# --- inside the root -------------------------------------------------------
-if [ "${1:-}" = --inside ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
-    installed_count() { dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
-    # setup_profile PROFILE: installs it; no service may be left enabled.
-    setup_profile() {
-        local before units
-        before=$(installed_count)
-        units=$(enabled_units)
-        bash scripts/setup.sh "$1" || return 1
-        say "'setup.sh $1' installed $(( $(installed_count) - before )) packages ($(installed_count) in all)"
-        local added
-        added=$(comm -13 <(echo "$units") <(enabled_units))
-        [ -z "$added" ] || { say "'setup.sh $1' left services enabled:"; echo "$added"; return 1; }
-    }
-    # The set-up for running plays on the desktop's own audio server: it
-    # installs none. Debian 13's libfluidsynth-dev brings FluidSynth's own
-    # program (and its service for every login, which setup.sh disables
-    # again): that alone is let through, where the package demands it.
-    no_audio_server() {
-        local p found=() packages=(pulseaudio pipewire pipewire-bin wireplumber fluidsynth)
-        local files=(/usr/bin/pulseaudio /usr/bin/pipewire /usr/bin/wireplumber /usr/bin/fluidsynth) note=
-        if grep -qx '  Depends: fluidsynth' <<<"$(apt-cache depends libfluidsynth-dev 2>/dev/null)"; then
-            packages=("${packages[@]:0:4}") files=("${files[@]:0:3}")
-            note=" (FluidSynth's program only, as libfluidsynth-dev demands)"
-        fi
-        for p in "${packages[@]}"; do
-            dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' && found+=("$p")
-        done
-        for p in "${files[@]}"; do [ -e "$p" ] && found+=("$p"); done
-        [ ${#found[@]} -eq 0 ] || { say "'setup.sh run' installed an audio server or daemon: ${found[*]}"; return 1; }
-        say "'setup.sh run' installed no audio server$note, enabled no service"
-    }
-    # Every warning counts on the new compiler and Qt.
-    build() {
-        # Optimised as the first build on the machine, without its debugging
-        # information, which only slows the build here.
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-configure.log 2>&1 \
-            || { cat build-configure.log; return 1; }
-        cmake --build build -j"$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; return 1; }
-        if grep -n 'warning:' build.log; then say "the build warns (above)"; return 1; fi
-        say "built with $(c++ --version | head -n 1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev), no warning"
-    }
-    # A failing group of tests does not hold up the next: all are run, and
-    # the run fails at the end.
-    failed=()
-    tests() {
-        local name=$1; shift
-        (cd build && ctest --output-on-failure --timeout 300 "$@") || failed+=("$name")
-    }
-
-    cd "$checkout"
-    stage "setup.sh run" setup_profile run
-    stage "no audio server for running" no_audio_server
-    stage "setup.sh test" setup_profile test
-    stage "build" build
-    group() {
-        local name=$1 start; shift
-        start=$(date +%s.%N)
-        say "--- $name"
-        tests "$name" "$@"
-        timings+=("$(printf '%-34s %s' "$name" "$(elapsed "$start")")")
-    }
-    group "unit and window tests" -L 'unit|window' -LE 'package|vm'
-    group "system and desktop tests" -L 'system|desktop' -LE 'package|vm'
-    # The VM runner's own test runs once, on the machine's release.
-    group "test in a virtual machine" -R '^vm_sequencer$'
-    printf 'test-release: inside: %s\n' "${timings[@]}"
-    [ ${#failed[@]} -eq 0 ] || fail "$(IFS=,; echo "${failed[*]}" | sed 's/,/, /g') (above)"
-    exit 0
-fi
-
-# --- on the machine ----------------------------------------------------------
 host_codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
 same_release() {
     say "this machine runs Debian $release itself: the tests before ran on it"
@@ -256,7 +167,7 @@ leaked=$(comm -13 <(echo "$mounts_before") <(machine_mounts))
 inside() {
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" TONMIRA_VM_CACHE=/var/cache/tonmira-vm \
-        bash "$checkout/scripts/test-release.sh" --inside "$release"
+        bash "$checkout/scripts/test-release-inside.sh" "$release"
 }
 stage "Debian $release: set-up, build, tests" inside
 printf 'test-release: %s\n' "${timings[@]}"

@@ -13,7 +13,7 @@
 # enabled for logins or the system that was not before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
+. scripts/lib.sh
 units_before=$(enabled_units)
 bash scripts/setup.sh test
 jobs=$(nproc)
@@ -36,10 +36,11 @@ cmake --build build-asan -j"$jobs"
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --timeout 600 -LE "package|vm")
 
+synth_tests=(tst_builtinsynth tst_eventschedule tst_idlegate tst_synthoutputs tst_realtime)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_SANITIZE_THREAD=ON
-cmake --build build-tsan -j"$jobs" --target tst_builtinsynth tst_eventschedule tst_idlegate tst_synthoutputs tst_realtime
+cmake --build build-tsan -j"$jobs" --target "${synth_tests[@]}"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
-    ctest --output-on-failure --timeout 600 -R '^(tst_builtinsynth|tst_eventschedule|tst_idlegate|tst_synthoutputs|tst_realtime)$')
+    ctest --output-on-failure --timeout 600 -R "^($(IFS='|'; echo "${synth_tests[*]}"))\$")
 
 status=0
 bash scripts/test-release.sh trixie || status=$?
