@@ -343,8 +343,13 @@ std::vector<std::int16_t> heldSound(CardListener& card, const std::function<doub
     if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     stop();
     if (heard < 0) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return card.between(heard, kHeldSeconds - 0.1);
+    // The capture side reads a period at a time, behind the card.
+    std::vector<std::int16_t> s;
+    for (int t = 0; t < 40 && s.empty(); ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s = card.between(heard, kHeldSeconds - 0.1);
+    }
+    return s;
 }
 
 std::string figures(const std::vector<double>& ms, int presses)
