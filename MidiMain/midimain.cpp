@@ -3,8 +3,8 @@
 #include "keytable.h"
 
 #include <hlink/hlink.h>
+#include <keyboard/keycodes.h>
 #include <vcl/application.h>
-#include <vcl/keycodes.h>
 #include <vcl/messagedialog.h>
 
 #include <QTimer>

@@ -1,13 +1,19 @@
 # The layers' dependency rule, read from their include lines: the MIDI
 # contract (platform/midi) includes none of the other platform layers, and
 # the MIDI-out layer and the synth include only the contract, never each
-# other. A layer's own headers are included by their bare names.
+# other. The window's controls (platform/vcl) stand on the keyboard and the
+# process's life, which include neither the controls nor each other, and
+# nothing of the MIDI layers. A layer's own headers are included by their
+# bare names.
 #   cmake -DSOURCE=... -P check_layers.cmake
-set(forbidden_midi mmsystem synth vcl hlink)
-set(forbidden_mmsystem synth vcl hlink)
-set(forbidden_synth mmsystem vcl hlink)
+set(forbidden_midi mmsystem synth vcl keyboard lifecycle hlink)
+set(forbidden_mmsystem synth vcl keyboard lifecycle hlink)
+set(forbidden_synth mmsystem vcl keyboard lifecycle hlink)
+set(forbidden_vcl midi mmsystem synth hlink)
+set(forbidden_keyboard vcl lifecycle midi mmsystem synth hlink)
+set(forbidden_lifecycle vcl keyboard midi mmsystem synth hlink)
 set(faults "")
-foreach(layer midi mmsystem synth)
+foreach(layer midi mmsystem synth vcl keyboard lifecycle)
     file(GLOB files ${SOURCE}/platform/${layer}/*.h ${SOURCE}/platform/${layer}/*.cpp)
     list(LENGTH files count)
     if(count EQUAL 0)
