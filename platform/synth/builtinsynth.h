@@ -134,7 +134,7 @@ private:
 
     /// FluidSynth's settings for live playing.
     bool makeSettings();
-    /// The period, and the longest block the schedule times.
+    /// The period: chosen, or the automatic one's first.
     int periodFrames() const { return m_options.bufferFrames > 0 ? m_options.bufferFrames : kPeriodSize; }
     bool restful() const { return m_gate.restful() && !m_pins.voicesLeft(); }
     void play(const MidiMessage& message);
@@ -169,6 +169,7 @@ private:
     Options m_options;
     const bool m_offline = m_options.audioDrivers.empty();
     Limiter m_limiter;
+    /// Times blocks up to the period chosen, or the longest automatic one.
     EventSchedule m_schedule{kSampleRate, kEventMargin,
                              m_options.bufferFrames > 0 ? m_options.bufferFrames : kPipeWireLongestQuantum};
     long long m_synthFrames = 0; // frames FluidSynth has rendered (audio thread)
