@@ -24,7 +24,8 @@ struct OutputSetup {
     int sampleRate = 0;
     /// The period: PipeWire's quantum, PulseAudio's period.
     int periodFrames = 0;
-    /// PulseAudio's periods, and PipeWire's longest quantum, at first.
+    /// The periods a PulseAudio stream starts with, and the longest quantum
+    /// a PipeWire stream steps back to where the period was not chosen.
     int periods = 0;
     int longestQuantum = 0;
     /// Whether the period was chosen: it is kept then, whatever the machine.
