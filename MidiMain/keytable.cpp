@@ -1,6 +1,6 @@
 #include "keytable.h"
 
-#include <vcl/keycodes.h>
+#include <keyboard/keycodes.h>
 
 const std::array<KeyBinding, 25> kKeyTable = {{
     {'Q', 1}, {'W', 3}, {'E', 5}, {'R', 6}, {'T', 8}, {'Y', 10}, {'U', 12}, {'I', 13},

@@ -3,11 +3,9 @@
 #include "keytable.h"
 
 #include <hlink/hlink.h>
+#include <keyboard/keycodes.h>
 #include <vcl/application.h>
-#include <vcl/keycodes.h>
 #include <vcl/messagedialog.h>
-
-#include <QTimer>
 
 #include <cstring>
 #include <iterator>
@@ -190,7 +188,7 @@ TPanel* TForm1::createKey(int semitone, int left)
         if (!key->onMouseDown)
             return;
         key->onMouseDown(key, mbLeft, 0, 0, 0);
-        QTimer::singleShot(kPressLength, key, [key] {
+        runLater(key, kPressLength, [key] {
             if (key->onMouseUp)
                 key->onMouseUp(key, mbLeft, 0, 0, 0);
         });

@@ -6,10 +6,13 @@
 // card's own sample clock. Beside it, in the same run, a reference: a command
 // that plays what it reads on its standard input (pacat, pw-cat, aplay) fed
 // with silence and a click at each press.
-//   bench_card LABEL PRESSES [--raw|--wav REFERENCE-COMMAND]
+//   bench_card LABEL PRESSES [--held NOTES SINE-COMMAND] [--raw|--wav REFERENCE-COMMAND]
 // Prints one Markdown row: LABEL, the synth's median, p10, p90 and max, and
-// the reference's. Run it inside the VM, on a path tests/vm/cardlib.sh set
-// up (bench/card.sh does).
+// the reference's. With --held, a second row: NOTES organ notes held 2 s
+// each by the synth at 128 frames, and as many 2 s sines played by
+// SINE-COMMAND (a shell command, %s the sine's WAV file), each counted for
+// gaps of silence on the capture side. Run it inside the VM, on a path tests/vm/cardlib.sh set up
+// (bench/card.sh does).
 #include "stats.h"
 
 #include <synth/builtinsynth.h>
@@ -98,6 +101,16 @@ public:
         for (std::size_t k = m_samples.size() - n; k < m_samples.size(); ++k)
             if (std::abs(m_samples[k]) > kAudible) return false;
         return true;
+    }
+    /// `length` seconds of what was captured from `from` on (seconds on
+    /// the steady clock); empty where that was not all captured.
+    std::vector<std::int16_t> between(double from, double length)
+    {
+        std::lock_guard lock(m_mutex);
+        const long first = long((from - m_zero) * kRate) - m_base;
+        const long n = long(length * kRate);
+        if (m_zero > 1e17 || first < 0 || first + n > long(m_samples.size())) return {};
+        return {m_samples.begin() + first, m_samples.begin() + first + n};
     }
     int overruns() const { return m_overruns; }
 
@@ -278,6 +291,67 @@ std::vector<double> keyToSound(CardListener& card, int presses, const std::funct
     return ms;
 }
 
+// Stretches of digital silence inside a held sound, from 20 ms after its
+// onset to 50 ms before its end (as bench_synth counts them at a null sink):
+// runs of samples at or next to zero longer than a waveform's crossing.
+struct Gaps {
+    int sounds = 0, withGaps = 0, heard = 0;
+    long gaps = 0, longest = 0;
+    void add(const std::vector<std::int16_t>& s)
+    {
+        ++sounds;
+        if (s.empty()) return;
+        ++heard;
+        long run = 0, count = 0;
+        for (std::size_t k = kRate / 50; k + kRate / 20 < s.size(); ++k) {
+            if (std::abs(s[k]) <= 2) {
+                ++run;
+            } else {
+                if (run >= 16) { ++count; longest = std::max(longest, run); }
+                run = 0;
+            }
+        }
+        gaps += count;
+        withGaps += count ? 1 : 0;
+    }
+    std::string text() const
+    {
+        char t[120];
+        std::snprintf(t, sizeof t, "%d of %d (%ld gaps, longest %ld samples)%s", withGaps, sounds, gaps, longest,
+                      heard < sounds ? (", " + std::to_string(sounds - heard) + " not heard").c_str() : "");
+        return t;
+    }
+};
+
+constexpr double kHeldSeconds = 2.0;
+
+// A held sound's 1.9 s from its onset, as the card played it: `start` sounds
+// it (returning when, a negative number if it could not) and `stop` ends it.
+std::vector<std::int16_t> heldSound(CardListener& card, const std::function<double()>& start,
+                                    const std::function<void()>& stop)
+{
+    for (int t = 0; t < 100 && !card.quietFor(0.3); ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double at = start();
+    if (at < 0) return {};
+    double heard = -1;
+    for (int t = 0; t < 20 && heard < 0; ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        heard = card.heardAfter(at);
+    }
+    const double rest = kHeldSeconds - seconds(Clock::now().time_since_epoch()) + at;
+    if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    stop();
+    if (heard < 0) return {};
+    // The capture side reads a period at a time, behind the card.
+    std::vector<std::int16_t> s;
+    for (int t = 0; t < 40 && s.empty(); ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s = card.between(heard, kHeldSeconds - 0.1);
+    }
+    return s;
+}
+
 std::string figures(const std::vector<double>& ms, int presses)
 {
     if (ms.empty()) return "no sound | – | – | –";
@@ -293,11 +367,18 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN); // a reference player that ends is only a row without figures
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_card LABEL PRESSES [--raw|--wav REFERENCE-COMMAND...]\n");
+        std::fprintf(stderr, "usage: bench_card LABEL PRESSES [--held NOTES SINE-COMMAND] [--raw|--wav REFERENCE-COMMAND...]\n");
         return 2;
     }
     const std::string label = argv[1];
     const int presses = std::atoi(argv[2]);
+    int argi = 3, heldNotes = 0;
+    std::string sineCommand;
+    if (argc > argi + 2 && std::strcmp(argv[argi], "--held") == 0) {
+        heldNotes = std::atoi(argv[argi + 1]);
+        sineCommand = argv[argi + 2];
+        argi += 3;
+    }
     // The capture side takes the format the playing side chose: it is opened
     // once the card plays (a capture opened first would bind the player to
     // its format, which a server's sink may refuse).
@@ -336,11 +417,60 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_card: the built-in synthesizer found no output: %s\n", detail.c_str());
         }
     }
+    Gaps synthGaps, sineGaps;
+    if (heldNotes > 0 && listening) {
+        BuiltinSynthDevice::Options options;
+        options.bufferFrames = 128;
+        BuiltinSynthDevice synth(options);
+        std::string detail;
+        if (synth.open(detail) == 0) {
+            auto send = [&synth](std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+                synth.send(MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)});
+            };
+            send(0xC0, 19, 0); // Church Organ: it keeps its level while held
+            send(0x90, 60, 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            send(0x80, 60, 64);
+            for (int i = 0; i < heldNotes; ++i) {
+                synthGaps.add(heldSound(
+                    card, [&] { const double at = seconds(Clock::now().time_since_epoch()); send(0x90, 60, 100); return at; },
+                    [&] { send(0x80, 60, 64); }));
+                std::fprintf(stderr, "held note %d: %ld gaps so far\n", i + 1, synthGaps.gaps);
+            }
+            synth.close();
+        }
+        // The reference: a 2 s sine at middle C, played by the path's own
+        // player at the same buffer.
+        const std::string file = "/tmp/tonmira-bench-sine.wav";
+        if (FILE* f = sineCommand.empty() ? nullptr : std::fopen(file.c_str(), "wb")) {
+            const std::uint32_t frames = std::uint32_t(kHeldSeconds * kRate) + kRate / 2;
+            auto u32 = [f](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
+            auto u16 = [f](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
+            std::fwrite("RIFF", 1, 4, f); u32(36 + frames * 4); std::fwrite("WAVEfmt ", 1, 8, f);
+            u32(16); u16(1); u16(2); u32(kRate); u32(kRate * 4); u16(4); u16(16);
+            std::fwrite("data", 1, 4, f); u32(frames * 4);
+            for (std::uint32_t k = 0; k < frames; ++k) {
+                const auto v = std::int16_t(8000 * std::sin(2 * M_PI * 261.63 * double(k) / kRate));
+                std::fwrite(&v, 2, 1, f);
+                std::fwrite(&v, 2, 1, f);
+            }
+            std::fclose(f);
+            std::vector<char> command(sineCommand.size() + file.size() + 40);
+            std::snprintf(command.data(), command.size(), (sineCommand + " 2>/dev/null &").c_str(), file.c_str());
+            for (int i = 0; i < heldNotes; ++i)
+                sineGaps.add(heldSound(
+                    card, [&] { const double at = seconds(Clock::now().time_since_epoch());
+                                return std::system(command.data()) == 0 ? at : -1; },
+                    [] {}));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::remove(file.c_str());
+        }
+    }
     std::string referenceRow = "– | – | – | –";
-    if (argc > 4) {
-        std::vector<std::string> command(argv + 4, argv + argc);
+    if (argc > argi + 1) {
+        std::vector<std::string> command(argv + argi + 1, argv + argc);
         Reference reference;
-        if (reference.start(command, std::strcmp(argv[3], "--wav") == 0)) {
+        if (reference.start(command, std::strcmp(argv[argi], "--wav") == 0)) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
             if (!listening && !(listening = listen()))
                 return 1;
@@ -351,5 +481,8 @@ int main(int argc, char** argv)
     }
     std::printf("| %s | %d | %s | %s |%s\n", label.c_str(), presses, synthRow.c_str(), referenceRow.c_str(),
                 card.overruns() ? (" " + std::to_string(card.overruns()) + " overruns").c_str() : "");
+    if (heldNotes > 0)
+        std::printf("| %s | %s | %s |\n", label.c_str(),
+                    synthGaps.text().c_str(), sineGaps.sounds ? sineGaps.text().c_str() : "none");
     return 0;
 }

@@ -408,6 +408,7 @@ int main(int argc, char** argv)
     bool resting = true; // the presses after 35 s without sound
     bool faultsOnly = false;
     bool sweepOnly = false;
+    midiOutSetDevices(systemMidiDevices); // as the program does
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-server-latency") == 0) g_useServerLatency = false;
         else if (std::strcmp(argv[i], "--gaps") == 0 && i + 1 < argc) gapTries = std::atoi(argv[++i]);

@@ -7,23 +7,40 @@
 . "$(dirname "$0")/../tests/vm/cardlib.sh"
 : "${BENCH_CARD:?}"
 presses=${CARD_PRESSES:-30}
+held=${CARD_HELD:-20}
 echo
 echo "| path (reference) | presses | Tonmira: median | p10 | p90 | max | reference: median | p10 | p90 | max |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
+held_rows=()
 for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
     if [ "$path" != alsa ]; then
         "start_$path" && wait_until 60 "${path}_there" || { echo "| $path | the server did not come up |"; stop_server; continue; }
     fi
     case $path in
+    # ref: the reference for key to sound; sine: the one for held notes,
+    # at about 2 × 128 frames.
     pipewire) label="PipeWire's ALSA sink (pw-cat, 256 frames)"
-        ref=(--wav pw-cat --playback --latency=256 --rate=48000 --channels=2 --format=s16 -) ;;
+        ref=(--wav pw-cat --playback --latency=256 --rate=48000 --channels=2 --format=s16 -)
+        sine="pw-cat --playback --latency=128 %s" ;;
     pulseaudio) label="PulseAudio's ALSA sink (pacat, 256 frames)"
-        ref=(--raw pacat --raw --format=s16le --rate=48000 --channels=2 --latency=1024) ;;
+        ref=(--raw pacat --raw --format=s16le --rate=48000 --channels=2 --latency=1024)
+        sine="paplay --latency-msec=5 %s" ;;
     alsa) label="no server, ALSA's default device (aplay, 2 × 128 frames)"
-        ref=(--raw aplay -q -D default -t raw -f S16_LE -r 48000 -c 2 --period-size=128 --buffer-size=256 -) ;;
-    jack) label="JACK, 3 × 512 frames, synchronous (no reference)"; ref=() ;;
+        ref=(--raw aplay -q -D default -t raw -f S16_LE -r 48000 -c 2 --period-size=128 --buffer-size=256 -)
+        sine="aplay -q -D default --period-size=128 --buffer-size=256 %s" ;;
+    jack) label="JACK, 3 × 512 frames, synchronous (no reference)"; ref=(); sine="" ;;
     esac
-    "$BENCH_CARD" "$label" "$presses" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log"
+    held_args=()
+    [ "$held" -eq 0 ] || held_args=(--held "$held" "$sine")
+    out=$("$BENCH_CARD" "$label" "$presses" "${held_args[@]}" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log")
+    echo "${out%%$'\n'*}"
+    [ "$held" -eq 0 ] || held_rows+=("$(sed -n 2p <<<"$out")")
     [ "$path" = alsa ] || stop_server
     end_path
 done
+if [ "$held" -gt 0 ]; then
+    echo
+    echo "| held 2 s organ notes with a gap of silence | Tonmira at 128 frames | reference, a sine at about 2 × 128 frames |"
+    echo "|---|---|---|"
+    printf '%s\n' "${held_rows[@]}"
+fi

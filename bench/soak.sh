@@ -42,6 +42,12 @@ pause() { sleep "$(awk -v r="$RANDOM" -v lo="$1" -v hi="$2" 'BEGIN { printf "%.3
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$TONMIRA_PID/status"; }
 threads() { awk '/^Threads/ { print $2 }' "/proc/$TONMIRA_PID/status"; }
 fds() { ls "/proc/$TONMIRA_PID/fd" | wc -l; }
+# What the program's descriptors lead to, one a line (sockets and pipes by
+# kind, not number), for the ones an end has and its start had not.
+fd_targets() {
+    local fd
+    for fd in /proc/"$TONMIRA_PID"/fd/*; do readlink "$fd"; done 2>/dev/null | sed -E 's/:\[[0-9]+\]$//' | sort
+}
 
 # One synth on the sequencer: each start a take of its own.
 synth_n=0
@@ -71,7 +77,7 @@ answer_boxes() {
     boxes=$((boxes + 1))
     echo "soak: an error box at $((SECONDS - phase_start)) s"
     xdotool windowfocus "$box" key Return 2>/dev/null
-    wait_until 3 "[ -z \"\$(visible_now '^Error\$')\" ]"
+    wait_until 3 eval 'test -z "$(visible_now "^Error\$")"'
     xdotool windowfocus "$WID" 2>/dev/null
 }
 
@@ -101,6 +107,7 @@ counts() {
     [ "$phase" = built-in ] && { wait_tonmira_stream; xdotool key w; sleep 1; }
     sleep 0.5
     eval "${1}_fds=$(fds) ${1}_threads=$(threads)"
+    fd_targets >"$TONMIRA_SESSION_DIR/fds-$phase-$1"
 }
 
 fault_free=1
@@ -189,6 +196,9 @@ for phase in "${outputs[@]}"; do
         echo "$phase: resident memory $(mb "$rss_end") MB at the end, peak $(mb "$rss_max") MB (no growth: under a minute)"
     fi
     echo "$phase: descriptors $start_fds at the start, $end_fds at the end; threads $start_threads, $end_threads"
+    [ "$end_fds" -le "$start_fds" ] ||
+        echo "$phase: descriptors at the end that the start had not:" \
+            $(comm -13 "$TONMIRA_SESSION_DIR/fds-$phase-start" "$TONMIRA_SESSION_DIR/fds-$phase-end")
     echo "$phase: notes left sounding: ${left[*]:-none}; the program's end: status $STATUS"
     check "$phase: no note left sounding" test "${#left[@]}" = 0
     check "$phase: the descriptors are back to their count at the start" test "$end_fds" -le "$start_fds"

@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -170,12 +171,99 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
         return 0;
     }
     // The device as it is now, whatever comes or goes before it opens.
-    const int found = midiOutChooseDevice(choice);
+    const int found = midiOutChooseDevice(
+        [choice](const std::vector<std::string>& names) { return findMidiOutDevice(names, choice); });
     if (found < 0) {
         std::fprintf(stderr, "tonmira: there is no MIDI output '%s' (tonmira --list-outputs lists them)\n",
                      printableName(choice).c_str());
         return 2;
     }
     options.device = static_cast<UINT>(found);
+    return -1;
+}
+
+std::string printableName(std::string_view text)
+{
+    std::string out;
+    auto escape = [&out](unsigned char byte) {
+        static const char hex[] = "0123456789abcdef";
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence is kept whole when it is well formed (the shortest
+        // form of a code point up to U+10FFFF, not a surrogate) and not a
+        // control a terminal obeys: C1 (U+0080 to U+009F) or one that reorders
+        // the text shown (U+202A to U+202E, U+2066 to U+2069).
+        const std::size_t length = c >= 0xc0 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf7 ? 4 : 0;
+        bool whole = length != 0 && i + length <= text.size();
+        char32_t code = length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xc0) == 0x80;
+            code = code << 6 | (next & 0x3f);
+        }
+        constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (whole)
+            whole = code >= kShortest[length] && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)
+                    && !(code <= 0x9f) && !(code >= 0x202a && code <= 0x202e) && !(code >= 0x2066 && code <= 0x2069);
+        if (!whole) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice)
+{
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (choice.empty())
+        return -1;
+    if (digits(choice)) {
+        const unsigned long n = std::stoul(std::string(choice));
+        return n < names.size() ? static_cast<int>(n) : -1;
+    }
+    const std::size_t colon = choice.find(':');
+    if (colon != std::string_view::npos && digits(choice.substr(0, colon)) && digits(choice.substr(colon + 1))) {
+        const std::string prefix = std::string(choice) + " ";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i].compare(0, prefix.size(), prefix) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    const std::string wanted = lower(choice);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (lower(names[i]).find(wanted) != std::string::npos)
+            return static_cast<int>(i);
     return -1;
 }

@@ -6,6 +6,10 @@
 
 #include <mmsystem/mmsystem.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 /// How the window plays, as the command line asks.
 struct PlayOptions {
     UINT device = 0;                 ///< the output: device 0 unless chosen
@@ -21,3 +25,15 @@ struct PlayOptions {
 /// status (0 after --help, --version or --list-outputs; 2 for an unknown
 /// option or output or a value out of range, said in one line on stderr).
 int readCommandLine(int& argc, char** argv, PlayOptions& options);
+
+/// `text` (a name another program chose) made safe to print on a terminal:
+/// control characters (C1 controls and the bidirectional ones that reorder
+/// what a terminal shows included) and bytes that are not well-formed UTF-8
+/// (overlong forms, surrogates, beyond U+10FFFF) as \xNN, a backslash as \\;
+/// everything else as it is.
+std::string printableName(std::string_view text);
+
+/// The number of the device in `names` that `choice` names: its number, its
+/// sequencer address ("128:0"), or a part of its name in any case (the first
+/// that has it). -1 when none does.
+int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice);

@@ -14,6 +14,9 @@ int main(int argc, char** argv)
     // synthesizer looked for one. Set before any thread runs: setenv races
     // getenv on other threads.
     setenv("JACK_NO_START_SERVER", "1", 0);
+    // The outputs the program plays: the sequencer's ports, then the built-in
+    // synthesizer.
+    midiOutSetDevices(systemMidiDevices);
     PlayOptions options;
     if (const int status = readCommandLine(argc, argv, options); status >= 0)
         return status;

@@ -1,29 +1,51 @@
 # The layers' dependency rule, read from their include lines: the MIDI
 # contract (platform/midi) includes none of the other platform layers, and
 # the MIDI-out layer and the synth include only the contract, never each
-# other. A layer's own headers are included by their bare names.
+# other. The window's controls (platform/vcl) stand on the keyboard and the
+# process's life, which include neither the controls nor each other, and
+# nothing of the MIDI layers. The program itself (main/, MidiMain/: the
+# entry and the keyboard window) is written against the thin layers only:
+# no toolkit, sound or desktop library's header, and of the platform layers
+# only the controls, the key codes, the MIDI-out calls and the web address's
+# opener. A layer's own headers are included by their bare names.
 #   cmake -DSOURCE=... -P layer_includes.cmake
-set(forbidden_midi mmsystem synth vcl hlink)
-set(forbidden_mmsystem synth vcl hlink)
-set(forbidden_synth mmsystem vcl hlink)
+set(forbidden_platform/midi mmsystem synth vcl keyboard lifecycle hlink)
+set(forbidden_platform/mmsystem synth vcl keyboard lifecycle hlink)
+set(forbidden_platform/synth mmsystem vcl keyboard lifecycle hlink)
+set(forbidden_platform/vcl midi mmsystem synth hlink)
+set(forbidden_platform/keyboard vcl lifecycle midi mmsystem synth hlink)
+set(forbidden_platform/lifecycle vcl keyboard midi mmsystem synth hlink)
+set(libraries "<Q" "<q[a-z]*/" "<alsa/" "<fluidsynth" "<pipewire/" "<spa/" "<pulse/" "<jack/" "<xcb/"
+    "<xkbcommon/" "<wayland-" "<dbus/")
 set(faults "")
-foreach(layer midi mmsystem synth)
-    file(GLOB files ${SOURCE}/platform/${layer}/*.h ${SOURCE}/platform/${layer}/*.cpp)
+foreach(place platform/midi platform/mmsystem platform/synth platform/vcl platform/keyboard platform/lifecycle
+        main MidiMain)
+    if(place MATCHES "^platform/")
+        set(others ${forbidden_${place}})
+        set(patterns "")
+    else()
+        set(others midi synth lifecycle)
+        set(patterns ${libraries})
+    endif()
+    foreach(other IN LISTS others)
+        list(APPEND patterns "[<\"](\\.\\./)*${other}/")
+    endforeach()
+    file(GLOB files ${SOURCE}/${place}/*.h ${SOURCE}/${place}/*.cpp)
     list(LENGTH files count)
     if(count EQUAL 0)
-        message(FATAL_ERROR "platform/${layer} has no sources")
+        message(FATAL_ERROR "${place} has no sources")
     endif()
     foreach(file IN LISTS files)
         file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
         foreach(line IN LISTS includes)
-            foreach(other IN LISTS forbidden_${layer})
-                if(line MATCHES "[<\"](\\.\\./)*${other}/")
+            foreach(pattern IN LISTS patterns)
+                if(line MATCHES "${pattern}")
                     string(APPEND faults "\n  ${file}: ${line}")
                 endif()
             endforeach()
         endforeach()
     endforeach()
-    message(STATUS "platform/${layer}: ${count} files")
+    message(STATUS "${place}: ${count} files")
 endforeach()
 # The product's libraries hold no test double.
 file(GLOB_RECURSE doubles ${SOURCE}/platform/*recording* ${SOURCE}/platform/*fake*)

@@ -13,7 +13,6 @@ struct GuardTarget {
     enum Kind : std::uint8_t {
         None,      ///< nothing of the device outlives the process (the built-in synth)
         Sequencer, ///< a sequencer port, by its address
-        Recording, ///< the tests' recording device, which the guardian inherits
     };
     Kind kind = None;
     std::uint8_t client = 0;

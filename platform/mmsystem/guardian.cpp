@@ -1,5 +1,4 @@
 #include "guardian.h"
-#include "devicelist.h"
 #include "mmsystem.h"
 #include "runningstatus.h"
 #include "sequencer.h"
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -81,24 +79,80 @@ MidiMessage noteOff(std::size_t index)
     return off;
 }
 
+// The synths on the sequencer, reached from a client of the guardian's own
+// whose one port nobody can list or pick.
+class SequencerReach : public GuardReach {
+public:
+    // The client is made now, while all is well, not when memory may be
+    // short (the program killed for want of it); and the synth is known by
+    // more than its number, which another client takes once it is gone.
+    void chosen(std::uint16_t id, GuardTarget target) override
+    {
+        m_identities.erase(id);
+        if (target.kind != GuardTarget::Sequencer)
+            return;
+        if (SequencerClient* client = sequencer()) {
+            SequencerIdentity identity;
+            if (client->identify(target.client, target.port, identity))
+                m_identities[id] = identity;
+        }
+    }
+
+    void silence(std::uint16_t id, GuardTarget target, const SoundingNotes& notes,
+                 std::chrono::steady_clock::time_point deadline) override
+    {
+        if (target.kind != GuardTarget::Sequencer || notes.none())
+            return;
+        SequencerClient* client = sequencer();
+        if (!client)
+            return;
+        // A synth gone, whose number another client took since, is a
+        // stranger: its notes are not the program's.
+        const auto known = m_identities.find(id);
+        SequencerIdentity now;
+        if (known == m_identities.end() || !client->identify(target.client, target.port, now) ||
+            !known->second.sameAs(now))
+            return;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            if (!notes[i])
+                continue;
+            // A synth whose queue is full gets a moment to read it.
+            int rc;
+            while ((rc = client->sendTo(target.client, target.port, noteOff(i))) == -EAGAIN || rc == -ENOMEM) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (rc < 0)
+                return; // the synth is gone too
+        }
+    }
+
+private:
+    SequencerClient* sequencer()
+    {
+        if (!m_sequencer) {
+            std::string error;
+            m_sequencer = SequencerClient::openHidden("Tonmira guardian", error);
+        }
+        return m_sequencer.get();
+    }
+
+    std::map<std::uint16_t, SequencerIdentity> m_identities; // who the synth was when the port chose it
+    std::unique_ptr<SequencerClient> m_sequencer;
+};
+
 class Guardian {
 public:
+    explicit Guardian(std::unique_ptr<GuardReach> reach) : m_reach(std::move(reach)) {}
+
     void take(const std::uint8_t* record)
     {
         const std::uint16_t id = static_cast<std::uint16_t>(record[1] | record[2] << 8);
         switch (record[0]) {
         case kTarget: {
-            Guarded& port = m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(record[3]), record[4], record[5]}, {}, {}};
-            // The client is made now, while all is well, not when memory
-            // may be short (the program killed for want of it); and the
-            // synth is known by more than its number, which another client
-            // takes once it is gone.
-            if (record[3] == GuardTarget::Sequencer)
-                if (SequencerClient* client = sequencer()) {
-                    SequencerIdentity identity;
-                    if (client->identify(port.target.client, port.target.port, identity))
-                        port.identity = identity;
-                }
+            Guarded& port = m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(record[3]), record[4], record[5]}, {}};
+            m_reach->chosen(id, port.target);
             break;
         }
         case kMessage:
@@ -111,6 +165,7 @@ public:
             break;
         case kForget:
             m_ports.erase(id);
+            m_reach->chosen(id, GuardTarget{});
             break;
         }
     }
@@ -119,84 +174,22 @@ public:
     void silence()
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (const auto& [id, port] : m_ports) {
-            if (port.target.kind == GuardTarget::Sequencer && port.sounding.any())
-                silenceSequencer(port, deadline);
-            else if (port.target.kind == GuardTarget::Recording)
-                silenceRecording(port);
-        }
+        for (const auto& [id, port] : m_ports)
+            if (port.target.kind != GuardTarget::None)
+                m_reach->silence(id, port.target, port.sounding, deadline);
     }
 
 private:
     struct Guarded {
         GuardTarget target;
         SoundingNotes sounding;
-        std::optional<SequencerIdentity> identity; // who the synth was when the port chose it
     };
 
-    SequencerClient* sequencer()
-    {
-        if (!m_sequencer) {
-            std::string error;
-            m_sequencer = SequencerClient::openHidden("Tonmira guardian", error);
-        }
-        return m_sequencer.get();
-    }
-
-    void silenceSequencer(const Guarded& port, std::chrono::steady_clock::time_point deadline)
-    {
-        SequencerClient* client = sequencer();
-        if (!client)
-            return;
-        // A synth gone, whose number another client took since, is a
-        // stranger: its notes are not the program's.
-        SequencerIdentity now;
-        if (!port.identity || !client->identify(port.target.client, port.target.port, now) ||
-            !port.identity->sameAs(now))
-            return;
-        for (std::size_t i = 0; i < port.sounding.size(); ++i) {
-            if (!port.sounding[i])
-                continue;
-            // A synth whose queue is full gets a moment to read it.
-            int rc;
-            while ((rc = client->sendTo(port.target.client, port.target.port, noteOff(i))) == -EAGAIN ||
-                   rc == -ENOMEM) {
-                if (std::chrono::steady_clock::now() >= deadline)
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            if (rc < 0)
-                return; // the synth is gone too
-        }
-    }
-
-    // The tests' recording device stands for a synth that outlives the
-    // program:
-    // the guardian's copy of it reaches the same record.
-    static void silenceRecording(const Guarded& port)
-    {
-        try {
-            for (const std::unique_ptr<MidiDevice>& device : currentMidiDevices()) {
-                if (device->guardTarget().kind != GuardTarget::Recording)
-                    continue;
-                std::string detail;
-                if (device->open(detail) != MMSYSERR_NOERROR)
-                    return;
-                for (std::size_t i = 0; i < port.sounding.size(); ++i)
-                    if (port.sounding[i])
-                        device->send(noteOff(i));
-                device->close();
-                return;
-            }
-        } catch (...) {
-        }
-    }
-
+    std::unique_ptr<GuardReach> m_reach;
     std::map<std::uint16_t, Guarded> m_ports;
-    std::unique_ptr<SequencerClient> m_sequencer;
 };
 
-[[noreturn]] void guard(int fd, pid_t program)
+[[noreturn]] void guard(int fd, pid_t program, std::unique_ptr<GuardReach> reach)
 {
     ::prctl(PR_SET_NAME, "tonmira-guard");
     // A session of its own: what kills the program's process group (a
@@ -217,7 +210,7 @@ private:
     }
     [[maybe_unused]] const int rc = ::chdir("/");
 
-    Guardian guardian;
+    Guardian guardian(std::move(reach));
     std::uint8_t buffer[kRecordSize * 512];
     std::size_t held = 0;
     for (;;) {
@@ -295,11 +288,15 @@ void guardianForget(std::uint16_t id)
 
 void midiOutStartGuardian()
 {
-    if (g_pipe >= 0)
-        return;
     // Only where something outlives the process: the built-in synth ends
     // with it, a synth on the sequencer does not.
-    if (!haveSequencer() && !midiDeviceListReplaced())
+    if (haveSequencer())
+        startGuardian(std::make_unique<SequencerReach>());
+}
+
+void startGuardian(std::unique_ptr<GuardReach> reach)
+{
+    if (g_pipe >= 0)
         return;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -313,7 +310,7 @@ void midiOutStartGuardian()
     }
     if (child == 0) {
         ::close(fds[1]);
-        guard(fds[0], program);
+        guard(fds[0], program, std::move(reach));
     }
     // The read end stays open here as well, never read: should the guardian
     // be gone, a write then finds the pipe full rather than raising SIGPIPE.

@@ -7,7 +7,9 @@
 #include <midi/mididevice.h>
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
 /// The notes sounding on one port: channel * 128 + note.
 using SoundingNotes = std::bitset<16 * 128>;
@@ -34,3 +36,23 @@ void guardianTarget(std::uint16_t id, GuardTarget target);
 void guardianMessage(std::uint16_t id, const MidiMessage& message);
 /// Port `id` is closed: its notes are the program's own business.
 void guardianForget(std::uint16_t id);
+
+/// How the guardian reaches what the ports played, in its own process: the
+/// synths on the sequencer (the program's, which midiOutStartGuardian
+/// starts with); a test that stands in for them gives its own.
+class GuardReach {
+public:
+    virtual ~GuardReach() = default;
+    /// Port `id` plays `target` from now on: who is there is learnt now,
+    /// while all is well (the program may later be killed for want of memory).
+    virtual void chosen(std::uint16_t id, GuardTarget target) = 0;
+    /// The program is gone: turns off `notes` at `target`, where port `id`
+    /// left them sounding, waiting for a full queue until `deadline` at most.
+    virtual void silence(std::uint16_t id, GuardTarget target, const SoundingNotes& notes,
+                         std::chrono::steady_clock::time_point deadline) = 0;
+};
+
+/// Starts the guardian with `reach` (as midiOutStartGuardian does, wherever
+/// there is something to reach). Call once at launch, before any thread
+/// starts: it forks.
+void startGuardian(std::unique_ptr<GuardReach> reach);

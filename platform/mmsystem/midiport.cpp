@@ -1,7 +1,6 @@
 // The four MIDI-out calls on top of MidiDevice: handles, running status,
 // result codes and their texts. No exception leaves this file.
 #include "mmsystem.h"
-#include "devicelist.h"
 #include "guardian.h"
 #include "runningstatus.h"
 #include "synthmoduleloader.h"
@@ -75,8 +74,7 @@ namespace {
 
 std::mutex g_mutex; // the form is single-threaded; tests and benches may not be
 std::set<MidiOutPort*> g_openPorts;
-MidiDeviceListFactory g_factory;
-MidiOutObserver g_observer;
+MidiDeviceListFactory g_devices; // as the program gave them
 std::map<MMRESULT, std::string> g_details; // what the last failure with a code said
 
 // A device being opened ahead of its midiOutOpen.
@@ -93,7 +91,7 @@ std::optional<Prepared> g_prepared;
 
 MidiDeviceList currentDevices()
 {
-    return g_factory ? g_factory() : systemMidiDevices();
+    return g_devices ? g_devices() : MidiDeviceList{};
 }
 
 // The device the user chose, as it was listed when chosen.
@@ -120,27 +118,10 @@ std::uint16_t g_nextGuardId = 0;
 
 } // namespace
 
-MidiDeviceList currentMidiDevices()
-{
-    return currentDevices();
-}
-
-bool midiDeviceListReplaced()
+void midiOutSetDevices(MidiDeviceListFactory devices)
 {
     std::lock_guard lock(g_mutex);
-    return static_cast<bool>(g_factory);
-}
-
-void setMidiDeviceListFactory(MidiDeviceListFactory factory)
-{
-    std::lock_guard lock(g_mutex);
-    g_factory = std::move(factory);
-}
-
-void setMidiOutObserver(MidiOutObserver observer)
-{
-    std::lock_guard lock(g_mutex);
-    g_observer = std::move(observer);
+    g_devices = std::move(devices);
 }
 
 std::vector<std::string> midiOutDeviceNames()
@@ -156,93 +137,7 @@ std::vector<std::string> midiOutDeviceNames()
     return names;
 }
 
-std::string printableName(std::string_view text)
-{
-    std::string out;
-    auto escape = [&out](unsigned char byte) {
-        static const char hex[] = "0123456789abcdef";
-        out += "\\x";
-        out += hex[byte >> 4];
-        out += hex[byte & 15];
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') {
-            out += "\\\\";
-            ++i;
-            continue;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            escape(c);
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            out += char(c);
-            ++i;
-            continue;
-        }
-        // A UTF-8 sequence is kept whole when it is well formed (the shortest
-        // form of a code point up to U+10FFFF, not a surrogate) and not a
-        // control a terminal obeys: C1 (U+0080 to U+009F) or one that reorders
-        // the text shown (U+202A to U+202E, U+2066 to U+2069).
-        const std::size_t length = c >= 0xc0 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf7 ? 4 : 0;
-        bool whole = length != 0 && i + length <= text.size();
-        char32_t code = length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
-        for (std::size_t k = 1; whole && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            whole = (next & 0xc0) == 0x80;
-            code = code << 6 | (next & 0x3f);
-        }
-        constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (whole)
-            whole = code >= kShortest[length] && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)
-                    && !(code <= 0x9f) && !(code >= 0x202a && code <= 0x202e) && !(code >= 0x2066 && code <= 0x2069);
-        if (!whole) {
-            escape(c);
-            ++i;
-            continue;
-        }
-        out.append(text.substr(i, length));
-        i += length;
-    }
-    return out;
-}
-
-int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice)
-{
-    const auto digits = [](std::string_view s) {
-        return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (choice.empty())
-        return -1;
-    if (digits(choice)) {
-        const unsigned long n = std::stoul(std::string(choice));
-        return n < names.size() ? static_cast<int>(n) : -1;
-    }
-    const std::size_t colon = choice.find(':');
-    if (colon != std::string_view::npos && digits(choice.substr(0, colon)) && digits(choice.substr(colon + 1))) {
-        const std::string prefix = std::string(choice) + " ";
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i].compare(0, prefix.size(), prefix) == 0)
-                return static_cast<int>(i);
-        return -1;
-    }
-    const auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    };
-    const std::string wanted = lower(choice);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (lower(names[i]).find(wanted) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int midiOutChooseDevice(std::string_view choice)
+int midiOutChooseDevice(const std::function<int(const std::vector<std::string>& names)>& choose)
 {
     std::lock_guard lock(g_mutex);
     try {
@@ -250,9 +145,10 @@ int midiOutChooseDevice(std::string_view choice)
         std::vector<std::string> names;
         for (const std::unique_ptr<MidiDevice>& device : devices)
             names.push_back(device->name());
-        const int found = findMidiOutDevice(names, choice);
-        if (found >= 0)
-            g_chosen = Chosen{static_cast<UINT>(found), std::move(devices[static_cast<std::size_t>(found)])};
+        const int found = choose(names);
+        if (found < 0 || static_cast<std::size_t>(found) >= devices.size())
+            return -1;
+        g_chosen = Chosen{static_cast<UINT>(found), std::move(devices[static_cast<std::size_t>(found)])};
         return found;
     } catch (...) {
         return -1;
@@ -373,8 +269,6 @@ MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg)
         return (msg & 0xFF) < 0x80 ? MIDIERR_NORUNNINGSTATUS : MMSYSERR_INVALPARAM;
     MMRESULT result;
     try {
-        if (g_observer)
-            g_observer(msg, *message);
         result = hmo->device->send(*message);
     } catch (...) {
         result = MIDIERR_SENDFAILED;

@@ -4,11 +4,13 @@
 // synthesizer, which is always the last device.
 #pragma once
 
+#include "devicelist.h"
+
 #include <midi/midiresult.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct MidiOutPort;
@@ -22,6 +24,11 @@ using LPSTR = char*;
 
 /// No notifications: the only callback mode the port supports.
 constexpr DWORD CALLBACK_NULL = 0;
+
+/// The devices the calls below offer, made afresh each time they are listed:
+/// the program gives systemMidiDevices at its start, before any other call.
+/// Until then there is no device.
+void midiOutSetDevices(MidiDeviceListFactory devices);
 
 /// Number of output devices: the sequencer ports, then the built-in synth.
 UINT midiOutGetNumDevs();
@@ -70,21 +77,10 @@ void midiOutStartGuardian();
 /// the built-in synthesizer last. Opens nothing.
 std::vector<std::string> midiOutDeviceNames();
 
-/// `text` (a name another program chose) made safe to print on a terminal:
-/// control characters (C1 controls and the bidirectional ones that reorder
-/// what a terminal shows included) and bytes that are not well-formed UTF-8
-/// (overlong forms, surrogates, beyond U+10FFFF) as \xNN, a backslash as \\;
-/// everything else as it is.
-std::string printableName(std::string_view text);
-
-/// The number of the device in `names` that `choice` names: its number, its
-/// sequencer address ("128:0"), or a part of its name in any case (the first
-/// that has it). -1 when none does.
-int findMidiOutDevice(const std::vector<std::string>& names, std::string_view choice);
-
-/// Chooses the output device `choice` names now (as findMidiOutDevice reads
-/// it) and returns its number, -1 when none. The device itself is held for
-/// the next midiOutPrepare or midiOutOpen of that number, so that a list
-/// read again meanwhile, with a port come or gone, cannot put another device
-/// under it.
-int midiOutChooseDevice(std::string_view choice);
+/// Chooses an output device now and returns its number, -1 when none:
+/// `choose` is given the devices' names (as midiOutDeviceNames gives them)
+/// and returns the number of the one chosen, or -1. The device itself is
+/// held for the next midiOutPrepare or midiOutOpen of that number, so that a
+/// list read again meanwhile, with a port come or gone, cannot put another
+/// device under it.
+int midiOutChooseDevice(const std::function<int(const std::vector<std::string>& names)>& choose);

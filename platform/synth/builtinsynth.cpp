@@ -1,8 +1,8 @@
 #include "builtinsynth.h"
+#include "fluiddriveroutput.h"
+#include "fluidlog.h"
 #include "fluidparts.h"
 #include <midi/synthmodule.h>
-#include "synthoutput.h"
-#include "fluidlog.h"
 #include <midi/midiresult.h>
 #include "realtime.h"
 #include "soundfontcheck.h"
@@ -26,7 +26,46 @@
 BuiltinSynthDevice::BuiltinSynthDevice() : BuiltinSynthDevice(Options{}) {}
 
 BuiltinSynthDevice::BuiltinSynthDevice(Options options)
-    : m_options(std::move(options)), m_fluid(std::make_unique<Fluid>())
+    : m_options(std::move(options)), m_fluid(std::make_unique<FluidParts>()), m_pins(*m_fluid),
+      m_reader(*m_fluid,
+               {.lock = m_synthLock,
+                .loaded = [this] { m_pins.pinChannels(); },
+                .play =
+                    [this](const MidiMessage& message) {
+                        // However much was sent, none of it is dropped by
+                        // FluidSynth: a few steps of what sounds meanwhile
+                        // go unheard instead.
+                        makeRoomUnheard();
+                        playHere(message);
+                    },
+                .played =
+                    [this] {
+                        m_gate.wake();
+                        m_keeper.wake();
+                    }},
+               m_options.beforeSoundFontRead),
+      m_keeper(m_options.audioDrivers,
+               {.sampleRate = kSampleRate,
+                .periodFrames = periodFrames(),
+                .periods = kPeriods,
+                .longestQuantum = kPipeWireLongestQuantum,
+                .periodChosen = m_options.bufferFrames > 0,
+                .render = [this](float* left, float* right, int frames) { return renderLive(left, right, frames); },
+                .stillRestful = [this] { return restful(); },
+                .fluidDriver = [this](const std::string& driver) -> std::unique_ptr<SynthOutput> {
+                    return FluidDriverOutput::make(driver, m_fluid->settings, &BuiltinSynthDevice::audioCallback,
+                                                   this, m_gate);
+                }},
+               m_gate, m_schedule, m_options.clock, kRealtimePriority,
+               {.waitForSynth = [this] { return m_reader.wait(); },
+                .unpinWanted = [this] { return m_pins.unpinWanted(); },
+                .unpin =
+                    [this] {
+                        std::lock_guard use(m_synthLock);
+                        if (m_pins.unpinUnused())
+                            m_gate.wake();
+                    },
+                .silenceSinceLoss = [this] { silenceSinceLoss(); }})
 {
 }
 
@@ -47,7 +86,7 @@ bool BuiltinSynthDevice::makeSettings()
         return false;
     fluid_settings_setnum(m_fluid->settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(m_fluid->settings, "synth.gain", kGain);
-    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", kChannels);
+    fluid_settings_setint(m_fluid->settings, "synth.midi-channels", FluidParts::kChannels);
     // Only the samples of the instruments in use are kept in memory.
     fluid_settings_setint(m_fluid->settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(m_fluid->settings, "audio.period-size", periodFrames());
@@ -72,15 +111,14 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
 {
     quietFluidLog();
     close();
-    m_soundFontPath.clear();
-
+    std::string soundFont;
     for (const std::string& path : m_options.soundFonts) {
         if (isRegularFile(path)) {
-            m_soundFontPath = path;
+            soundFont = path;
             break;
         }
     }
-    if (m_soundFontPath.empty())
+    if (soundFont.empty())
         return MIDIERR_NOSOUNDFONT;
 
     // What the opener must know at once: a SoundFont that can be read and an
@@ -89,30 +127,23 @@ std::uint32_t BuiltinSynthDevice::open(std::string& detail)
     // and the first messages wait for them.
     if (!makeSettings())
         return MMSYSERR_NOMEM;
-    if (const std::string problem = soundFontProblem(m_soundFontPath); !problem.empty()) {
-        detail = "SoundFont: " + m_soundFontPath + " " + problem + ".";
+    if (const std::string problem = soundFontProblem(soundFont); !problem.empty()) {
+        detail = "SoundFont: " + soundFont + " " + problem + ".";
         close();
         return MIDIERR_BADSOUNDFONT;
     }
-    m_pinned.clear();
-    m_unpinWanted = false;
-    m_voicesLeft = false;
+    m_pins.clear();
 
     if (!m_offline) {
         std::string tried;
-        m_driversToTry = m_options.audioDrivers.size();
-        if (!startAudio(tried, false)) {
+        if (!m_keeper.start(tried)) {
             detail = "Tried: " + (tried.empty() ? std::string("none available") : tried) + ".";
             close();
             return MIDIERR_NOAUDIO;
         }
     }
-    m_loadState = kLoading;
-    m_houseStop = false;
-    m_noOutput = false;
-    m_keyWithoutOutput = false;
-    m_loader = std::thread([this] { loadSoundFont(); });
-    m_housekeeper = std::thread([this] { housekeep(); });
+    m_reader.start(soundFont);
+    m_keeper.startHousekeeping();
     return MMSYSERR_NOERROR;
 }
 
@@ -122,14 +153,11 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message)
         return MMSYSERR_INVALHANDLE;
     // Only the first messages after the open can come before the SoundFont:
     // they wait for it, the sender does not.
-    if (m_loadState.load(std::memory_order_acquire) != kLoaded) {
-        std::lock_guard lock(m_loadMutex);
-        if (m_loadState == kLoadFailed)
-            return MIDIERR_BADSOUNDFONT;
-        if (m_loadState == kLoading) {
-            m_early.push_back(message);
-            m_lastSend = Clock::now().time_since_epoch().count();
-            return MMSYSERR_NOERROR;
+    if (!m_reader.loaded()) {
+        switch (m_reader.keep(message)) {
+        case SoundFontReader::Sent::kFailed: return MIDIERR_BADSOUNDFONT;
+        case SoundFontReader::Sent::kKept: m_keeper.sentEarly(); return MMSYSERR_NOERROR;
+        case SoundFontReader::Sent::kLoaded: break;
         }
     }
     const Clock::time_point stamp = m_options.clock();
@@ -152,12 +180,8 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message)
         playHere(message);
     }
     m_gate.wake();
-    wakeOutput();
-    m_lastSend = Clock::now().time_since_epoch().count();
-    if (m_noOutput && !m_keyWithoutOutput.exchange(true))
-        poke();
-    else if (m_houseAsleep)
-        poke();
+    m_keeper.wake();
+    m_keeper.sent();
     return MMSYSERR_NOERROR;
 }
 
@@ -165,7 +189,7 @@ void BuiltinSynthDevice::playHere(const MidiMessage& message)
 {
     play(message);
     if ((message.bytes[0] & 0xF0) == 0xC0 || message.bytes[0] == 0xFF)
-        pinChannelPresets();
+        m_pins.pinChannels();
 }
 
 void BuiltinSynthDevice::play(const MidiMessage& message)
@@ -202,8 +226,8 @@ bool BuiltinSynthDevice::render(float* left, float* right, int frames)
     }
     // Offline, the caller's thread is the audio thread: it may wait, and a
     // note sent before the SoundFont is read sounds in the first block.
-    if (m_loadState.load(std::memory_order_acquire) == kLoading)
-        waitForSoundFont();
+    if (m_reader.loading())
+        m_reader.wait();
     return renderNext(left, right, frames);
 }
 
@@ -237,7 +261,7 @@ bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
     if (!std::exchange(asked, true)) {
         markAudioThread();
         if (!realtime::makeCurrentThreadRealtime(kRealtimePriority))
-            m_realtimeWanted = realtime::currentThreadId();
+            m_keeper.realtimeRefused(realtime::currentThreadId());
     }
     return renderNext(left, right, frames);
 }
@@ -246,7 +270,7 @@ bool BuiltinSynthDevice::renderNext(float* left, float* right, int frames)
 {
     m_schedule.beginBlock(m_options.clock(), frames);
     // Long silent with no message since: silence, without the synth's work.
-    if (m_gate.quiet() && !m_schedule.pending() && !m_voicesLeft) {
+    if (m_gate.quiet() && !m_schedule.pending() && !m_pins.voicesLeft()) {
         std::memset(left, 0, sizeof(float) * std::size_t(frames));
         std::memset(right, 0, sizeof(float) * std::size_t(frames));
         m_gate.blockRendered(true, frames);
@@ -282,7 +306,7 @@ bool BuiltinSynthDevice::renderBlock(float* left, float* right, int frames)
     std::memset(left, 0, sizeof(float) * std::size_t(frames));
     std::memset(right, 0, sizeof(float) * std::size_t(frames));
     // No synth yet (its SoundFont is still being read): silence.
-    if (m_loadState.load(std::memory_order_acquire) != kLoaded)
+    if (!m_reader.loaded())
         return true;
     int done = 0;
     auto renderTo = [&](int end) {
@@ -354,17 +378,8 @@ void BuiltinSynthDevice::makeRoomUnheard()
 void BuiltinSynthDevice::close()
 {
     // Tear-down in the reverse order of creation.
-    if (m_loader.joinable())
-        m_loader.join();
-    if (m_housekeeper.joinable()) {
-        {
-            std::lock_guard lock(m_houseMutex);
-            m_houseStop = true;
-        }
-        m_houseWake.notify_one();
-        m_housekeeper.join();
-    }
-    stopAudio();
+    m_reader.join();
+    m_keeper.stop();
     if (m_fluid->synth) {
         delete_fluid_synth(m_fluid->synth);
         m_fluid->synth = nullptr;
@@ -375,9 +390,36 @@ void BuiltinSynthDevice::close()
         delete_fluid_settings(m_fluid->settings);
         m_fluid->settings = nullptr;
     }
-    clearReadHook();
-    m_loadState = kLoading;
-    std::lock_guard lock(m_loadMutex);
-    m_early.clear();
-    m_loadFailure.clear();
+    m_reader.reset();
+}
+
+std::string BuiltinSynthDevice::failureDetail() const
+{
+    return m_reader.failure();
+}
+
+void BuiltinSynthDevice::silenceSinceLoss()
+{
+    // No audio thread runs. What sounded when the output went stays where it
+    // was, voices and the reverb's and chorus's tails alike: the new output
+    // must start in silence, not with sound from long ago. The voices stop;
+    // the tails die away here, rendered and dropped (at most ten seconds of
+    // them). Rendering takes no lock, as on the audio thread: a program
+    // change sent meanwhile does not wait for it.
+    {
+        std::lock_guard use(m_synthLock);
+        fluid_synth_all_sounds_off(m_fluid->synth, -1);
+    }
+    constexpr int kBlock = 1024;
+    std::vector<float> left(kBlock), right(kBlock);
+    int silentBlocks = 0;
+    for (int block = 0; block < 10 * kSampleRate / kBlock && silentBlocks < kSampleRate / 4 / kBlock; ++block) {
+        float* pair[2] = {left.data(), right.data()};
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        fluid_synth_process(m_fluid->synth, kBlock, 2, pair, 2, pair);
+        const bool silent = std::all_of(left.begin(), left.end(), [](float v) { return std::fabs(v) < 1e-6f; })
+                            && std::all_of(right.begin(), right.end(), [](float v) { return std::fabs(v) < 1e-6f; });
+        silentBlocks = silent ? silentBlocks + 1 : 0;
+    }
 }

@@ -1,6 +1,4 @@
-// The samples of the instruments in use, kept off the audio thread: pinned
-// when a channel takes an instrument, let go of once nothing sounds.
-#include "builtinsynth.h"
+#include "instrumentpins.h"
 #include "fluidparts.h"
 
 #include <algorithm>
@@ -16,16 +14,11 @@ std::array<int, 3> channelPreset(fluid_synth_t* synth, int channel)
 }
 } // namespace
 
-void BuiltinSynthDevice::pinChannelPresets()
+void InstrumentPins::pinChannels()
 {
-    // Under m_synthLock, after a channel took an instrument. When the last
-    // note of an instrument no channel holds ends, on whatever thread sees
-    // it, FluidSynth lets go of its samples: a mutex, munlock and free on
-    // the audio thread. A pinned instrument's samples stay; they are let go
-    // of by the housekeeping thread once nothing sounds (unpinUnused).
-    fluid_synth_t* synth = m_fluid->synth;
-    std::array<std::array<int, 3>, kChannels> inUse;
-    for (int channel = 0; channel < kChannels; ++channel) {
+    fluid_synth_t* synth = m_fluid.synth;
+    std::array<std::array<int, 3>, FluidParts::kChannels> inUse;
+    for (int channel = 0; channel < FluidParts::kChannels; ++channel) {
         const std::array<int, 3> preset = inUse[std::size_t(channel)] = channelPreset(synth, channel);
         if (preset[0] >= 0 && std::find(m_pinned.begin(), m_pinned.end(), preset) == m_pinned.end()
             && fluid_synth_pin_preset(synth, preset[0], preset[1], preset[2]) == FLUID_OK)
@@ -41,22 +34,19 @@ void BuiltinSynthDevice::pinChannelPresets()
         m_unpinWanted = true;
 }
 
-void BuiltinSynthDevice::unpinUnused()
+bool InstrumentPins::unpinUnused()
 {
-    // Under m_synthLock, off the audio thread. Nothing sounds, so no note
-    // holds a sample, and none starts meanwhile (messages are played under
-    // this lock): what is let go of is freed here and now.
-    fluid_synth_t* synth = m_fluid->synth;
+    // Nothing sounds, so no note holds a sample, and none starts meanwhile
+    // (messages are played under the synth's lock): what is let go of is
+    // freed here and now.
+    fluid_synth_t* synth = m_fluid.synth;
     // A voice whose release has fallen below what the output shows still
     // holds its samples: the audio thread renders on, rather than resting,
     // until FluidSynth ends it.
-    if (fluid_synth_get_active_voice_count(synth) > 0) {
-        if (!m_voicesLeft.exchange(true))
-            m_gate.wake();
-        return;
-    }
+    if (fluid_synth_get_active_voice_count(synth) > 0)
+        return !m_voicesLeft.exchange(true);
     std::vector<std::array<int, 3>> inUse;
-    for (int channel = 0; channel < kChannels; ++channel)
+    for (int channel = 0; channel < FluidParts::kChannels; ++channel)
         inUse.push_back(channelPreset(synth, channel));
     const auto unused = [&](const std::array<int, 3>& preset) {
         if (std::find(inUse.begin(), inUse.end(), preset) != inUse.end())
@@ -65,6 +55,14 @@ void BuiltinSynthDevice::unpinUnused()
         return true;
     };
     m_pinned.erase(std::remove_if(m_pinned.begin(), m_pinned.end(), unused), m_pinned.end());
+    m_unpinWanted = false;
+    m_voicesLeft = false;
+    return false;
+}
+
+void InstrumentPins::clear()
+{
+    m_pinned.clear();
     m_unpinWanted = false;
     m_voicesLeft = false;
 }

@@ -1,14 +1,16 @@
-// How much sound a PulseAudio stream keeps queued in the server.
+// How much sound an output of ours keeps ahead of the listener: the periods
+// a PulseAudio stream keeps queued in the server, the quanta a PipeWire
+// stream asks the graph for.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 
-/// Periods in the server's buffer: one more each time the stream runs dry
-/// (a gap the listener hears: this machine stalls for longer than the buffer
-/// lasts), up to `most`; one fewer after each stretch without running dry,
-/// down to `least`, so that one stall or one slow start does not cost a
-/// period for the rest of the session. A period given back that runs dry
+/// Periods in the server's buffer (or quanta asked of the graph): one more
+/// each time the stream runs dry (a gap the listener hears: this machine
+/// stalls for longer than the buffer lasts), up to `most`; one fewer after
+/// each stretch without running dry, down to `least`, so that one stall or
+/// one slow start does not cost a period for the rest of the session. A period given back that runs dry
 /// again within its stretch makes the next stretch twice as long (up to
 /// `kLongestStretch`): a machine that needs the longer buffer keeps it.
 class PeriodCount {

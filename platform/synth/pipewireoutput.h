@@ -5,7 +5,6 @@
 // Nothing here blocks the caller on the daemon.
 #pragma once
 
-#include "callbackwatch.h"
 #include "periodcount.h"
 #include "synthoutput.h"
 
@@ -21,18 +20,12 @@ struct pw_stream;
 
 class PipeWireOutput : public SynthOutput {
 public:
-    /// Renders `frames` stereo frames; returns whether the output may rest.
-    /// Runs on PipeWire's data thread.
-    using Render = std::function<bool(float* left, float* right, int frames)>;
-    /// Whether the output may still rest (nothing was sent meanwhile).
-    using StillRestful = std::function<bool()>;
-
     /// The stream asks for `quantumFrames` at the graph's rate. Where the
     /// graph's clock shows cycles this stream missed (a gap the listener
     /// hears), it asks for one more quantum's worth at a time, up to
     /// `longestQuantum`, and for one fewer again after a while without a
     /// miss (a PeriodCount of quanta). It never forces the graph's quantum:
-    /// other programs keep theirs.
+    /// other programs keep theirs. `render` runs on PipeWire's data thread.
     PipeWireOutput(int sampleRate, int quantumFrames, int longestQuantum, Render render, StillRestful stillRestful);
     ~PipeWireOutput() override;
 
@@ -41,16 +34,9 @@ public:
     bool start(std::string& why) override;
     /// Any thread: sound is coming; a resting stream plays again at once.
     void wake() override;
-    /// Whether the stream rests (made inactive while nothing sounds).
-    bool resting() const override { return m_resting; }
-    /// Whether the daemon has gone or the stream failed, or the stream, not
-    /// resting, has not asked for a buffer for longer than `limit` (the
-    /// daemon stopped, the node unlinked; one just woken is given longer,
-    /// see CallbackWatch).
-    bool lost(std::chrono::steady_clock::duration limit) const override
-    {
-        return m_failed || (!m_resting && m_watch.stalled(limit));
-    }
+    // It rests by being made inactive while nothing sounds; it is lost when
+    // the daemon has gone, the stream failed, or it stopped asking for
+    // buffers (SynthOutput).
 
     struct Hooks; // PipeWire's listener, kept out of this header
 
@@ -90,14 +76,7 @@ private:
     pw_thread_loop* m_loop = nullptr;
     pw_stream* m_stream = nullptr;
     Hooks* m_hooks = nullptr;
-    std::atomic<bool> m_failed{false};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_restAsked{false};
-    /// Set on the loop's thread under its lock; read anywhere, so that a
-    /// wake takes the lock only when there is a rest to end.
-    std::atomic<bool> m_resting{false};
-    /// When the data thread last ran, and when the stream was last started
-    /// or woken.
-    CallbackWatch m_watch;
     std::string m_error;
 };

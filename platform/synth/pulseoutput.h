@@ -7,7 +7,6 @@
 // server that stops answering leaves the window responsive.
 #pragma once
 
-#include "callbackwatch.h"
 #include "synthoutput.h"
 #include "periodcount.h"
 
@@ -25,12 +24,6 @@ struct pa_io_event;
 
 class PulseOutput : public SynthOutput {
 public:
-    /// Renders `frames` stereo frames; returns whether they were silence long
-    /// enough that the stream may rest. Runs on the output's own thread.
-    using Render = std::function<bool(float* left, float* right, int frames)>;
-    /// Whether the output may still rest (nothing was sent meanwhile).
-    using StillRestful = std::function<bool()>;
-
     /// The stream starts with `periods` periods in the server and keeps as
     /// many as a PeriodCount says, up to `maxPeriods`: it settles at what
     /// this machine can hold. The server asks for `requestFrames` at a time,
@@ -47,16 +40,9 @@ public:
     /// and silence already queued in the server is let go of, so that the
     /// sound plays next. Never waits for the loop but to end a rest.
     void wake() override;
-    /// Whether the stream rests (let go of while nothing sounds).
-    bool resting() const override { return m_resting; }
-    /// Whether the server has gone (quit, restarted, killed), or the stream,
-    /// not resting, has not been asked for sound for longer than `limit`
-    /// (the server stopped; one just woken is given longer, see
-    /// CallbackWatch).
-    bool lost(std::chrono::steady_clock::duration limit) const override
-    {
-        return m_failed || (!m_resting && m_watch.stalled(limit));
-    }
+    // It rests by being let go of (corked) while nothing sounds; it is lost
+    // when the server has gone (quit, restarted, killed) or stopped asking
+    // for sound (SynthOutput).
 
 private:
     void stop();
@@ -89,13 +75,6 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
-    std::atomic<bool> m_failed{false};
-    /// Set under the loop's lock; read anywhere, so that a wake takes the
-    /// lock only when there is a rest to end.
-    std::atomic<bool> m_resting{false};
-    /// When the server last asked for sound, and when the stream was last
-    /// started or woken (steady clock ticks).
-    CallbackWatch m_watch;
     bool m_ready = false;
     /// Frames written in a row that were silence (the loop's thread), and
     /// whether they fill all the server may hold: then what is queued is

@@ -1,9 +1,11 @@
 #include "application.h"
-#include "endsignals.h"
-#include "exitstatus.h"
-#include "fontwarmup.h"
 #include "form.h"
-#include "startupcheck.h"
+
+#include <keyboard/autorepeat.h>
+#include <lifecycle/endsignals.h>
+#include <lifecycle/exitstatus.h>
+#include <lifecycle/fontwarmup.h>
+#include <lifecycle/startupcheck.h>
 
 #include <QSocketNotifier>
 #include <QThread>

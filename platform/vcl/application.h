@@ -60,7 +60,3 @@ private:
     std::thread m_fontsReady;
     bool m_ending = false;
 };
-
-/// Makes X11 send one release per held key instead of release/press pairs
-/// (a no-op elsewhere). Returns whether the X server agreed.
-bool enableDetectableAutoRepeat();

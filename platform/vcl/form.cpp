@@ -1,7 +1,8 @@
 #include "form.h"
 #include "accessibility.h"
 #include "panel.h"
-#include "virtualkeys.h"
+
+#include <keyboard/virtualkeys.h>
 
 #include <QApplication>
 #include <QIcon>

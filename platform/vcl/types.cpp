@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
+
+#include <utility>
 
 TFont classicFont(const std::string& family, int height)
 {
@@ -47,4 +50,9 @@ TShiftState toShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
     if (buttons & Qt::RightButton) s |= ssRight;
     if (buttons & Qt::MiddleButton) s |= ssMiddle;
     return s;
+}
+
+void runLater(TObject* owner, int ms, std::function<void()> action)
+{
+    QTimer::singleShot(ms, owner, std::move(action));
 }

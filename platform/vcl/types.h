@@ -49,6 +49,10 @@ using TFont = QFont;
 /// and MS Sans Serif).
 TFont classicFont(const std::string& family, int height);
 
+/// Runs `action` once, `ms` milliseconds from now, on the window's thread;
+/// not at all should `owner` be gone by then.
+void runLater(TObject* owner, int ms, std::function<void()> action);
+
 /// Names a control, as tests and the form find it.
 void setControlName(QObject* control, const std::string& name);
 

@@ -1,18 +1,30 @@
 #include "recordingdevice.h"
 
-#include <mmsystem/devicelist.h>
+#include <mmsystem/guardian.h>
+#include <mmsystem/mmsystem.h>
 
 #include <utility>
 
-namespace {
+// The words the callers write reach the device through the port, which
+// hands it the whole message only: the tests' programs are linked with the
+// port's midiOutShortMsg wrapped (CMakeLists.txt), and the wrapper keeps the
+// word the caller gave while the port hands its message on, on the caller's
+// thread.
+extern "C" MMRESULT TONMIRA_REAL_SHORT_MSG(HMIDIOUT hmo, DWORD msg);
 
-// The word the port is handing over now, with the message it became: told
-// by the port's observer just before the device is called.
-struct Handed {
-    std::uint32_t word;
-    MidiMessage message;
-};
-std::optional<Handed> g_handed;
+namespace {
+thread_local std::optional<std::uint32_t> t_handed;
+} // namespace
+
+extern "C" MMRESULT TONMIRA_WRAP_SHORT_MSG(HMIDIOUT hmo, DWORD msg)
+{
+    t_handed = msg;
+    const MMRESULT result = TONMIRA_REAL_SHORT_MSG(hmo, msg);
+    t_handed.reset();
+    return result;
+}
+
+namespace {
 
 // The word of `message` when no port said one: its bytes as a port word.
 std::uint32_t wordOf(const MidiMessage& message)
@@ -40,11 +52,13 @@ public:
 
     std::uint32_t send(const MidiMessage& message) override
     {
-        const std::optional<Handed> handed = std::exchange(g_handed, std::nullopt);
+        // One message per word: what the port sends besides (the note-offs
+        // of a silenced port) records its own bytes.
+        const std::optional<std::uint32_t> handed = std::exchange(t_handed, std::nullopt);
         std::uint32_t code = 0;
         if (m_recorder->takeSendFailure(code))
             return code;
-        const std::uint32_t word = handed && handed->message == message ? handed->word : wordOf(message);
+        const std::uint32_t word = handed ? *handed : wordOf(message);
         m_recorder->entries.push_back({word, message, std::chrono::steady_clock::now()});
         if (m_recorder->onSend)
             m_recorder->onSend(m_recorder->entries.back());
@@ -59,7 +73,9 @@ public:
             m_recorder->onClose();
     }
 
-    GuardTarget guardTarget() const override { return {GuardTarget::Recording}; }
+    // It stands for a synth on the sequencer, which outlives the program;
+    // the guardian a test starts reaches it through recordingReach.
+    GuardTarget guardTarget() const override { return {GuardTarget::Sequencer, 128, 0}; }
 
 private:
     std::shared_ptr<MidiRecorder> m_recorder;
@@ -113,8 +129,7 @@ std::unique_ptr<MidiDevice> makeRecordingDevice(std::shared_ptr<MidiRecorder> re
 
 void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
 {
-    setMidiOutObserver([](std::uint32_t word, const MidiMessage& message) { g_handed = Handed{word, message}; });
-    setMidiDeviceListFactory([recorder] {
+    midiOutSetDevices([recorder] {
         MidiDeviceList list;
         list.push_back(std::make_unique<RecordingDevice>(recorder));
         return list;
@@ -123,12 +138,53 @@ void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder)
 
 void installNoDevices()
 {
-    setMidiOutObserver({});
-    setMidiDeviceListFactory([] { return MidiDeviceList{}; });
+    midiOutSetDevices([] { return MidiDeviceList{}; });
 }
 
 void restoreSystemDevices()
 {
-    setMidiOutObserver({});
-    setMidiDeviceListFactory({});
+    midiOutSetDevices(systemMidiDevices);
+}
+
+namespace {
+
+// The guardian's way to the recording device: its copy of the recorder,
+// which the guardian's process inherited, takes the note-offs as the device
+// would.
+class RecordingReach : public GuardReach {
+public:
+    explicit RecordingReach(std::shared_ptr<MidiRecorder> recorder) : m_recorder(std::move(recorder)) {}
+
+    void chosen(std::uint16_t, GuardTarget) override {}
+
+    void silence(std::uint16_t, GuardTarget, const SoundingNotes& notes,
+                 std::chrono::steady_clock::time_point) override
+    {
+        try {
+            RecordingDevice device(m_recorder);
+            std::string detail;
+            if (device.open(detail) != MMSYSERR_NOERROR)
+                return;
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                if (!notes[i])
+                    continue;
+                MidiMessage off;
+                off.bytes = {static_cast<std::uint8_t>(0x80 | (i / 128)), static_cast<std::uint8_t>(i % 128), 0};
+                off.size = 3;
+                device.send(off);
+            }
+            device.close();
+        } catch (...) {
+        }
+    }
+
+private:
+    std::shared_ptr<MidiRecorder> m_recorder;
+};
+
+} // namespace
+
+void startRecordingGuardian(std::shared_ptr<MidiRecorder> recorder)
+{
+    startGuardian(std::make_unique<RecordingReach>(std::move(recorder)));
 }

@@ -58,9 +58,8 @@ private:
 /// outside a port records the message's own bytes as its word.
 std::unique_ptr<MidiDevice> makeRecordingDevice(std::shared_ptr<MidiRecorder> recorder);
 
-/// Replaces the system device list with one recording device reporting to
-/// `recorder`; it becomes device 0. The port tells it the words it was
-/// given.
+/// Makes the device list one recording device reporting to `recorder`; it
+/// becomes device 0. It records the words the port was given.
 void installRecordingDevice(std::shared_ptr<MidiRecorder> recorder);
 
 /// Makes the device list empty: the machine has no MIDI output at all.
@@ -68,3 +67,9 @@ void installNoDevices();
 
 /// Brings back the real device list.
 void restoreSystemDevices();
+
+/// Starts the guardian, as the program does where a synth on the sequencer
+/// would outlive it, with the recording device of `recorder` in the synth's
+/// place: should the process end without turning its notes off, the
+/// guardian's process sends their note-offs to its copy of the recorder.
+void startRecordingGuardian(std::shared_ptr<MidiRecorder> recorder);

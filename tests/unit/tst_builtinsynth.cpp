@@ -165,7 +165,7 @@ void TestBuiltinSynth::loudWithoutClipping()
             chord.send(0x90, note, 127);
         chord.render(1.5, six);
         const float chordPeak = audio::peak(six);
-        QVERIFY2(chordPeak < OutputLimiter::kCeiling + 0.01f, qPrintable(QStringLiteral("program %1: six notes peak at %2")
+        QVERIFY2(chordPeak < Limiter::kCeiling + 0.01f, qPrintable(QStringLiteral("program %1: six notes peak at %2")
                                                   .arg(program).arg(chordPeak)));
     }
 }

@@ -1,6 +1,7 @@
 // The output the command line chooses is the one that plays, though the
 // list changes between the choice and the open (a port come or gone); the
-// built-in synthesizer's buffer as chosen.
+// built-in synthesizer's buffer as chosen; how a choice names an output, and
+// the outputs' names as printed.
 #include "commandline.h"
 
 #include <mmsystem/devicelist.h>
@@ -17,6 +18,10 @@ private slots:
     void chosenOutputStaysChosen();
     void bufferAsChosen_data();
     void bufferAsChosen();
+    void choosing_data();
+    void choosing();
+    void printableNames_data();
+    void printableNames();
 };
 
 void TestCommandLine::cleanup()
@@ -50,7 +55,7 @@ void TestCommandLine::chosenOutputStaysChosen()
     }
     // A synth starts once the list has been read: it comes second from then on.
     int reads = 0;
-    setMidiDeviceListFactory([&] {
+    midiOutSetDevices([&] {
         MidiDeviceList list;
         for (const char* name : {"128:0 USB Keys", "129:0 New synth", "130:0 aseqdump", "Built-in synthesizer"})
             if (reads > 0 || std::string(name) != "129:0 New synth")
@@ -105,6 +110,73 @@ void TestCommandLine::bufferAsChosen()
     QCOMPARE(readCommandLine(argc, argv.data(), options), status);
     if (status < 0)
         QCOMPARE(options.bufferFrames, frames);
+}
+
+void TestCommandLine::choosing_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("device");
+    QTest::newRow("by number") << "1" << 1;
+    QTest::newRow("the last by number") << "3" << 3;
+    QTest::newRow("a number past the end") << "4" << -1;
+    QTest::newRow("by address") << "129:0" << 1;
+    QTest::newRow("an address is not a part of another") << "28:0" << -1;
+    QTest::newRow("an address that is not there") << "131:0" << -1;
+    QTest::newRow("by a part of the name, any case") << "fluid" << 1;
+    QTest::newRow("the first that has it") << "synth" << 1;
+    QTest::newRow("the built-in synthesizer") << "built-in" << 3;
+    QTest::newRow("a port name") << "midi 1" << 0;
+    QTest::newRow("nothing matches") << "yamaha" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("a huge number") << "99999999999999999999" << -1;
+}
+
+void TestCommandLine::choosing()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, device);
+    const std::vector<std::string> names = {"28:1 USB Keys: USB Keys MIDI 1", "129:0 FLUID Synth (1234): Synth input port (1234:0)",
+                                            "130:0 aseqdump", "Built-in synthesizer"};
+    QCOMPARE(findMidiOutDevice(names, choice.toStdString()), device);
+}
+
+// Port names come from other programs and are printed on a terminal.
+void TestCommandLine::printableNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("plain") << QByteArray("129:0 FLUID Synth (1234): Synth input port") << QByteArray("129:0 FLUID Synth (1234): Synth input port");
+    QTest::newRow("UTF-8 kept") << QByteArray("Flügel – 音") << QByteArray("Flügel – 音");
+    QTest::newRow("a terminal's escape sequence") << QByteArray("evil\x1b]0;owned\x07\x1b[2J")
+                                                  << QByteArray("evil\\x1b]0;owned\\x07\\x1b[2J");
+    QTest::newRow("line breaks and delete") << QByteArray("a\nb\rc\x7f") << QByteArray("a\\x0ab\\x0dc\\x7f");
+    QTest::newRow("a C1 control (CSI)") << QByteArray("x\xc2\x9b" "2J") << QByteArray("x\\xc2\\x9b2J");
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xe2\x82") << QByteArray("\\xff\\xe2\\x82");
+    // A decoder that takes any form (as a terminal may) reads these as
+    // controls or as nothing at all.
+    QTest::newRow("overlong ESC and CSI") << QByteArray("Evil\xe0\x80\x9b[31mred\xe0\x82\x9b" "2J\xc1\x9b")
+                                          << QByteArray("Evil\\xe0\\x80\\x9b[31mred\\xe0\\x82\\x9b2J\\xc1\\x9b");
+    QTest::newRow("a surrogate") << QByteArray("a\xed\xa0\x80z") << QByteArray("a\\xed\\xa0\\x80z");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xf5\x80\x80\x80")
+                                     << QByteArray("\\xf4\\x90\\x80\\x80\\xf5\\x80\\x80\\x80");
+    QTest::newRow("bidirectional controls") << QByteArray("\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae"
+                                                          "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9")
+                                            << QByteArray("\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"
+                                                          "\\xe2\\x80\\xae\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9");
+    // Their neighbours are text: U+00A0, U+D7FF, U+E000, U+2029, U+202F,
+    // U+2065, U+206A and the last code point.
+    QTest::newRow("next to what is escaped") << QByteArray("\xc2\xa0\xed\x9f\xbf\xee\x80\x80\xe2\x80\xa9\xe2\x80\xaf"
+                                                           "\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf")
+                                             << QByteArray("\xc2\xa0\xed\x9f\xbf\xee\x80\x80\xe2\x80\xa9\xe2\x80\xaf"
+                                                           "\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf");
+    QTest::newRow("a backslash") << QByteArray("a\\x1b") << QByteArray("a\\\\x1b");
+}
+
+void TestCommandLine::printableNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, printed);
+    QCOMPARE(QByteArray::fromStdString(printableName(name.toStdString())), printed);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

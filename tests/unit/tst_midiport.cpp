@@ -217,7 +217,7 @@ void TestMidiPort::preparedDeviceIsTheOneOpened()
     // failure and detail included, and opens nothing twice.
     int made = 0;
     auto recorder = m_recorder;
-    setMidiDeviceListFactory([&made, recorder] {
+    midiOutSetDevices([&made, recorder] {
         ++made;
         MidiDeviceList list;
         list.push_back(makeRecordingDevice(recorder));

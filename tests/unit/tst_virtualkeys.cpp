@@ -1,7 +1,7 @@
 // Physical keys to key codes: the same physical key gives the same code on
 // every layout; offscreen events fall back to Qt's key.
-#include <vcl/keymaps.h>
-#include <vcl/virtualkeys.h>
+#include <keyboard/keymaps.h>
+#include <keyboard/virtualkeys.h>
 
 #include <QtTest>
 

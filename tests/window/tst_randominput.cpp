@@ -5,7 +5,7 @@
 #include "formfixture.h"
 
 #include <keytable.h>
-#include <vcl/virtualkeys.h>
+#include <keyboard/virtualkeys.h>
 
 #include <bitset>
 #include <random>

@@ -2,7 +2,7 @@
 // choice sends, and a press's velocity from where it lands on the key.
 #include "formfixture.h"
 
-#include <vcl/keycodes.h>
+#include <keyboard/keycodes.h>
 
 namespace {
 

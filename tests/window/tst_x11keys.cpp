@@ -3,7 +3,7 @@
 // server's own keymaps. What the window sends goes to the recording device.
 #include "formfixture.h"
 
-#include <vcl/application.h>
+#include <keyboard/autorepeat.h>
 
 #include <QProcess>
 

@@ -40,9 +40,10 @@ int main(int argc, char** argv)
     };
     recorder->onClose = [] { note("close"); };
     installRecordingDevice(recorder);
-    // As the program does; the guardian guards the recording device too.
+    // As the program does, the guardian with the recording device in the
+    // place of a synth on the sequencer.
     startBrowserLauncher(argc, argv);
-    midiOutStartGuardian();
+    startRecordingGuardian(recorder);
 
     TApplication Application(argc, argv);
     Application.Initialize();

@@ -1,9 +1,10 @@
-// The built-in synth's output limiter: loud chords are held under full scale.
+// The built-in synth's limiter: loud chords are held under full scale, on
+// the sound as it leaves the synth for whichever output plays it.
 #pragma once
 
 /// Keeps the output below full scale: a loud chord is turned down at once and
 /// let back up over about a tenth of a second, so it never clips.
-class OutputLimiter {
+class Limiter {
 public:
     static constexpr float kCeiling = 0.89f; // -1 dBFS
     void process(float* left, float* right, int frames);

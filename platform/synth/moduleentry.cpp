@@ -1,3 +1,5 @@
+// The module's entry: the one function the built-in synth's module exports
+// (declared, with what the loader looks for, in midi/synthmodule.h).
 #include "builtinsynth.h"
 #include <midi/synthmodule.h>
 

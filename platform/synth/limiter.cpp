@@ -1,9 +1,9 @@
-#include "outputlimiter.h"
+#include "limiter.h"
 
 #include <algorithm>
 #include <cmath>
 
-void OutputLimiter::process(float* left, float* right, int frames)
+void Limiter::process(float* left, float* right, int frames)
 {
     // Instant attack, so nothing ever passes the ceiling; a slow release, so
     // the gain does not pump between notes.

@@ -1,7 +1,7 @@
 // Detectable auto-repeat on X11: with it the server repeats a held key as
 // presses only and sends one release at the end. Qt's own repeat detection,
 // which pairs a release with the next press, misses some pairs under load.
-#include "application.h"
+#include "autorepeat.h"
 
 #include <QGuiApplication>
 

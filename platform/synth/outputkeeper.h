@@ -1,0 +1,160 @@
+// The built-in synth's outputs: which are tried, in which order and how, the
+// one that plays, and the housekeeping thread that replaces it when it is
+// lost, asks RTKit for the audio thread's priority and does the synth's
+// chores, all off the audio thread and off the caller's.
+#pragma once
+
+#include "synthoutput.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class EventSchedule;
+class IdleGate;
+
+/// What the synth's outputs are made with: its sizes and its callbacks.
+struct OutputSetup {
+    int sampleRate = 0;
+    /// The period: PipeWire's quantum, PulseAudio's period.
+    int periodFrames = 0;
+    /// The periods a PulseAudio stream starts with, and the longest quantum
+    /// a PipeWire stream steps back to where the period was not chosen.
+    int periods = 0;
+    int longestQuantum = 0;
+    /// Whether the period was chosen: it is kept then, whatever the machine.
+    bool periodChosen = false;
+    /// Our outputs' rendering, on their threads, and whether they may still
+    /// rest.
+    SynthOutput::Render render;
+    SynthOutput::StillRestful stillRestful;
+    /// FluidSynth's driver of that name, calling back into the synth; none
+    /// when this FluidSynth has no driver of that name.
+    std::function<std::unique_ptr<SynthOutput>(const std::string& driver)> fluidDriver;
+};
+
+/// Keeps an output playing: starts the first of the drivers that plays,
+/// and on its housekeeping thread replaces one that is lost, paced so that
+/// a dead server costs next to nothing.
+///
+/// Its locks: the output lock, held while an output is made or replaced
+/// (the caller only tries it); the house lock, guarding the thread's stop
+/// and pokes, held by anyone only for a moment. The rest is atomic or the
+/// housekeeping thread's own.
+class OutputKeeper {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// What the housekeeping thread does for the synth besides its outputs.
+    struct Chores {
+        /// Until the synth is there; false when there will be none (the
+        /// thread ends).
+        std::function<bool()> waitForSynth;
+        /// Whether instruments no channel holds are to be let go of, and
+        /// letting go of them.
+        std::function<bool()> unpinWanted;
+        std::function<void()> unpin;
+        /// No audio thread runs, the output having been lost: what sounded
+        /// then dies away unheard.
+        std::function<void()> silenceSinceLoss;
+    };
+
+    /// The outputs tried when none are chosen, in turn: the table's order.
+    static std::vector<std::string> defaultDrivers();
+
+    /// How long an output of ours may go without calling back, while not
+    /// resting, before it counts as lost and is replaced.
+    static constexpr auto kAudioLostAfter = std::chrono::milliseconds(300);
+    /// The pause between one failed attempt to start an output and the next.
+    static constexpr auto kRestartEvery = std::chrono::seconds(2);
+    /// With no output, a key asks for one at once: no sooner than this after
+    /// the last try, so that a dead server is not asked at every key.
+    static constexpr auto kRestartAtKey = std::chrono::milliseconds(500);
+    /// Keys count as being played for this long after the last, and then
+    /// outputs are tried only this often.
+    static constexpr auto kKeysRecent = std::chrono::seconds(30);
+    static constexpr auto kRestartWhenIdle = std::chrono::seconds(15);
+
+    /// `drivers` are tried in turn (none: no output, the synth is rendered
+    /// by its caller); a new output restarts `schedule` and `gate`, timed by
+    /// `clock`. The audio thread is made real-time at `realtimePriority`.
+    OutputKeeper(std::vector<std::string> drivers, OutputSetup setup, IdleGate& gate, EventSchedule& schedule,
+                 std::function<Clock::time_point()> clock, int realtimePriority, Chores chores);
+    ~OutputKeeper();
+
+    /// The opener: starts the first output that plays; false with the
+    /// drivers tried, and why each did not start, in `tried`.
+    bool start(std::string& tried);
+    /// Starts the housekeeping thread.
+    void startHousekeeping();
+    /// Ends the housekeeping thread, then the output.
+    void stop();
+
+    /// The caller: sound is coming; a resting output plays again. An output
+    /// being replaced is not waited for.
+    void wake();
+    /// The caller, after each message it sent: a key with no output asks
+    /// for one, and a sleeping housekeeping thread looks again.
+    void sent();
+    /// The caller, after a message kept for the SoundFont's read (the
+    /// housekeeping thread has yet to begin its looks).
+    void sentEarly() { m_lastSend = Clock::now().time_since_epoch().count(); }
+    /// The audio thread: the kernel would not make `thread` real-time; the
+    /// housekeeping thread asks RTKit.
+    void realtimeRefused(long thread) { m_realtimeWanted = thread; }
+
+private:
+    /// Starts the first output that plays; `afterLoss`: one that replaces
+    /// an output that was lost.
+    bool startAudio(std::string& tried, bool afterLoss);
+    void stopAudio();
+    bool audioLost() const;
+    void housekeep();
+    /// Until the next look is due, or a poke; false once the thread is to end.
+    bool houseWait(std::unique_lock<std::mutex>& lock);
+    void houseLook();
+    /// How long after the last try at an output the next is due.
+    Clock::duration retryEvery() const;
+    void poke();
+
+    const std::vector<std::string> m_drivers;
+    const bool m_offline = m_drivers.empty();
+    const OutputSetup m_setup;
+    IdleGate& m_gate;
+    EventSchedule& m_schedule;
+    const std::function<Clock::time_point()> m_clock;
+    const int m_realtimePriority;
+    const Chores m_chores;
+    /// Held while an output is made or replaced; the caller only tries it.
+    std::mutex m_outputLock;
+    /// The output that plays (PipeWire natively, a PulseAudio server, or one
+    /// of FluidSynth's drivers); replaced only under m_outputLock.
+    std::unique_ptr<SynthOutput> m_output;
+    /// How many of the drivers a new output may be sought among: all at
+    /// first, then those up to the one that played.
+    std::size_t m_driversToTry = 0;
+    /// An audio thread the kernel would not make real-time, for the
+    /// housekeeping thread to ask RTKit about (0: none).
+    std::atomic<long> m_realtimeWanted{0};
+    /// When the caller last sent (steady clock ticks), and whether the
+    /// housekeeping thread sleeps until it is poked: only then does a send
+    /// take its lock to wake it.
+    std::atomic<Clock::rep> m_lastSend{0};
+    std::atomic<bool> m_houseAsleep{false};
+    /// Whether the last try at an output failed (the housekeeping thread
+    /// writes it), and whether a message was sent since (the caller).
+    std::atomic<bool> m_noOutput{false};
+    std::atomic<bool> m_keyWithoutOutput{false};
+    std::thread m_housekeeper;
+    std::mutex m_houseMutex;
+    std::condition_variable m_houseWake;
+    bool m_houseStop = false; // under m_houseMutex
+    bool m_poked = false;     // likewise
+    Clock::time_point m_lastTry{}; // the housekeeping thread's last try at an output
+};
