@@ -20,6 +20,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -158,6 +159,18 @@ private:
     double m_zero = 1e18;
 };
 
+// The header of a 16-bit stereo WAV file at kRate holding `dataBytes`.
+std::array<std::uint8_t, 44> wavHeader(std::uint32_t dataBytes)
+{
+    std::array<std::uint8_t, 44> h;
+    auto u32 = [&h](std::size_t at, std::uint32_t v) { std::memcpy(h.data() + at, &v, 4); };
+    auto u16 = [&h](std::size_t at, std::uint16_t v) { std::memcpy(h.data() + at, &v, 2); };
+    std::memcpy(h.data(), "RIFF", 4); u32(4, 36 + dataBytes); std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    u32(16, 16); u16(20, 1); u16(22, 2); u32(24, kRate); u32(28, kRate * 4);
+    u16(32, 4); u16(34, 16); std::memcpy(h.data() + 36, "data", 4); u32(40, dataBytes);
+    return h;
+}
+
 // The reference: a command playing its standard input, fed silence in
 // 64-frame pieces at the card's pace, and a 20 ms click at each press.
 class Reference {
@@ -179,7 +192,10 @@ public:
         }
         close(pipe[0]);
         m_fd = pipe[1];
-        if (wav) writeWavHeader();
+        if (wav) {
+            const auto header = wavHeader(0xFFFFFFFFu - 44); // a stream of no set length
+            (void)!write(m_fd, header.data(), header.size());
+        }
         // A small pipe, written without waiting: silence the player is not
         // ready for is left out, so that a click never queues behind more
         // than a page of it.
@@ -208,16 +224,6 @@ public:
     }
 
 private:
-    void writeWavHeader()
-    {
-        auto u32 = [](std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); };
-        auto u16 = [](std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); };
-        std::uint8_t h[44];
-        std::memcpy(h, "RIFF", 4); u32(h + 4, 0xFFFFFFFFu - 8); std::memcpy(h + 8, "WAVEfmt ", 8);
-        u32(h + 16, 16); u16(h + 20, 1); u16(h + 22, 2); u32(h + 24, kRate); u32(h + 28, kRate * 4);
-        u16(h + 32, 4); u16(h + 34, 16); std::memcpy(h + 36, "data", 4); u32(h + 40, 0xFFFFFFFFu - 44);
-        (void)!write(m_fd, h, sizeof h);
-    }
     void run()
     {
         constexpr int kPiece = 64;
@@ -291,10 +297,8 @@ std::vector<double> keyToSound(CardListener& card, int presses, const std::funct
     return ms;
 }
 
-// Stretches of digital silence inside a held sound, from 20 ms after its
-// onset to 50 ms before its end (as bench_synth counts them at a null sink):
-// runs of samples at or next to zero longer than a waveform's crossing.
-struct Gaps {
+// The gaps in held sounds, counted as bench_synth counts them at a null sink.
+struct HeldGaps {
     int sounds = 0, withGaps = 0, heard = 0;
     long gaps = 0, longest = 0;
     void add(const std::vector<std::int16_t>& s)
@@ -302,17 +306,10 @@ struct Gaps {
         ++sounds;
         if (s.empty()) return;
         ++heard;
-        long run = 0, count = 0;
-        for (std::size_t k = kRate / 50; k + kRate / 20 < s.size(); ++k) {
-            if (std::abs(s[k]) <= 2) {
-                ++run;
-            } else {
-                if (run >= 16) { ++count; longest = std::max(longest, run); }
-                run = 0;
-            }
-        }
-        gaps += count;
-        withGaps += count ? 1 : 0;
+        const Gaps g = gapsIn(s, kRate);
+        gaps += g.count;
+        withGaps += g.count ? 1 : 0;
+        longest = std::max(longest, g.longest);
     }
     std::string text() const
     {
@@ -417,7 +414,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_card: the built-in synthesizer found no output: %s\n", detail.c_str());
         }
     }
-    Gaps synthGaps, sineGaps;
+    HeldGaps synthGaps, sineGaps;
     if (heldNotes > 0 && listening) {
         BuiltinSynthDevice::Options options;
         options.bufferFrames = 128;
@@ -444,11 +441,8 @@ int main(int argc, char** argv)
         const std::string file = "/tmp/tonmira-bench-sine.wav";
         if (FILE* f = sineCommand.empty() ? nullptr : std::fopen(file.c_str(), "wb")) {
             const std::uint32_t frames = std::uint32_t(kHeldSeconds * kRate) + kRate / 2;
-            auto u32 = [f](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
-            auto u16 = [f](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
-            std::fwrite("RIFF", 1, 4, f); u32(36 + frames * 4); std::fwrite("WAVEfmt ", 1, 8, f);
-            u32(16); u16(1); u16(2); u32(kRate); u32(kRate * 4); u16(4); u16(16);
-            std::fwrite("data", 1, 4, f); u32(frames * 4);
+            const auto header = wavHeader(frames * 4);
+            std::fwrite(header.data(), 1, header.size(), f);
             for (std::uint32_t k = 0; k < frames; ++k) {
                 const auto v = std::int16_t(8000 * std::sin(2 * M_PI * 261.63 * double(k) / kRate));
                 std::fwrite(&v, 2, 1, f);

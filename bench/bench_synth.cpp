@@ -144,30 +144,6 @@ private:
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 } // namespace
 
-// Stretches of digital silence inside a held sound, from 20 ms after its
-// onset to 50 ms before its end: runs of samples at or next to zero longer
-// than a waveform's crossing, each a gap the listener hears as a click.
-struct Gaps {
-    long count = 0, longest = 0;
-};
-Gaps gapsIn(const std::vector<std::int16_t>& s)
-{
-    Gaps gaps;
-    std::size_t start = 0;
-    while (start < s.size() && std::abs(s[start]) <= 33) ++start;
-    const std::size_t end = s.size() > std::size_t(kRate / 20) ? s.size() - kRate / 20 : 0;
-    long run = 0;
-    for (std::size_t k = start + kRate / 50; k < end; ++k) {
-        if (std::abs(s[k]) <= 2) {
-            ++run;
-        } else {
-            if (run >= 16) { ++gaps.count; gaps.longest = std::max(gaps.longest, run); }
-            run = 0;
-        }
-    }
-    return gaps;
-}
-
 struct HeldRow {
     std::string what;
     int tries = 0, withGaps = 0;
@@ -208,7 +184,7 @@ HeldRow heldNotes(HMIDIOUT port, Listener& listener, int tries, bool changes)
         midiOutShortMsg(port, 0x643C90);
         std::this_thread::sleep_for(std::chrono::duration<double>(kHeldSeconds));
         midiOutShortMsg(port, 0x403C80);
-        row.add(gapsIn(listener.kept()));
+        row.add(gapsIn(listener.kept(), kRate));
         listener.keep(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
@@ -244,7 +220,7 @@ HeldRow pacatReference(Listener& listener, int tries, int ms)
         // The end of the sine, not a gap: the sound ends where the last
         // loud sample is.
         while (!s.empty() && std::abs(s.back()) <= 33) s.pop_back();
-        row.add(gapsIn(s));
+        row.add(gapsIn(s, kRate));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
     std::remove(file.c_str());
@@ -293,7 +269,7 @@ SweepRow instrumentSweep(Listener& listener, bool changes)
     std::vector<std::int16_t> s = listener.kept();
     listener.keep(false);
     row.longestMs = std::chrono::duration<double, std::milli>(synth.takeLongestRender(&row.frames)).count();
-    row.gaps = gapsIn(s);
+    row.gaps = gapsIn(s, kRate);
     synth.close();
     return row;
 }

@@ -21,18 +21,24 @@ events() {
         /Program change/ { out("program " field("program")) }'
 }
 
-# start_recorder NAME [aseqdump's options]: a sequencer client that writes
-# each event it gets as it comes; sets REC_PID, REC_LOG and, for a client
+# start_client NAME COMMAND...: a sequencer client that writes each event it
+# gets as it comes, as aseqdump does; sets REC_PID, REC_LOG and, for a client
 # with its own port, REC_PORT.
-start_recorder() {
+start_client() {
     local name=$1; shift
     REC_LOG="$ARTIFACTS/$name.events"
-    stdbuf -oL aseqdump "$@" >"$REC_LOG" 2>&1 &
+    stdbuf -oL "$@" >"$REC_LOG" 2>&1 &
     REC_PID=$!
     started+=("$REC_PID")
-    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "recorder $name did not start"; return 1; }
+    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "client $name did not start"; return 1; }
     REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
 }
+# start_recorder NAME [aseqdump's options]: a recorder, aseqdump.
+start_recorder() { local name=$1; shift; start_client "$name" aseqdump "$@"; }
+# start_slow_synth NAME: the tests' slow synth, which reads one event every
+# 2 ms (about 500 a second, a fraction of what "Stop All Notes" clicked at
+# once sends) and says when the kernel emptied its queue for an overflow.
+start_slow_synth() { start_client "$1" "$SLOW_SYNTH" 2; }
 count() { events "$1" | grep -c "^$2\$"; }
 has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
 # The program's client and what its port is connected to, from the kernel.

@@ -38,16 +38,6 @@ wrapper() {
     chmod +x "$file"
     echo "$file"
 }
-# start_slow_synth NAME: the tests' slow synth (it says when the kernel
-# emptied its queue for an overflow); sets SLOW_PID, SLOW_LOG, SLOW_PORT.
-start_slow_synth() {
-    SLOW_LOG="$ARTIFACTS/$1.events"
-    stdbuf -oL "$SLOW_SYNTH" 2 >"$SLOW_LOG" 2>&1 &
-    SLOW_PID=$!
-    started+=("$SLOW_PID")
-    wait_until 20 grep -q '^Waiting for data' "$SLOW_LOG" || { echo "synth $1 did not start"; return 1; }
-    SLOW_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$SLOW_LOG")
-}
 input_field() { # input_field CLIENT FIELD: of CLIENT's input queue, as the kernel says
     awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
         inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
@@ -140,6 +130,7 @@ done
 # again; and nothing overflows the synth's queue meanwhile (the kernel would
 # empty all of it), not the notice of the program's connection ending.
 start_slow_synth full-synth || exit 1
+SLOW_PID=$REC_PID SLOW_LOG=$REC_LOG SLOW_PORT=$REC_PORT
 full_client=${SLOW_PORT%%:*}
 queue=$(input_field "$full_client" 'Pool size')
 start_tonmira kept-KILL "$(wrapper kept "$TONMIRA_BIN" --output "$SLOW_PORT")" || exit 1
@@ -182,11 +173,10 @@ for stranger in 'slow synth' aseqdump; do
     wait_until 10 eval '! grep -q "^Client ${gone_port%%:*} " /proc/asound/seq/clients'
     if [ "$stranger" = aseqdump ]; then
         start_recorder "stranger-$row" || exit 1
-        stranger_pid=$REC_PID stranger_log=$REC_LOG stranger_port=$REC_PORT
     else
         start_slow_synth "stranger-$row" || exit 1
-        stranger_pid=$SLOW_PID stranger_log=$SLOW_LOG stranger_port=$SLOW_PORT
     fi
+    stranger_pid=$REC_PID stranger_log=$REC_LOG stranger_port=$REC_PORT
     check "a stranger ($stranger) took the synth's address $gone_port" test "$stranger_port" = "$gone_port"
     kill -KILL "$TONMIRA_PID"
     wait_program

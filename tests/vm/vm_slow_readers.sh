@@ -13,18 +13,6 @@
 . "$(dirname "$0")/../system/lib/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
-# start_slow_synth NAME: a synth that reads one event every 2 ms (about 500
-# a second, a fraction of what "Stop All Notes" clicked at once sends);
-# sets REC_PID, REC_LOG, REC_PORT.
-start_slow_synth() {
-    REC_LOG="$ARTIFACTS/$1.events"
-    stdbuf -oL "$SLOW_SYNTH" 2 >"$REC_LOG" 2>&1 &
-    REC_PID=$!
-    started+=("$REC_PID")
-    wait_until 20 grep -q '^Waiting for data' "$REC_LOG" || { echo "synth $1 did not start"; return 1; }
-    REC_PORT=$(sed -n 's/^Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
-}
-
 all_off=$(seq 0 96 | sed 's/.*/off & 127/')
 # The 16 clicks' note-offs, then the instrument change's 97 and its program
 # change, then the key I (middle C).
