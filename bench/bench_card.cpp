@@ -8,7 +8,9 @@
 // with silence and a click at each press.
 //   bench_card LABEL PRESSES [--held NOTES SINE-COMMAND] [--raw|--wav REFERENCE-COMMAND]
 // Prints one Markdown row: LABEL, the synth's median, p10, p90 and max, and
-// the reference's. With --held, a second row: NOTES organ notes held 2 s
+// the reference's; a second row with the synth's figures of as many presses
+// while a quieter note sounds (an organ held on another channel). With
+// --held, a third row: NOTES organ notes held 2 s
 // each by the synth at 128 frames, and as many 2 s sines played by
 // SINE-COMMAND (a shell command, %s the sine's WAV file), each counted for
 // gaps of silence on the capture side. Run it inside the VM, on a path tests/vm/cardlib.sh set up
@@ -81,27 +83,37 @@ public:
         if (m_thread.joinable()) m_thread.join();
         if (m_pcm) snd_pcm_close(m_pcm);
     }
-    /// The first audible frame at or after `from` (seconds on the steady
-    /// clock, less 10 ms), as a time; nothing yet: a negative number.
-    double heardAfter(double from)
+    /// The first frame above `level` at or after `from` (seconds on the
+    /// steady clock, less 10 ms), as a time; nothing yet: a negative number.
+    double heardAfter(double from, int level = kAudible)
     {
         std::lock_guard lock(m_mutex);
         if (m_zero > 1e17) return -1;
         const long first = std::max(0L, long((from - m_zero) * kRate) - kRate / 100) - m_base;
         for (long k = std::max(0L, first); k < long(m_samples.size()); ++k)
-            if (std::abs(m_samples[std::size_t(k)]) > kAudible)
+            if (std::abs(m_samples[std::size_t(k)]) > level)
                 return m_zero + double(k + m_base) / kRate;
         return -1;
     }
-    /// Whether the last `length` seconds read were silent.
-    bool quietFor(double length)
+    /// Whether the last `length` seconds read stayed at or below `level`.
+    bool quietFor(double length, int level = kAudible)
     {
         std::lock_guard lock(m_mutex);
         const auto n = std::size_t(length * kRate);
         if (m_samples.size() < n) return false;
         for (std::size_t k = m_samples.size() - n; k < m_samples.size(); ++k)
-            if (std::abs(m_samples[k]) > kAudible) return false;
+            if (std::abs(m_samples[k]) > level) return false;
         return true;
+    }
+    /// The loudest of the last `length` seconds read.
+    int peak(double length)
+    {
+        std::lock_guard lock(m_mutex);
+        const std::size_t n = std::min(m_samples.size(), std::size_t(length * kRate));
+        int most = 0;
+        for (std::size_t k = m_samples.size() - n; k < m_samples.size(); ++k)
+            most = std::max(most, std::abs(int(m_samples[k])));
+        return most;
     }
     /// `length` seconds of what was captured from `from` on (seconds on
     /// the steady clock); empty where that was not all captured.
@@ -272,14 +284,16 @@ private:
 };
 
 // PRESSES presses from silence: each after the card has been quiet for
-// 0.3 s and a random 0.1 to 0.4 s more; its sound looked for 1.5 s.
+// 0.3 s and a random 0.1 to 0.4 s more; its sound looked for 1.5 s. Quiet
+// and sound are told apart at `level`: above the audible, where a quieter
+// note keeps sounding all along.
 std::vector<double> keyToSound(CardListener& card, int presses, const std::function<double()>& press,
-                               const std::function<void()>& release)
+                               const std::function<void()>& release, int level = kAudible)
 {
     std::vector<double> ms;
     std::mt19937 random(31);
     for (int i = 0; i < presses; ++i) {
-        for (int t = 0; t < 100 && !card.quietFor(0.3); ++t)
+        for (int t = 0; t < 100 && !card.quietFor(0.3, level); ++t)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 300));
         const double at = press();
@@ -289,7 +303,7 @@ std::vector<double> keyToSound(CardListener& card, int presses, const std::funct
         double heard = -1;
         for (int t = 0; t < 30 && heard < 0; ++t) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            heard = card.heardAfter(at);
+            heard = card.heardAfter(at, level);
         }
         if (heard >= 0) ms.push_back(1000 * (heard - at));
         std::fprintf(stderr, "press %d: %s\n", i + 1, heard >= 0 ? std::to_string(1000 * (heard - at)).c_str() : "not heard");
@@ -387,7 +401,7 @@ int main(int argc, char** argv)
         return false;
     };
     bool listening = false;
-    std::string synthRow = "no output | – | – | –";
+    std::string synthRow = "no output | – | – | –", soundingRow = synthRow;
     {
         // No reverb or chorus: the tail of one note must not delay the next.
         BuiltinSynthDevice::Options options;
@@ -396,7 +410,7 @@ int main(int argc, char** argv)
         std::string detail;
         if (synth.open(detail) == 0) {
             auto send = [&synth](std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-                synth.send(MidiMessage{{a, b, c}, 3});
+                synth.send(MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)});
             };
             // The SoundFont is read and the instrument's samples loaded first.
             send(0x90, 60, 100);
@@ -409,6 +423,21 @@ int main(int argc, char** argv)
                 [&] { const double at = seconds(Clock::now().time_since_epoch()); send(0x90, 60, 100); return at; },
                 [&] { send(0x80, 60, 64); });
             synthRow = figures(ms, presses);
+            // While another note sounds, as when playing: an organ on the
+            // second channel, well below the presses, held all along; each
+            // press heard where the card goes above four times its level.
+            send(0xB1, 7, 24);
+            send(0xC1, 19, 0);
+            send(0x91, 48, 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            const int level = std::max(kAudible, 4 * card.peak(0.5));
+            std::fprintf(stderr, "held organ's peak: %d\n", level / 4);
+            const std::vector<double> sounding = keyToSound(
+                card, presses,
+                [&] { const double at = seconds(Clock::now().time_since_epoch()); send(0x90, 60, 127); return at; },
+                [&] { send(0x80, 60, 64); }, level);
+            send(0x81, 48, 64);
+            soundingRow = figures(sounding, presses);
             synth.close();
         } else {
             std::fprintf(stderr, "bench_card: the built-in synthesizer found no output: %s\n", detail.c_str());
@@ -475,6 +504,7 @@ int main(int argc, char** argv)
     }
     std::printf("| %s | %d | %s | %s |%s\n", label.c_str(), presses, synthRow.c_str(), referenceRow.c_str(),
                 card.overruns() ? (" " + std::to_string(card.overruns()) + " overruns").c_str() : "");
+    std::printf("| %s | %d | %s |\n", label.c_str(), presses, soundingRow.c_str());
     if (heldNotes > 0)
         std::printf("| %s | %s | %s |\n", label.c_str(),
                     synthGaps.text().c_str(), sineGaps.sounds ? sineGaps.text().c_str() : "none");

@@ -11,7 +11,7 @@ held=${CARD_HELD:-20}
 echo
 echo "| path (reference) | presses | Tonmira: median | p10 | p90 | max | reference: median | p10 | p90 | max |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
-held_rows=()
+held_rows=() sounding_rows=()
 for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
     if [ "$path" != alsa ]; then
         "start_$path" && wait_until 60 "${path}_there" || { echo "| $path | the server did not come up |"; stop_server; continue; }
@@ -34,10 +34,15 @@ for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
     [ "$held" -eq 0 ] || held_args=(--held "$held" "$sine")
     out=$("$BENCH_CARD" "$label" "$presses" "${held_args[@]}" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log")
     echo "${out%%$'\n'*}"
-    [ "$held" -eq 0 ] || held_rows+=("$(sed -n 2p <<<"$out")")
+    sounding_rows+=("$(sed -n 2p <<<"$out")")
+    [ "$held" -eq 0 ] || held_rows+=("$(sed -n 3p <<<"$out")")
     [ "$path" = alsa ] || stop_server
     end_path
 done
+echo
+echo "| while a quieter note sounds | presses | Tonmira: median | p10 | p90 | max |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${sounding_rows[@]}"
 if [ "$held" -gt 0 ]; then
     echo
     echo "| held 2 s organ notes with a gap of silence | Tonmira at 128 frames | reference, a sine at about 2 × 128 frames |"
