@@ -51,7 +51,8 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // Reads the card's capture side all along. Frame k of it was played at
 // zero + k / rate: zero is the least of (a read's time less the card's
-// position then), the read that came soonest after the card moved on.
+// position then), the read that came soonest after the card moved on, among
+// the recent reads.
 class CardListener {
 public:
     bool start(const char* device)
@@ -152,7 +153,13 @@ private:
             for (snd_pcm_sframes_t i = 0; i < n; ++i)
                 m_samples.push_back(block[std::size_t(2 * i)]);
             total += n;
-            m_zero = std::min(m_zero, now - double(total + delay) / kRate);
+            // The least, but let rise by 0.1 % of the time since the last
+            // read: the card's timer and this clock drift apart (by 0.02 %
+            // in the emulated guest, 13 ms in a minute), and a least kept
+            // from the start would place later sounds too early.
+            const double zero = now - double(total + delay) / kRate;
+            m_zero = m_zero > 1e17 ? zero : std::min(m_zero + 1e-3 * (now - m_lastRead), zero);
+            m_lastRead = now;
             // Kept: the last minute.
             if (m_samples.size() > std::size_t(120 * kRate)) {
                 m_samples.erase(m_samples.begin(), m_samples.begin() + 60 * kRate);
@@ -169,6 +176,7 @@ private:
     std::vector<std::int16_t> m_samples; // the left channel, from frame m_base on
     long m_base = 0;
     double m_zero = 1e18;
+    double m_lastRead = 0;
 };
 
 // The header of a 16-bit stereo WAV file at kRate holding `dataBytes`.
@@ -321,6 +329,8 @@ struct HeldGaps {
         if (s.empty()) return;
         ++heard;
         const Gaps g = gapsIn(s, kRate);
+        if (g.count)
+            std::fprintf(stderr, "%ld gaps, the first %.1f ms after the onset\n", g.count, 1000.0 * g.firstAt / kRate);
         gaps += g.count;
         withGaps += g.count ? 1 : 0;
         longest = std::max(longest, g.longest);

@@ -27,6 +27,7 @@ inline double microseconds(std::chrono::steady_clock::duration d)
 // the listener hears as a click.
 struct Gaps {
     long count = 0, longest = 0;
+    long firstAt = -1; // where the first began, in samples from the onset
 };
 inline Gaps gapsIn(const std::vector<std::int16_t>& s, int rate)
 {
@@ -39,7 +40,10 @@ inline Gaps gapsIn(const std::vector<std::int16_t>& s, int rate)
         if (std::abs(s[k]) <= 2) {
             ++run;
         } else {
-            if (run >= 16) { ++gaps.count; gaps.longest = std::max(gaps.longest, run); }
+            if (run >= 16) {
+                if (gaps.count++ == 0) gaps.firstAt = long(k - start) - run;
+                gaps.longest = std::max(gaps.longest, run);
+            }
             run = 0;
         }
     }
