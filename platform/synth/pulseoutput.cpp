@@ -150,11 +150,7 @@ pa_buffer_attr PulseOutput::bufferAttributes() const
     const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
     pa_buffer_attr attr{};
     attr.tlength = period * static_cast<uint32_t>(m_periods.periods());
-    // No cap of our own: where the sink's latency is fixed (a sound card's
-    // sink in a virtual machine keeps its whole 100 ms buffer), the server
-    // asks for that much more, or a held note has gaps once the stream has
-    // run dry. Elsewhere it asks for tlength, and no more is written.
-    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.maxlength = period * static_cast<uint32_t>(m_periods.most()) * 2;
     attr.prebuf = period;
     attr.minreq = static_cast<uint32_t>(std::min(m_requestFrames, m_periodFrames)) * 2 * sizeof(float);
     attr.fragsize = static_cast<uint32_t>(-1);
@@ -254,6 +250,12 @@ void PulseOutput::fill(std::size_t bytes)
     }
 }
 
+namespace {
+// Below half of a 16-bit step (-96 dBFS): what a note's release fades to
+// long before the synth stops rendering it, and what no one hears.
+constexpr float kInaudible = 1.5e-5f;
+} // namespace
+
 bool PulseOutput::renderInto(float* out, int frames)
 {
     // A period at a time, as the synth's schedule expects of a block.
@@ -266,7 +268,7 @@ bool PulseOutput::renderInto(float* out, int frames)
             const float l = m_left[static_cast<std::size_t>(i)], r = m_right[static_cast<std::size_t>(i)];
             out[2 * (done + i)] = l;
             out[2 * (done + i) + 1] = r;
-            silent = silent && std::fabs(l) < 1e-6f && std::fabs(r) < 1e-6f;
+            silent = silent && std::fabs(l) < kInaudible && std::fabs(r) < kInaudible;
         }
         m_silentRun = silent ? m_silentRun + n : 0;
     }
