@@ -1,6 +1,7 @@
 #include "pulseoutput.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +50,7 @@ bool PulseOutput::start(std::string& why)
             [](pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
                 std::uint64_t count = 0;
                 if (::read(fd, &count, sizeof count) == sizeof count)
-                    static_cast<PulseOutput*>(self)->dropQueuedSilence();
+                    static_cast<PulseOutput*>(self)->endDry();
             },
             this);
     }
@@ -138,7 +139,8 @@ void PulseOutput::connectStream()
     pa_stream_set_underflow_callback(m_stream, &PulseOutput::ranDry, this);
     const pa_buffer_attr attr = bufferAttributes();
     m_silentRun = 0;
-    m_silenceQueued = false;
+    m_written = 0;
+    m_dryAt = -1;
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_EARLY_REQUESTS, nullptr, nullptr) < 0)
         m_failed = true;
 }
@@ -161,7 +163,11 @@ void PulseOutput::ranDry(pa_stream*, void* data)
     // needs a longer buffer (a busy or virtual machine can stall for several
     // milliseconds). A period longer, for this stream and the next, until
     // the stream has gone a while without running dry.
+    // The server's silence after a silence of ours, let run dry on purpose,
+    // is no gap.
     auto* self = static_cast<PulseOutput*>(data);
+    if (self->m_dry || pa_stream_get_underflow_index(self->m_stream) == self->m_dryAt)
+        return;
     if (self->m_periods.ranDry(std::chrono::steady_clock::now()))
         self->setBufferAttributes();
 }
@@ -177,6 +183,11 @@ void PulseOutput::setBufferAttributes()
 
 void PulseOutput::disconnectStream()
 {
+    if (m_dryTimer) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_dryTimer);
+        m_dryTimer = nullptr;
+    }
+    m_dry = false;
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -213,6 +224,8 @@ void PulseOutput::fill(std::size_t bytes)
     // On the loop's thread, which holds the loop's lock.
     m_watch.called(std::chrono::duration_cast<CallbackWatch::Clock::duration>(
         std::chrono::duration<double>(double(bytes / (2 * sizeof(float))) / m_rate)));
+    if (m_dry)
+        return; // the timer renders, and a wake or a sound fills it again
     if (m_periods.filling(std::chrono::steady_clock::now()))
         setBufferAttributes();
     while (bytes >= 2 * sizeof(float)) {
@@ -224,13 +237,24 @@ void PulseOutput::fill(std::size_t bytes)
         const bool idle = renderInto(static_cast<float*>(buffer), frames);
         pa_stream_write(m_stream, buffer, static_cast<std::size_t>(frames) * 2 * sizeof(float), nullptr, 0,
                         PA_SEEK_RELATIVE);
+        m_written += static_cast<std::int64_t>(frames) * 2 * sizeof(float);
         bytes -= static_cast<std::size_t>(frames) * 2 * sizeof(float);
         if (idle) {
             cork(true);
             return;
         }
+        if (m_silentRun >= 2L * m_periods.most() * m_periodFrames) {
+            runDry();
+            return;
+        }
     }
 }
+
+namespace {
+// Below half of a 16-bit step (-96 dBFS): what a note's release fades to
+// long before the synth stops rendering it, and what no one hears.
+constexpr float kInaudible = 1.5e-5f;
+} // namespace
 
 bool PulseOutput::renderInto(float* out, int frames)
 {
@@ -244,29 +268,89 @@ bool PulseOutput::renderInto(float* out, int frames)
             const float l = m_left[static_cast<std::size_t>(i)], r = m_right[static_cast<std::size_t>(i)];
             out[2 * (done + i)] = l;
             out[2 * (done + i) + 1] = r;
-            silent = silent && std::fabs(l) < 1e-6f && std::fabs(r) < 1e-6f;
+            silent = silent && std::fabs(l) < kInaudible && std::fabs(r) < kInaudible;
         }
         m_silentRun = silent ? m_silentRun + n : 0;
     }
-    // All the server may hold (maxlength) is silence.
-    m_silenceQueued = m_silentRun >= 2L * m_periods.most() * m_periodFrames;
     return idle;
 }
 
-void PulseOutput::dropQueuedSilence()
+void PulseOutput::runDry()
 {
-    // On the loop's thread, holding its lock. A flush sets the stream's
-    // write index back to what the sink reads next and makes the server ask
-    // for the whole buffer again, accounted on both sides (a write that
-    // seeks back would leave the server asking for less than it plays).
-    // Only silence is dropped: anything written since the wake was seen
-    // ends the silent run.
-    if (!m_stream || m_resting || pa_stream_get_state(m_stream) != PA_STREAM_READY
-        || m_silentRun < 2L * m_periods.most() * m_periodFrames)
+    // Asked for before the last look at what is pending: a note sent from
+    // here on wakes the loop; one sent before is rendered at the first tick.
+    m_wakeWanted = true;
+    m_dry = true;
+    m_dryAt = m_written;
+    m_drySince = std::chrono::steady_clock::now();
+    m_dryFrames = 0;
+    const pa_usec_t tick = pa_rtclock_now() + dryTickUsec();
+    if (m_dryTimer)
+        pa_context_rttime_restart(m_context, m_dryTimer, tick);
+    else
+        m_dryTimer = pa_context_rttime_new(
+            m_context, tick,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                static_cast<PulseOutput*>(self)->dryTick();
+            },
+            this);
+}
+
+std::uint64_t PulseOutput::dryTickUsec() const
+{
+    // Four periods (10.7 ms at 128 frames): a note sent just as the stream
+    // ran dry waits at most that; any other wakes the loop at once.
+    return std::uint64_t(1'000'000) * 4 * std::uint64_t(m_periodFrames) / std::uint64_t(m_rate);
+}
+
+void PulseOutput::dryTick()
+{
+    // On the loop's thread: the periods due since the stream ran dry, each
+    // rendered and let go of while silent.
+    if (!m_dry || !m_stream)
         return;
-    m_silentRun = 0;
-    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
-        pa_operation_unref(op);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_drySince).count();
+    while (m_dryFrames + m_periodFrames <= static_cast<long>(elapsed * m_rate)) {
+        const bool idle = renderInto(m_dryBlock.data(), m_periodFrames);
+        m_dryFrames += m_periodFrames;
+        if (m_silentRun == 0) {
+            // Sound: it goes first, the rest as the server asks.
+            m_dry = false;
+            pa_stream_write(m_stream, m_dryBlock.data(), m_dryBlock.size() * sizeof(float), nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            m_written += static_cast<std::int64_t>(m_dryBlock.size() * sizeof(float));
+            fillAgain();
+            return;
+        }
+        if (idle) {
+            m_dry = false;
+            cork(true);
+            if (!m_resting)
+                runDry();
+            return;
+        }
+    }
+    pa_context_rttime_restart(m_context, m_dryTimer, pa_rtclock_now() + dryTickUsec());
+}
+
+void PulseOutput::endDry()
+{
+    // On the loop's thread, at a wake.
+    m_wakeWanted = false;
+    if (m_stream && m_dry.exchange(false))
+        fillAgain();
+}
+
+void PulseOutput::fillAgain()
+{
+    // The server asked all along: it is given all it asked for at once, and
+    // mixes it in where it can still take its own silence back.
+    if (m_dryTimer)
+        pa_threaded_mainloop_get_api(m_loop)->time_restart(m_dryTimer, nullptr);
+    m_watch.woken();
+    const std::size_t writable = pa_stream_writable_size(m_stream);
+    if (writable != static_cast<std::size_t>(-1))
+        fill(writable);
 }
 
 void PulseOutput::cork(bool on)
@@ -302,7 +386,7 @@ void PulseOutput::wake()
     if (!m_loop)
         return;
     if (!m_resting) {
-        if (m_silenceQueued.exchange(false) && m_wakeFd >= 0) {
+        if (m_wakeWanted.exchange(false) && m_wakeFd >= 0) {
             const std::uint64_t one = 1;
             (void)!::write(m_wakeFd, &one, sizeof one);
         }
