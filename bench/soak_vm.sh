@@ -2,9 +2,10 @@
 # The soak of bench/soak.sh in the VM, in a test session with PulseAudio
 # (--pipewire: PipeWire), on the build in BUILD (default build):
 #   bench/soak_vm.sh [--pipewire] [SECONDS [BUILD]]
-# SECONDS defaults to 1800; SOAK_AUDIO_EVERY, SOAK_SYNTH_EVERY, SOAK_HELD_EVERY,
-# SOAK_OUTPUTS and SOAK_SEED pass through. What the synths got, the program's logs and
-# the recordings are left in $ARTIFACTS/vm (default /tmp/tonmira-soak).
+# SECONDS defaults to 1800; SOAK_AUDIO_EVERY, SOAK_SYNTH_EVERY,
+# SOAK_HELD_EVERY, SOAK_OUTPUTS and SOAK_SEED pass through. What the synths
+# got, the program's logs and the recordings are left in $ARTIFACTS/vm
+# (default /tmp/tonmira-soak).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 session=()
