@@ -100,18 +100,25 @@ with wave.open(sys.argv[1] + ".wav", "wb") as w:
 EOF
 if [ "$TONMIRA_AUDIO" = pipewire ]; then
     reference=pw-cat
-    play_reference() { pw-cat --playback --latency=5ms "$sine.wav" 2>>"$ARTIFACTS/reference.log"; }
+    play_reference() { timeout 10 pw-cat --playback --latency=5ms "$sine.wav" 2>>"$ARTIFACTS/reference.log"; }
 else
     reference=pacat
     play_reference() {
-        pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 "$sine.raw" 2>>"$ARTIFACTS/reference.log"
+        timeout 10 pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 "$sine.raw" 2>>"$ARTIFACTS/reference.log"
     }
 fi
 # gaps_recorded: the recording's gaps as "COUNT LONGEST" (samples), or "silent".
 gaps_recorded() { measure gaps 1.8 2>/dev/null | grep -E '^[0-9]+ [0-9]+$' || echo silent; }
-with_gap() { [ "$1" != "0 0" ]; }
 describe_gaps() { case $1 in silent) echo "no sound" ;; "0 0") echo "no gap" ;; *) set -- $1; echo "$1 gaps, longest $2 samples" ;; esac; }
-held_n=0 held_tonmira=0 held_reference=0
+# A line a held note in held-PHASE-tonmira and held-PHASE-reference: its
+# gaps and the longest (a note with no sound: one gap, the whole 1.8 s).
+held_n=0
+# held_sum FILE: of the notes in FILE, those with a gap, the gaps in all and
+# the longest.
+held_sum() {
+    awk '$1 > 0 { with++; gaps += $1; if ($2 > longest) longest = $2 }
+         END { printf "%d %d %d\n", with, gaps, longest }' "$1" 2>/dev/null || echo "0 0 0"
+}
 # held_notes WHEN: everything released and died away, Church Organ chosen
 # (the list scrolled to its top, six notches of three entries down, its
 # second row), the key I (middle C) held for 2.5 s; then the sine. Each recorded from the
@@ -142,8 +149,8 @@ held_notes() {
     else
         theirs=silent
     fi
-    with_gap "$ours" && held_tonmira=$((held_tonmira + 1))
-    with_gap "$theirs" && held_reference=$((held_reference + 1))
+    echo "${ours/silent/1 86400}" >>"$TONMIRA_SESSION_DIR/held-$phase-tonmira"
+    echo "${theirs/silent/1 86400}" >>"$TONMIRA_SESSION_DIR/held-$phase-reference"
     echo "soak: held note $held_n ($1, $((SECONDS - phase_start)) s): Tonmira $(describe_gaps "$ours")," \
         "$reference $(describe_gaps "$theirs")"
     move_to $(centre_of INSTRUMENTS)
@@ -276,8 +283,12 @@ for phase in "${outputs[@]}"; do
     [ "$end_fds" -le "$start_fds" ] ||
         echo "$phase: descriptors at the end that the start had not:" \
             $(comm -13 "$TONMIRA_SESSION_DIR/fds-$phase-start" "$TONMIRA_SESSION_DIR/fds-$phase-end")
-    [ "$phase" = built-in ] &&
-        echo "$phase: held notes with a gap: Tonmira $held_tonmira of $held_n, $reference $held_reference of $held_n"
+    if [ "$phase" = built-in ]; then
+        read -r ours_with ours_gaps ours_longest <<<"$(held_sum "$TONMIRA_SESSION_DIR/held-$phase-tonmira")"
+        read -r theirs_with theirs_gaps theirs_longest <<<"$(held_sum "$TONMIRA_SESSION_DIR/held-$phase-reference")"
+        echo "$phase: held notes with a gap: Tonmira $ours_with of $held_n, $reference $theirs_with of $held_n" \
+            "(gaps in all: $ours_gaps and $theirs_gaps, the longest $ours_longest and $theirs_longest samples)"
+    fi
     echo "$phase: notes left sounding: ${left[*]:-none}; the program's end: status $STATUS"
     check "$phase: no note left sounding" test "${#left[@]}" = 0
     check "$phase: the descriptors are back to their count at the start" test "$end_fds" -le "$start_fds"
