@@ -11,7 +11,12 @@
 # rate. Each phase ends with every key released and prints: the notes the
 # synth's takes leave sounding, resident memory growth after the first
 # minute, descriptors and threads against their count at the start (each
-# counted with the output playing, a note just played).
+# counted with the output playing, a note just played). The built-in
+# synthesizer's phase also holds notes every SOAK_HELD_EVERY seconds (60) and
+# right after each restart of the audio server: a Church Organ note held for
+# 2.5 s, and beside it pacat (pw-cat on PipeWire) playing a 2 s sine with a
+# 5 ms buffer, each recorded from the sink's monitor, and prints how many of
+# each had a gap of silence (bench/stats.h's rule, over 1.8 s from the onset).
 # Runs in a test session on the kernel sequencer (the VM):
 #   tests/vm/run_vm.sh tests/system/lib/session.sh bash bench/soak.sh
 # or with bench/soak_vm.sh [SECONDS]. Exit status 0 when the correctness goals hold
@@ -22,6 +27,7 @@
 seconds=${SOAK_SECONDS:-1800}
 audio_every=${SOAK_AUDIO_EVERY:-120}
 synth_every=${SOAK_SYNTH_EVERY:-180}
+held_every=${SOAK_HELD_EVERY:-60}
 outputs=${SOAK_OUTPUTS:-external built-in}
 read -ra outputs <<<"$outputs"
 phase_seconds=$((seconds / ${#outputs[@]}))
@@ -81,6 +87,78 @@ answer_boxes() {
     xdotool windowfocus "$WID" 2>/dev/null
 }
 
+# Held notes, the program's and the reference's: the reference is the audio
+# server's own client playing a 2 s sine with a 5 ms buffer to the same sink.
+sine=$TONMIRA_SESSION_DIR/sine
+python3 - "$sine" <<'EOF'
+import math, struct, sys, wave
+frames = b"".join(struct.pack("<hh", v, v) for v in
+                  (int(8000 * math.sin(2 * math.pi * 261.63 * k / 48000)) for k in range(2 * 48000)))
+open(sys.argv[1] + ".raw", "wb").write(frames)
+with wave.open(sys.argv[1] + ".wav", "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000); w.writeframes(frames)
+EOF
+if [ "$TONMIRA_AUDIO" = pipewire ]; then
+    reference=pw-cat
+    play_reference() { timeout 10 pw-cat --playback --latency=5ms "$sine.wav" 2>>"$ARTIFACTS/reference.log"; }
+else
+    reference=pacat
+    play_reference() {
+        timeout 10 pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 "$sine.raw" 2>>"$ARTIFACTS/reference.log"
+    }
+fi
+# gaps_recorded: the recording's gaps as "COUNT LONGEST" (samples), or "silent".
+gaps_recorded() { measure gaps 1.8 2>/dev/null | grep -E '^[0-9]+ [0-9]+$' || echo silent; }
+describe_gaps() { case $1 in silent) echo "no sound" ;; "0 0") echo "no gap" ;; *) set -- $1; echo "$1 gaps, longest $2 samples" ;; esac; }
+# A line a held note in held-PHASE-tonmira and held-PHASE-reference: its
+# gaps and the longest (a note with no sound: one gap, the whole 1.8 s).
+held_n=0
+# held_sum FILE: of the notes in FILE, those with a gap, the gaps in all and
+# the longest.
+held_sum() {
+    awk '$1 > 0 { with++; gaps += $1; if ($2 > longest) longest = $2 }
+         END { printf "%d %d %d\n", with, gaps, longest }' "$1" 2>/dev/null || echo "0 0 0"
+}
+# held_notes WHEN: everything released and died away, Church Organ chosen
+# (the list scrolled to its top, six notches of three entries down, its
+# second row), the key I (middle C) held for 2.5 s; then the sine. Each recorded from the
+# monitor, its gaps counted; then the list back at its top and one of the
+# rows the playing chooses from.
+held_notes() {
+    local ours theirs
+    held_n=$((held_n + 1))
+    release_all; sleep 1
+    move_to $(centre_of INSTRUMENTS)
+    xdotool click --repeat 50 --delay 2 4
+    xdotool click --repeat 6 --delay 50 5
+    click_at $(instrument_row 1)
+    xdotool windowfocus "$WID" 2>/dev/null
+    sleep 0.5
+    if record_start "$ARTIFACTS/held-$held_n.raw"; then
+        xdotool keydown i; sleep 2.5; xdotool keyup i
+        record_stop
+        ours=$(gaps_recorded)
+    else
+        ours=silent
+    fi
+    sleep 1
+    if record_start "$ARTIFACTS/held-$held_n-$reference.raw"; then
+        play_reference
+        record_stop
+        theirs=$(gaps_recorded)
+    else
+        theirs=silent
+    fi
+    echo "${ours/silent/1 86400}" >>"$TONMIRA_SESSION_DIR/held-$phase-tonmira"
+    echo "${theirs/silent/1 86400}" >>"$TONMIRA_SESSION_DIR/held-$phase-reference"
+    echo "soak: held note $held_n ($1, $((SECONDS - phase_start)) s): Tonmira $(describe_gaps "$ours")," \
+        "$reference $(describe_gaps "$theirs")"
+    move_to $(centre_of INSTRUMENTS)
+    xdotool click --repeat 50 --delay 2 4
+    click_at $(instrument_row $((RANDOM % 4)))
+    xdotool windowfocus "$WID" 2>/dev/null
+}
+
 # One random action, human or machine rate.
 act() {
     local k chord
@@ -128,6 +206,7 @@ for phase in "${outputs[@]}"; do
     counts start
     phase_start=$SECONDS
     rss_min1= rss_max=0 next_audio=$audio_every next_synth=$synth_every stall_at=$((phase_seconds / 4))
+    next_held=$held_every
     left=()   # takes that left notes sounding
     while [ $((SECONDS - phase_start)) -lt "$phase_seconds" ]; do
         t=$((SECONDS - phase_start))
@@ -142,6 +221,11 @@ for phase in "${outputs[@]}"; do
             server=$(audio_server_pid); kill -KILL "$server"; wait_until 5 pid_gone "$server"
             xdotool key $(random_keys 3)   # played with no server
             restart_audio_server || { echo "soak: the audio server did not start again"; exit 1; }
+            [ "$phase" = built-in ] && held_notes "after a restart of the audio server"
+        fi
+        if [ "$phase" = built-in ] && [ "$t" -ge "$next_held" ]; then
+            next_held=$((next_held + held_every))
+            held_notes "between the playing"
         fi
         if [ "$phase" = external ] && [ "$stalled" = no ] && [ "$t" -ge "$stall_at" ]; then
             stalled=yes
@@ -199,6 +283,12 @@ for phase in "${outputs[@]}"; do
     [ "$end_fds" -le "$start_fds" ] ||
         echo "$phase: descriptors at the end that the start had not:" \
             $(comm -13 "$TONMIRA_SESSION_DIR/fds-$phase-start" "$TONMIRA_SESSION_DIR/fds-$phase-end")
+    if [ "$phase" = built-in ]; then
+        read -r ours_with ours_gaps ours_longest <<<"$(held_sum "$TONMIRA_SESSION_DIR/held-$phase-tonmira")"
+        read -r theirs_with theirs_gaps theirs_longest <<<"$(held_sum "$TONMIRA_SESSION_DIR/held-$phase-reference")"
+        echo "$phase: held notes with a gap: Tonmira $ours_with of $held_n, $reference $theirs_with of $held_n" \
+            "(gaps in all: $ours_gaps and $theirs_gaps, the longest $ours_longest and $theirs_longest samples)"
+    fi
     echo "$phase: notes left sounding: ${left[*]:-none}; the program's end: status $STATUS"
     check "$phase: no note left sounding" test "${#left[@]}" = 0
     check "$phase: the descriptors are back to their count at the start" test "$end_fds" -le "$start_fds"

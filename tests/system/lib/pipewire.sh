@@ -29,6 +29,11 @@ context.objects = [
     }
 ]
 CONF
+# No Bluetooth in a test session: the monitor's logind plugin needs
+# /run/systemd/seats, and where that is missing (a machine without systemd,
+# as the VM's) WirePlumber ends as soon as it starts, and no stream is linked.
+mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+echo 'bluez_monitor.enabled = false' >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/51-tonmira-no-bluetooth.lua"
 log="$TONMIRA_SESSION_DIR/pipewire.log"
 children=()
 stop() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done; wait; exit 0; }

@@ -5,7 +5,11 @@
 //   soundcheck FILE level FROM LENGTH   (dBFS)
 //   soundcheck FILE attacks             (note starts in the level envelope)
 //   soundcheck FILE quiet SECONDS       (exits 0 when the last SECONDS are silent)
-// Prints one number; exits 2 on bad use, 3 when the file holds no sound.
+//   soundcheck FILE gaps SECONDS        (gaps of silence in SECONDS of a held
+//                                        sound from its onset: count, longest)
+// Prints one number (gaps: two); exits 2 on bad use, 3 when the file holds no
+// sound.
+#include "../../../bench/stats.h"
 #include "../../support/audioanalysis.h"
 
 #include <cmath>
@@ -43,7 +47,7 @@ long onset(const std::vector<float>& s)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: soundcheck FILE onset|pitch|level|attacks [FROM LENGTH]\n");
+        std::fprintf(stderr, "usage: soundcheck FILE onset|pitch|level|attacks|quiet|gaps [FROM LENGTH | SECONDS]\n");
         return 2;
     }
     const std::vector<float> s = load(argv[1]);
@@ -63,6 +67,28 @@ int main(int argc, char** argv)
     if (start < 0) {
         std::printf("none\n");
         return 3;
+    }
+    if (what == "gaps") {
+        // The benchmarks' rule for a gap (bench/stats.h), over the stretch
+        // the sound was held; a sound that falls silent before the stretch
+        // ends and stays so has a gap as well, up to the stretch's end.
+        const auto length = argc > 3 ? std::size_t(std::atof(argv[3]) * kRate) : std::size_t(0);
+        if (length == 0)
+            return 2;
+        std::vector<std::int16_t> held;
+        for (std::size_t i = std::size_t(start); i < s.size() && held.size() < length; ++i)
+            held.push_back(std::int16_t(std::lround(s[i] * 32768.0f)));
+        held.resize(length, 0);
+        Gaps gaps = gapsIn(held, int(kRate));
+        const std::size_t end = length > std::size_t(kRate / 20) ? length - std::size_t(kRate / 20) : 0;
+        std::size_t last = end;
+        while (last > 0 && std::abs(held[last - 1]) <= 2) --last;
+        if (end - last >= 16) {
+            ++gaps.count;
+            gaps.longest = std::max(gaps.longest, long(end - last));
+        }
+        std::printf("%ld %ld\n", gaps.count, gaps.longest);
+        return 0;
     }
     if (what == "onset") {
         std::printf("%.4f\n", double(start) / kRate);
