@@ -34,6 +34,11 @@ echo "pipewire-pulse's reported recording latency swings from 0 to 8 ms between 
 echo
 "$(dirname "$0")/../tests/system/lib/session.sh" --pipewire "$build/bench/bench_synth" --no-server-latency | grep -v '^session:'
 echo
+echo "## Built-in synthesizer's memory while its PipeWire daemon is killed and started again"
+echo
+TONMIRA_BIN="$tonmira" SOUNDCHECK="$build/tests/soundcheck" ARTIFACTS="$build/bench-artifacts" \
+    "$(dirname "$0")/../tests/system/lib/session.sh" --pipewire "$(dirname "$0")/reconnect_memory.sh" 2>/dev/null | grep -v '^session:'
+echo
 echo "## Start-up (real X server)"
 echo
 echo "| start to window mapped and painted | runs | median | spread |"
