@@ -103,8 +103,14 @@ if [ "$TONMIRA_AUDIO" = pipewire ]; then
     play_reference() { timeout 10 pw-cat --playback --latency=5ms "$sine.wav" 2>>"$ARTIFACTS/reference.log"; }
 else
     reference=pacat
+    # pacat without shared memory: PulseAudio 16 aborts now and then when a
+    # client's shared blocks go at its end ("Assertion
+    # 'pa_atomic_load(&b->pool->stat.imported_size) >= (int) b->length'
+    # failed" in memblock_replace_import), under emulation here in 2 of 3
+    # two-minute soaks.
+    printf 'enable-shm = no\n' >"$TONMIRA_SESSION_DIR/reference-client.conf"
     play_reference() {
-        timeout 10 pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 "$sine.raw" 2>>"$ARTIFACTS/reference.log"
+        PULSE_CLIENTCONFIG="$TONMIRA_SESSION_DIR/reference-client.conf" timeout 10 pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 "$sine.raw" 2>>"$ARTIFACTS/reference.log"
     }
 fi
 # gaps_recorded: the recording's gaps as "COUNT LONGEST" (samples), or "silent".
@@ -296,4 +302,6 @@ for phase in "${outputs[@]}"; do
     check "$phase: the program ran to the end and ended in order" test "$fault_free:$STATUS" = 1:0
     [ -n "$SYNTH_PID" ] && kill "$SYNTH_PID" 2>/dev/null
 done
+# The audio server's own log, for a server that ended on its own.
+cp "$TONMIRA_SESSION_DIR/pulse.log" "$ARTIFACTS/pulse.log" 2>/dev/null
 finish
