@@ -130,15 +130,20 @@ held_sum() {
 # second row), the key I (middle C) held for 2.5 s; then the sine. Each recorded from the
 # monitor, its gaps counted; then the list back at its top and one of the
 # rows the playing chooses from.
+# pick_instrument NOTCHES ROW: the list scrolled to its top, then NOTCHES
+# down, and its row ROW clicked; the keys' focus back on the window.
+pick_instrument() {
+    move_to $(centre_of INSTRUMENTS)
+    xdotool click --repeat 50 --delay 2 4
+    [ "$1" -eq 0 ] || xdotool click --repeat "$1" --delay 50 5
+    click_at $(instrument_row "$2")
+    xdotool windowfocus "$WID" 2>/dev/null
+}
 held_notes() {
     local ours theirs
     held_n=$((held_n + 1))
     release_all; sleep 1
-    move_to $(centre_of INSTRUMENTS)
-    xdotool click --repeat 50 --delay 2 4
-    xdotool click --repeat 6 --delay 50 5
-    click_at $(instrument_row 1)
-    xdotool windowfocus "$WID" 2>/dev/null
+    pick_instrument 6 1
     sleep 0.5
     if record_start "$ARTIFACTS/held-$held_n.raw"; then
         xdotool keydown i; sleep 2.5; xdotool keyup i
@@ -159,10 +164,7 @@ held_notes() {
     echo "${theirs/silent/1 86400}" >>"$TONMIRA_SESSION_DIR/held-$phase-reference"
     echo "soak: held note $held_n ($1, $((SECONDS - phase_start)) s): Tonmira $(describe_gaps "$ours")," \
         "$reference $(describe_gaps "$theirs")"
-    move_to $(centre_of INSTRUMENTS)
-    xdotool click --repeat 50 --delay 2 4
-    click_at $(instrument_row $((RANDOM % 4)))
-    xdotool windowfocus "$WID" 2>/dev/null
+    pick_instrument 0 $((RANDOM % 4))
 }
 
 # One random action, human or machine rate.
