@@ -124,8 +124,12 @@ bool parseKeyMap(std::string_view text, std::vector<KeyBinding>& bindings, std::
         std::string line(text.substr(start, end - start));
         start = end + 1;
         ++lineNumber;
-        if (const std::size_t hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
+        // A comment starts with a word's '#', not a sharp's.
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+                line.resize(i);
+                break;
+            }
         std::istringstream words(line);
         std::string position, noteText, more;
         if (!(words >> position))
