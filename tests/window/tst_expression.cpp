@@ -59,6 +59,8 @@ private slots:
     void messages_data();
     void messages();
     void markSaysTheValues();
+    void fingerBendsToo();
+    void fullMapDigitsAreNoSearch();
 };
 
 void TestExpression::messages_data()
@@ -209,6 +211,39 @@ void TestExpression::markSaysTheValues()
                            static_cast<QWidget*>(f.form->RadioGroup1), static_cast<QWidget*>(f.form->ListBox1)})
         QVERIFY2(!mark->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
     QVERIFY(f.form->PanelTop->rect().contains(mark->geometry()));
+}
+
+// A finger that slides up its key bends as the mouse does, and the bend
+// springs back when it lifts; sliding onto another key plays that one.
+void TestExpression::fingerBendsToo()
+{
+    static QPointingDevice* const touchscreen = QTest::createTouchDevice();
+    FormFixture f;
+    const QPoint down = f.centreOf(f.form->p13);
+    QTest::touchEvent(f.window(), touchscreen).press(0, down);
+    QTest::touchEvent(f.window(), touchscreen).move(0, down - QPoint(0, 20));
+    QTest::touchEvent(f.window(), touchscreen).release(0, down - QPoint(0, 20));
+    QCOMPARE(rendered(f.messages()), QStringLiteral("903c7f e00050 803c7f e00040"));
+}
+
+// In the full map the digits play notes: with the instrument list focused
+// they play and choose no instrument, held and repeated alike.
+void TestExpression::fullMapDigitsAreNoSearch()
+{
+    struct FullMap {
+        FullMap() { chooseKeyMap("full"); }
+        ~FullMap() { chooseKeyMap("classic"); }
+    } full;
+    FormFixture f;
+    f.form->ListBox1->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->ListBox1));
+    f.keyDown(Qt::Key_2);
+    f.keyDown(Qt::Key_2, true);
+    f.keyUp(Qt::Key_2);
+    f.keyDown(Qt::Key_S);
+    f.keyUp(Qt::Key_S);
+    QCOMPARE(rendered(f.messages()), QStringLiteral("90427f 80427f 90317f 80317f"));
+    QCOMPARE(f.form->ListBox1->itemIndex(), 0);
 }
 
 QTEST_MAIN(TestExpression)
