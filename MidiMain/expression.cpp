@@ -30,7 +30,8 @@ void TForm1::createExpressionMark()
 {
     ExpressionMark = new TLabel(PanelTop);
     setControlName(ExpressionMark, "ExpressionMark");
-    ExpressionMark->setGeometry(192, 51, 90, 11);
+    // Under "Hold Notes" and the octave frame, clear of both.
+    ExpressionMark->setGeometry(192, 51, 178, 11);
     ExpressionMark->setFont(classicFont("Arial", -9));
     ExpressionMark->setFontColor(clWhite);
     m_velocity = NoteVelocity;
