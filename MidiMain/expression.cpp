@@ -26,7 +26,7 @@ int clamped(int value, int low, int high)
 
 } // namespace
 
-void TForm1::createExpressionMark()
+void TForm1::createExpression()
 {
     ExpressionMark = new TLabel(PanelTop);
     setControlName(ExpressionMark, "ExpressionMark");

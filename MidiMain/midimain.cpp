@@ -156,7 +156,7 @@ void TForm1::createLayout()
     createInstrumentList();
     createOctaveButtons();
     createHoldAndStopAll();
-    createExpressionMark();
+    createExpression();
     onKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     onKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }

@@ -38,7 +38,7 @@ extern int OctaveOffset;       ///< -12, 0 or +12 semitones
 extern int LastKeyDown;        ///< code of the last key pressed, 0 after any release
 extern BYTE LastStatus;        ///< status byte the port last took whole
 extern UINT MidiOutDevice;     ///< the output opened: device 0 unless the user chose one
-extern BYTE NoteVelocity;      ///< of every note-on: 127 unless the user chose one
+extern BYTE NoteVelocity;      ///< where the window's velocity starts: 127 unless the user chose one
 extern bool VelocityByPosition; ///< a pointed press's velocity follows where it lands on the key
 extern BYTE MidiChannel;       ///< of every message, 0 to 15: 0 (channel 1) unless chosen
 extern bool HoldAsPedal;       ///< "Hold Notes" and the space bar work a sustain pedal (controller 64)
@@ -111,7 +111,9 @@ private:
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
 
     // Expression, beside the classic handlers (expression.cpp).
-    void createExpressionMark();
+    /// The mark, and the wiring of the drags, the wheel, the Hold box and
+    /// the keys the window keeps.
+    void createExpression();
     bool expressionKeyDown(WORD key);
     bool expressionKeyUp(WORD key);
     void holdClicked();
