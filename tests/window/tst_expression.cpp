@@ -72,7 +72,8 @@ void TestExpression::messages_data()
     // Notes"), instrument (the second one chosen), close (the window goes),
     // press release (the mouse on p13, note 60), drag:N (it moves N pixels
     // up from where it went down), wheel:N (N notches over p13), KEY+ KEY-
-    // for the keys enter, backslash, a, grave, equal, backspace.
+    // for the keys enter, backslash, a, grave, equal, backspace, shift, ctrl;
+    // blur (another window takes the keyboard).
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("sent");
 
@@ -92,6 +93,13 @@ void TestExpression::messages_data()
         << true << 127 << "stop" << "b04000 stopall";
     QTest::newRow("classic: Stop All, instrument, end send nothing new")
         << false << 127 << "stop instrument close" << "stopall stopall c001 stopall";
+
+    QTest::newRow("pedal: the window losing the keyboard lets it up, then ends Q")
+        << true << 127 << "space+ q+ blur" << "b0407f 90307f b04000 80307f";
+    QTest::newRow("Shift then Q plays Q; Ctrl then Q too")
+        << true << 127 << "shift+ q+ q- shift- ctrl+ q+ q- ctrl-" << "90307f 80307f 90307f 80307f";
+    QTest::newRow("Shift with the expression keys: as without")
+        << false << 127 << "shift+ a+ a- enter+ enter- equal+ equal- q+ shift-" << "b00110 e07f7f e00040 90306f";
 
     QTest::newRow("a click that wavers bends nothing")
         << false << 127 << "press drag:4 drag:-4 release" << "903c7f 803c7f";
@@ -118,6 +126,8 @@ void TestExpression::messages_data()
         << false << 127 << "a+ a- a+ a- grave+ grave- grave+ grave- grave+ grave-" << "b00110 b00120 b00110 b00100";
     QTest::newRow("the wheel no further than 127")
         << false << 127 << "wheel:20 wheel:1" << "b0017f";
+    QTest::newRow("the window losing the keyboard centres a bend held by its key")
+        << false << 127 << "backslash+ blur" << "e00000 e00040";
     QTest::newRow("the end puts modulation and bend back, then the note-offs")
         << false << 127 << "wheel:1 enter+ close" << "b00108 e07f7f e00040 b00100 stopall";
     QTest::newRow("pedal, bend and modulation at once: the pedal first")
@@ -142,7 +152,9 @@ void TestExpression::messages()
     const QMap<QString, int> keys = {{"q", Qt::Key_Q},           {"space", Qt::Key_Space},
                                      {"enter", Qt::Key_Return},  {"backslash", Qt::Key_Backslash},
                                      {"a", Qt::Key_A},           {"grave", Qt::Key_QuoteLeft},
-                                     {"equal", Qt::Key_Equal},   {"backspace", Qt::Key_Backspace}};
+                                     {"equal", Qt::Key_Equal},   {"backspace", Qt::Key_Backspace},
+                                     {"shift", Qt::Key_Shift},   {"ctrl", Qt::Key_Control}};
+    QWidget other;
     TPanel* key = f.form->p13;
     const QPoint down = f.centreOf(key);
     QPoint mouse = down;
@@ -157,6 +169,10 @@ void TestExpression::messages()
                 f.keyUp(keys[step.chopped(1)]);
         } else if (step == "hold") {
             f.click(f.form->Hold);
+        } else if (step == "blur") {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
         } else if (step == "stop") {
             f.click(f.form->ButtonAll);
         } else if (step == "instrument") {
