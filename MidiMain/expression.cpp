@@ -73,7 +73,6 @@ void TForm1::showExpression()
 
 void TForm1::sendPedal(bool down)
 {
-    m_pedalDown = down;
     sendNote(MidiOutHandle, 0xB0 | (MidiChannel & 0x0F), 64, down ? 127 : 0);
 }
 

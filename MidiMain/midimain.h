@@ -130,7 +130,6 @@ private:
     void showExpression();
     int m_bend = 8192;
     int m_modulation = 0;
-    bool m_pedalDown = false;
     BYTE m_velocity = 127; // of the computer keys and plain presses: NoteVelocity, stepped from there
     TPanel* m_bendingKey = nullptr; // whose drag or computer key bends now
     std::array<int, kKeyCount> m_pressedAt{}; // where each key's latest press landed
