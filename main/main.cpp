@@ -25,8 +25,8 @@ int main(int argc, char** argv)
     VelocityByPosition = options.velocityByPosition;
     MidiChannel = static_cast<BYTE>(options.channel - 1);
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));
-    // While this is the only thread: both fork. The browser's launcher first,
-    // so that it holds nothing of the guardian's.
+    // While this is the only thread: the launcher forks. The browser's
+    // launcher first, so that it holds nothing of the guardian's.
     startBrowserLauncher(argc, argv);
     midiOutStartGuardian();
     // The output (its module to load, a SoundFont to read, an audio stream to

@@ -64,4 +64,4 @@ wait_program() {
 }
 
 # The guardians running (their process ids), none once they are gone.
-guardians() { pgrep -x tonmira-guard | tr '\n' ' '; }
+guardians() { pgrep -x notewarden | tr '\n' ' '; }
