@@ -35,10 +35,11 @@ start_client() {
 }
 # start_recorder NAME [aseqdump's options]: a recorder, aseqdump.
 start_recorder() { local name=$1; shift; start_client "$name" aseqdump "$@"; }
-# start_slow_synth NAME: the tests' slow synth, which reads one event every
-# 2 ms (about 500 a second, a fraction of what "Stop All Notes" clicked at
-# once sends) and says when the kernel emptied its queue for an overflow.
-start_slow_synth() { start_client "$1" "$SLOW_SYNTH" 2; }
+# start_slow_synth NAME [--announce]: the tests' slow synth, which reads one
+# event every 2 ms (about 500 a second, a fraction of what "Stop All Notes"
+# clicked at once sends) and says when the kernel emptied its queue for an
+# overflow; with --announce it listens to the sequencer's announcements too.
+start_slow_synth() { local name=$1; shift; start_client "$name" "$SLOW_SYNTH" "$@" 2; }
 count() { events "$1" | grep -c "^$2\$"; }
 has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
 # The program's client and what its port is connected to, from the kernel.
