@@ -208,9 +208,11 @@ private:
             rc = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, environ);
             if (rc == 0)
                 break;
-            tried = path + ": " + std::strerror(rc);
-            if (rc != ENOENT)
+            if (rc != ENOENT) {
+                tried = path + ": " + std::strerror(rc);
                 break;
+            }
+            tried += (tried.empty() ? "not found: " : ", ") + path;
         }
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);

@@ -64,5 +64,10 @@ wait_program() {
     fi
 }
 
+# The cells of a synth's queue that the program and its guardian leave free
+# for the sequencer's notices of their ends (kSequencerReserve in
+# platform/mmsystem/sequencer.h; a queue of 56 cells or more).
+SEQUENCER_RESERVE=14
+
 # The guardians running (their process ids), none once they are gone.
 guardians() { pgrep -x notewarden | tr '\n' ' '; }

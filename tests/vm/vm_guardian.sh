@@ -86,6 +86,29 @@ aconnect -o >"$ARTIFACTS/aconnect-o.txt"
 check 'aconnect -o shows no port of the guardian' eval '! grep -qi guard "$ARTIFACTS/aconnect-o.txt"'
 kill -TERM "$TONMIRA_PID"; wait_program
 
+# --- Where no guardian can run, the program says so once and plays on: a
+# copy of the program with no guardian beside it (nor installed), and one
+# whose guardian ends as soon as it starts.
+lone="$TONMIRA_SESSION_DIR/lone"
+for missing in 'not there' 'ending at once'; do
+    rm -rf "$lone"; mkdir -p "$lone/lib/tonmira"
+    cp "$TONMIRA_BIN" "$lone/"
+    cp "$(dirname "$TONMIRA_BIN")/lib/tonmira/tonmira-synth.so" "$lone/lib/tonmira/"
+    if [ "$missing" != 'not there' ]; then
+        printf '#!/bin/sh\nexit 0\n' >"$lone/notewarden"; chmod +x "$lone/notewarden"
+    fi
+    log="$ARTIFACTS/tonmira-no-guardian-${missing// /-}.log"
+    start_tonmira "no-guardian-${missing// /-}" "$lone/tonmira" || exit 1
+    before=$(lines "$synth_log")
+    xdotool key q
+    wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "off 48")" -ge 1 ]'
+    wait_until 10 grep -q 'no guardian can run' "$log"
+    echo "a guardian $missing: the program said \"$(grep 'guardian' "$log")\""
+    check "a guardian $missing: the program says so, once" test "$(grep -c 'no guardian can run' "$log")" = 1
+    check "a guardian $missing: the program plays on" test "$(events_since "$synth_log" "$before")" = 'on 48 127 off 48 127 '
+    kill -TERM "$TONMIRA_PID"; wait_program
+done
+
 # --- Ended at once while Q and W (48, 50) sound: their two note-offs reach
 # the synth soon after, and nothing else comes. Ended at once after a
 # note was played and released: nothing comes at all. The kill of the
@@ -161,7 +184,6 @@ done
 # too for a synth that listens to the sequencer's announcements, which is
 # told of the end of the program's client, its ports and connections, and
 # then of the guardian's: the program and the guardian leave them room.
-reserve=14 # kSequencerReserve (platform/mmsystem/sequencer.h)
 for announce in '' --announce; do
     row="a full synth${announce:+ that listens to the announcements}"
     start_slow_synth "full-synth$announce" $announce || exit 1
@@ -182,7 +204,7 @@ for announce in '' --announce; do
     in_use=$(input_field "$full_client" 'Cells in use')
     echo "$row: its queue holds $queue events, $in_use of them in use when the program is killed"
     check "$row: its queue is full (but for the cells kept for notices) when Q is released" \
-        test "${in_use:-0}" -ge $((queue - reserve))
+        test "${in_use:-0}" -ge $((queue - SEQUENCER_RESERVE))
     kill -KILL "$TONMIRA_PID"
     wait_program # its connection gone: the kernel has told the synth so
     kill -CONT "$SLOW_PID"
