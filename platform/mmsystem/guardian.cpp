@@ -160,15 +160,16 @@ private:
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return giveUp(std::strerror(errno));
-        // The guardian's end goes to its descriptor 3, which the spawn
-        // clears of close-on-exec only when it is not 3 already.
-        if (fds[0] == kGuardianPipe || fds[1] == kGuardianPipe) {
-            const int moved = ::fcntl(kGuardianPipe, F_DUPFD_CLOEXEC, kGuardianPipe + 1);
-            ::close(kGuardianPipe);
-            (fds[0] == kGuardianPipe ? fds[0] : fds[1]) = moved;
+        // The guardian's end goes to its descriptor 3, which the spawn's
+        // dup2 clears of close-on-exec only when it is not 3 already.
+        if (fds[0] == kGuardianPipe) {
+            const int moved = ::fcntl(fds[0], F_DUPFD_CLOEXEC, kGuardianPipe + 1);
+            const int error = errno;
+            ::close(fds[0]);
+            fds[0] = moved;
             if (moved < 0) {
-                ::close(fds[0] == moved ? fds[1] : fds[0]);
-                return giveUp(std::strerror(errno));
+                ::close(fds[1]);
+                return giveUp(std::strerror(error));
             }
         }
         ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
@@ -269,13 +270,11 @@ private:
             }
             if (pid <= 0)
                 return;
-            if (pidfd >= 0) {
-                pollfd ended{pidfd, POLLIN, 0};
-                if (::poll(&ended, 1, -1) < 0 && errno == EINTR)
-                    continue;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a kernel without process descriptors
-            }
+            // Readable once the guardian has ended; a kernel without process
+            // descriptors is asked five times a second.
+            pollfd ended{pidfd, POLLIN, 0};
+            if (pidfd < 0 || ::poll(&ended, 1, -1) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
             if (reaped == 0 || (reaped < 0 && errno != ECHILD))
                 continue;
