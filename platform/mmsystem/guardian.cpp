@@ -39,6 +39,7 @@ constexpr int kGuardianPipe = 3;
 constexpr std::size_t kRecordSize = 6;
 enum : std::uint8_t { kTarget = 'T', kMessage = 'M', kForget = 'F' };
 using Record = std::array<std::uint8_t, kRecordSize>;
+static_assert(sizeof(Record) == kRecordSize, "records are written to the pipe as they lie in memory");
 
 Record record(std::uint8_t what, std::uint16_t id, std::uint8_t a = 0, std::uint8_t b = 0, std::uint8_t c = 0)
 {
