@@ -179,23 +179,35 @@ done
 # --- Killed with the sustain pedal down (--hold pedal), the pitch bent up
 # (Enter held) and modulation up (A): the guardian lets the pedal up,
 # centres the bend and puts the modulation to 0 before Q's note-off, and
-# sends nothing more.
-start_tonmira pedal-KILL "$(wrapper pedal "$TONMIRA_BIN" --hold pedal)" || exit 1
-before=$(lines "$synth_log")
-xdotool keydown space keydown Return key a keydown q
-wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 48")" -ge 1 ]'
-echo "pedal, bend and modulation: the program sent \"$(events_since "$synth_log" "$before")\""
-before=$(lines "$synth_log")
-kill -KILL "$TONMIRA_PID"
-wait_program
-wait_until 5 eval '[ "$(count_since "$synth_log" "$before" off)" -ge 1 ]'
-sleep 1   # anything more would come meanwhile
-xdotool keyup q keyup Return keyup space 2>/dev/null
-got=$(events_since "$synth_log" "$before")
-echo "SIGKILL with the pedal down: after it \"$got\""
-check 'SIGKILL with the pedal down, a bend and modulation: pedal up, bend centred, modulation 0, then the note-off' \
-    test "$got" = "cc 64 0 bend 0 cc 1 0 off 48 0 "
-check 'SIGKILL with the pedal down: the guardian is gone with the program' wait_until 2 eval 'test -z "$(guardians)"'
+# sends nothing more. So does the guardian that replaced one killed while
+# all of that was away from rest: it is told the controllers, not only the
+# notes.
+for ending in pedal-KILL pedal-guardian-KILL; do
+    start_tonmira "$ending" "$(wrapper pedal "$TONMIRA_BIN" --hold pedal)" || exit 1
+    before=$(lines "$synth_log")
+    xdotool keydown space keydown Return key a keydown q
+    wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 48")" -ge 1 ]'
+    echo "$ending: the program sent \"$(events_since "$synth_log" "$before")\""
+    what="SIGKILL with the pedal down, a bend and modulation"
+    if [ "$ending" = pedal-guardian-KILL ]; then
+        what="$what, its guardian killed first"
+        first=$(guardians | tr -d ' ')
+        kill -KILL "$first"
+        replaced() { local now; now=$(guardians | tr -d ' '); test -n "$now" -a "$now" != "$first"; }
+        check "$what: the guardian killed is replaced" wait_until 10 replaced
+    fi
+    before=$(lines "$synth_log")
+    kill -KILL "$TONMIRA_PID"
+    wait_program
+    wait_until 5 eval '[ "$(count_since "$synth_log" "$before" off)" -ge 1 ]'
+    sleep 1   # anything more would come meanwhile
+    xdotool keyup q keyup Return keyup space 2>/dev/null
+    got=$(events_since "$synth_log" "$before")
+    echo "$what: after it \"$got\""
+    check "$what: pedal up, bend centred, modulation 0, then the note-off" \
+        test "$got" = "cc 64 0 bend 0 cc 1 0 off 48 0 "
+    check "$what: the guardian is gone with the program" wait_until 2 eval 'test -z "$(guardians)"'
+done
 
 # --- A synth whose queue is full: the program keeps Q's note-off for it,
 # and is killed before the synth reads again. The guardian, told of a
