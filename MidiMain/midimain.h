@@ -3,6 +3,8 @@
 #pragma once
 
 #include <mmsystem/mmsystem.h>
+#include "midiinput.h"
+
 #include <vcl/accessibility.h>
 #include <vcl/button.h>
 #include <vcl/checkbox.h>
@@ -81,6 +83,14 @@ public:
     MMRESULT NoteOff(HMIDIOUT Handle, BYTE Channel, BYTE Note, BYTE Velocity);
     void ReportMidiError(int Result);
 
+    // MIDI in (midiinput.cpp), beside the classic handlers.
+    /// A message from the input, on the window's thread: lights and thru.
+    void midiInData(DWORD word);
+    /// Turns off and puts out what came in: the lights, and at the output
+    /// what the input made sound.
+    void clearIncoming();
+    const IncomingNotes& incoming() const { return m_incoming; }
+
 private:
     void createLayout();
     void createKeys();
@@ -92,6 +102,12 @@ private:
     void createHoldAndStopAll();
     void nameKeys();
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
+    void openMidiIn();
+    void closeMidiIn();
+    bool sendThru(DWORD word);
+    void showIncoming();
+    HMIDIIN m_midiIn = nullptr;
+    IncomingNotes m_incoming;
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.
     bool SoundFontFailureSaid = false;

@@ -17,13 +17,17 @@ struct PlayOptions {
     bool velocityByPosition = false; ///< a pointed press's velocity from where it lands
     int channel = 1;                 ///< of every message, 1 to 16
     int bufferFrames = 0;            ///< the built-in synth's period: 64, 128, 256 or 512; 0 automatic
+    // MIDI in
+    UINT input = MIDI_IN_CONTROLLERS; ///< what the input connects: every controller unless chosen
+    bool thru = true;                 ///< what comes in plays at the output
+    bool keepInputChannel = false;    ///< passed on on its own channel, not moved to `channel`
 };
 
 /// Takes this program's own options out of argv (the toolkit's, with a
 /// single dash, stay). Returns -1 to go on and start the window, playing as
 /// `options` says; otherwise the program is done and this is its exit
-/// status (0 after --help, --version or --list-outputs; 2 for an unknown
-/// option or output or a value out of range, said in one line on stderr).
+/// status (0 after --help, --version, --list-outputs or --list-inputs; 2 for an unknown
+/// option, output or input or a value out of range, said in one line on stderr).
 int readCommandLine(int& argc, char** argv, PlayOptions& options);
 
 /// `text` (a name another program chose) made safe to print on a terminal:

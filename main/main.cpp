@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     NoteVelocity = static_cast<BYTE>(options.velocity);
     VelocityByPosition = options.velocityByPosition;
     MidiChannel = static_cast<BYTE>(options.channel - 1);
+    MidiInDevice = options.input;
+    MidiInThru = options.thru;
+    MidiInKeepChannel = options.keepInputChannel;
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));
     // While this is the only thread: both fork. The browser's launcher first,
     // so that it holds nothing of the guardian's.
