@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
+
 namespace {
 
 // ALSA prints its own complaints to stderr unless told otherwise.
@@ -51,6 +54,30 @@ std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& 
     return usable;
 }
 
+namespace {
+
+// The clients this process has open. Not their process ids: the sequencer
+// gives the thread that opened a client, which may be gone since.
+std::mutex g_ownMutex;
+std::set<int> g_ownClients;
+
+void ownClient(int client, bool open)
+{
+    std::lock_guard lock(g_ownMutex);
+    if (open)
+        g_ownClients.insert(client);
+    else
+        g_ownClients.erase(client);
+}
+
+} // namespace
+
+bool isOwnSequencerClientId(int client)
+{
+    std::lock_guard lock(g_ownMutex);
+    return g_ownClients.count(client) != 0;
+}
+
 bool isOwnSequencerClient(std::string_view client)
 {
     return client == kSequencerClientName || client == kSequencerInputName;
@@ -91,6 +118,8 @@ struct SequencerClient::Handle {
             snd_midi_event_free(encoder);
         if (seq)
             snd_seq_close(seq);
+        if (client >= 0)
+            ownClient(client, false);
     }
 };
 
@@ -115,6 +144,8 @@ std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
     const std::string name(kSequencerClientName);
     snd_seq_set_client_name(h->seq, name.c_str());
     h->client = snd_seq_client_id(h->seq);
+    if (h->client >= 0)
+        ownClient(h->client, true);
     // Readable, so that others may connect to it and hear what is played;
     // not writable by others, so it is never taken for a synthesizer.
     h->port = snd_seq_create_simple_port(h->seq, name.c_str(),

@@ -85,6 +85,10 @@ std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& 
 /// client or its input client.
 bool isOwnSequencerClient(std::string_view client);
 
+/// Whether sequencer client number `client` is one this process opened (and
+/// has not closed): what comes from it is this program's own.
+bool isOwnSequencerClientId(int client);
+
 /// What a device that plays a synth on the sequencer needs of it: the ports
 /// there, a connection to the synth, and two ways to send.
 class SequencerLink {

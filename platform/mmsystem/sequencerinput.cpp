@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -60,7 +59,6 @@ struct SequencerInput::Impl {
     InputSources sources;
     Deliver deliver;
     HeldBySource held;
-    std::map<int, bool> ownClients; // client: whether it is this process's
     int stopPipe[2] = {-1, -1};
     std::thread thread;
 
@@ -95,19 +93,7 @@ struct SequencerInput::Impl {
     // Whether `from` is a client of this process: our own output's events
     // that came back (an aconnect of our output to our input) are never
     // passed on again.
-    bool ours(int from)
-    {
-        if (from == client)
-            return true;
-        const auto it = ownClients.find(from);
-        if (it != ownClients.end())
-            return it->second;
-        snd_seq_client_info_t* info;
-        snd_seq_client_info_alloca(&info);
-        const bool own = snd_seq_get_any_client_info(seq, from, info) >= 0 && snd_seq_client_info_get_pid(info) == getpid();
-        ownClients[from] = own;
-        return own;
-    }
+    bool ours(int from) const { return from == client || isOwnSequencerClientId(from); }
 
     void hand(const std::vector<MidiMessage>& messages)
     {
@@ -118,9 +104,6 @@ struct SequencerInput::Impl {
     void notice(const snd_seq_event_t& event)
     {
         switch (event.type) {
-        case SND_SEQ_EVENT_CLIENT_START:
-            ownClients.erase(event.data.addr.client);
-            break;
         case SND_SEQ_EVENT_PORT_START: {
             SequencerPort port;
             if (describeSequencerPort(seq, event.data.addr.client, event.data.addr.port, port) && wanted(port))
@@ -131,7 +114,6 @@ struct SequencerInput::Impl {
             hand(held.release({event.data.addr.client, event.data.addr.port}));
             break;
         case SND_SEQ_EVENT_CLIENT_EXIT:
-            ownClients.erase(event.data.addr.client);
             hand(held.releaseClient(event.data.addr.client));
             break;
         case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
