@@ -88,11 +88,15 @@ void TForm1::closeMidiIn()
     if (m_midiIn)
         midiInClose(m_midiIn);
     m_midiIn = nullptr;
+    // What the input's thread posted before it ended is not played now.
+    m_midiInClosed = true;
     clearIncoming();
 }
 
 void TForm1::midiInData(DWORD word)
 {
+    if (m_midiInClosed)
+        return;
     const int status = word & 0xFF;
     const int kind = status & 0xF0;
     const int channel = status & 0x0F;

@@ -107,6 +107,7 @@ private:
     bool sendThru(DWORD word);
     void showIncoming();
     HMIDIIN m_midiIn = nullptr;
+    bool m_midiInClosed = false;
     IncomingNotes m_incoming;
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.

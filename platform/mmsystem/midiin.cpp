@@ -145,6 +145,8 @@ MMRESULT midiInClose(HMIDIIN hmi)
             return MMSYSERR_INVALHANDLE;
         port.reset(hmi);
     }
-    port.reset(); // joins the input's thread, outside the lock its callback may want
+    // The input's thread joined first, outside the lock (its callback may
+    // call in here); the handle it delivers with goes after it.
+    port->input.reset();
     return MMSYSERR_NOERROR;
 }
