@@ -77,7 +77,7 @@ bool haveSequencer();
 
 /// The ports worth offering as outputs, in the order given (client and port
 /// order): without "Midi Through", which makes no sound, and without this
-/// program's own client.
+/// program's own clients, its input's among them (any instance's).
 std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports,
                                               std::string_view ownClient = kSequencerClientName);
 
