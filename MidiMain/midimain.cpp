@@ -127,8 +127,12 @@ TForm1::TForm1()
     TApplication::setAbruptEnd(midiOutSilenceAll);
 
     createLayout();
-    onDestroy = [this](TObject* s) { FormDestroy(s); };
+    onDestroy = [this](TObject* s) {
+        closeMidiIn();
+        FormDestroy(s);
+    };
     FormCreate(this);
+    openMidiIn();
 }
 
 TForm1::~TForm1()
@@ -247,7 +251,10 @@ void TForm1::createOctaveButtons()
     for (std::size_t i = 0; i < std::size(kOctaveButtons); ++i) {
         TRadioButton* radio = *radios[i] = placed(new TRadioButton(PanelTop), kOctaveButtons[i]);
         radio->setTag(kOctave * (int(i) - 1));
-        radio->onClick = [this](TObject* s) { RadioButton1Click(s); };
+        radio->onClick = [this](TObject* s) {
+            RadioButton1Click(s);
+            clearIncoming(); // the keys show other notes now
+        };
         setAccessibleText(radio, kOctaveNames[i]);
     }
     RadioButton2->setChecked(true);
@@ -263,7 +270,10 @@ void TForm1::createHoldAndStopAll()
     ButtonAll = placed(new TButton(PanelTop), kStopAll);
     ButtonAll->setCaption("Stop All Notes");
     ButtonAll->setTabStop(false);
-    ButtonAll->onClick = [this](TObject* s) { ButtonAllClick(s); };
+    ButtonAll->onClick = [this](TObject* s) {
+        ButtonAllClick(s);
+        clearIncoming();
+    };
 }
 
 // --- Window life -----------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <keyboard/keycodes.h>
 #include <keyboard/keycodes.h>
 #include <mmsystem/mmsystem.h>
+#include "midiinput.h"
+
 #include <vcl/accessibility.h>
 #include <vcl/button.h>
 #include <vcl/checkbox.h>
@@ -97,6 +99,13 @@ public:
     /// The pitch bend now, 0 to 16383 (8192 at rest), and the modulation.
     int pitchBend() const { return m_bend; }
     int modulation() const { return m_modulation; }
+    // MIDI in (midiinput.cpp), beside the classic handlers.
+    /// A message from the input, on the window's thread: lights and thru.
+    void midiInData(DWORD word);
+    /// Turns off and puts out what came in: the lights, and at the output
+    /// what the input made sound.
+    void clearIncoming();
+    const IncomingNotes& incoming() const { return m_incoming; }
 
 private:
     void createLayout();
@@ -133,6 +142,13 @@ private:
     BYTE m_velocity = 127; // of the computer keys and plain presses: NoteVelocity, stepped from there
     TPanel* m_bendingKey = nullptr; // whose drag or computer key bends now
     std::array<int, kKeyCount> m_pressedAt{}; // where each key's latest press landed
+    void openMidiIn();
+    void closeMidiIn();
+    bool sendThru(DWORD word);
+    void showIncoming();
+    HMIDIIN m_midiIn = nullptr;
+    bool m_midiInClosed = false;
+    IncomingNotes m_incoming;
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.
     bool SoundFontFailureSaid = false;

@@ -66,6 +66,14 @@ void TPanel::setBevelOuter(TBevelCut bevel)
     accessibleStateChanged(this);
 }
 
+void TPanel::setMark(TColor color)
+{
+    if (color == m_mark)
+        return;
+    m_mark = color;
+    update();
+}
+
 void TPanel::setBevelWidth(int width)
 {
     m_bevelWidth = width;
@@ -160,6 +168,12 @@ void TPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), toQColor(m_color));
+    if (m_mark != clNone) {
+        // The lower third, clear of the bevel: a press's bevel stays seen.
+        const int inset = m_bevelWidth + 1;
+        const int band = std::max(3, height() / 3);
+        painter.fillRect(QRect(inset, height() - inset - band, width() - 2 * inset, band), toQColor(m_mark));
+    }
     drawBevel(painter, rect(), m_bevelOuter, m_bevelWidth);
 }
 

@@ -21,6 +21,10 @@ public:
     void setBevelOuter(TBevelCut bevel);
     int bevelWidth() const { return m_bevelWidth; }
     void setBevelWidth(int width);
+    /// A band of `color` across the lower part of the panel, inside its
+    /// bevel (clNone: none), shown whatever the bevel.
+    TColor mark() const { return m_mark; }
+    void setMark(TColor color);
 
     /// Runs on every button press (the second press of a double click too).
     TMouseEvent onMouseDown;
@@ -59,6 +63,7 @@ private:
     TColor m_color = clBlue;
     TBevelCut m_bevelOuter = bvRaised;
     int m_bevelWidth = 1;
+    TColor m_mark = clNone;
     Qt::MouseButtons m_mouseHeld; // the buttons whose press came here, not yet released
     // The fingers that came down on this panel, each with the panel it
     // presses now (it may have slid onto another one, or off the keys).
