@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+struct pw_context;
+struct pw_core;
+struct pw_registry;
 struct pw_thread_loop;
 struct pw_stream;
+struct spa_dict;
 
 class PipeWireOutput : public SynthOutput {
 public:
@@ -30,8 +34,14 @@ public:
     ~PipeWireOutput() override;
 
     /// Connects to the PipeWire daemon and starts the stream; false with
-    /// `why` when there is no daemon or it does not answer in two seconds.
+    /// `why` when there is no daemon, it does not answer in two seconds, its
+    /// graph has no sink (PipeWire is not the sound server: PulseAudio is),
+    /// or nothing links the stream to one within `kLinkGrace` (no session
+    /// manager): then the next output is tried.
     bool start(std::string& why) override;
+    /// How long a stream may wait for the session manager to link it: the
+    /// grace any stream has to run after a start (a machine under load).
+    static constexpr auto kLinkGrace = EventSchedule::kWakeGrace;
     /// Any thread: sound is coming; a resting stream plays again at once.
     void wake() override;
     // It rests by being made inactive while nothing sounds; it is lost when
@@ -41,9 +51,21 @@ public:
     struct Hooks; // PipeWire's listener, kept out of this header
 
 private:
-    /// Makes the stream and connects it; the loop is not running yet.
-    bool connect();
+    /// Connects to the daemon and asks for its registry, then a sync; the
+    /// loop is not running yet.
+    bool connectCore();
+    /// Makes the stream and connects it (the loop's lock held).
+    bool connectStream();
     void stop();
+    /// Lets go of the registry (the loop stopped, or its lock held).
+    void dropRegistry();
+    /// The loop's thread: what the registry tells of the graph's objects.
+    void globalAdded(std::uint32_t id, const char* type, const spa_dict* props);
+    void globalRemoved(std::uint32_t id);
+    void coreDone(std::uint32_t id, int seq);
+    void coreError(std::uint32_t id, int res, const char* message);
+    /// Whether a link leaves the stream's node (the loop's thread).
+    void lookForLink();
     void process();
     void rest();
     void stateChanged(int state, const char* error);
@@ -74,9 +96,19 @@ private:
     Render m_render;
     StillRestful m_stillRestful;
     pw_thread_loop* m_loop = nullptr;
+    pw_context* m_context = nullptr;
+    pw_core* m_core = nullptr;
+    /// The graph's objects, looked at while the stream starts.
+    pw_registry* m_registry = nullptr;
     pw_stream* m_stream = nullptr;
     Hooks* m_hooks = nullptr;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_restAsked{false};
+    /// While the stream starts (the loop's thread, read under its lock):
+    /// the registry's first sync came back, a sink was seen, the links seen
+    /// (their ids and output nodes), and one of them leaves our node.
+    int m_syncSeq = -1;
+    bool m_synced = false, m_sinkSeen = false, m_linked = false;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_links;
     std::string m_error;
 };
