@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <pipewire/pipewire.h>
+#include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
@@ -24,10 +25,16 @@ struct PipeWireOutput::Hooks {
     pw_stream_events streamEvents{};
 };
 
-PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, int longestQuantum, Render render,
+PipeWireOutput::Quanta PipeWireOutput::makeQuanta(int quantumFrames, int longestQuantum)
+{
+    return std::make_shared<PeriodCount>(1, std::max(1, longestQuantum / std::max(1, quantumFrames)));
+}
+
+PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, Quanta quanta, Render render,
                                StillRestful stillRestful)
-    : m_rate(sampleRate), m_quantum(quantumFrames), m_quanta(1, std::max(1, longestQuantum / quantumFrames)),
-      m_askedFrames(quantumFrames), m_askedRate(sampleRate), m_render(std::move(render)),
+    : m_rate(sampleRate), m_quantum(quantumFrames),
+      m_quanta(quanta ? std::move(quanta) : makeQuanta(quantumFrames, quantumFrames)),
+      m_askedFrames(quantumFrames * m_quanta->periods()), m_askedRate(sampleRate), m_render(std::move(render)),
       m_stillRestful(std::move(stillRestful))
 {
 }
@@ -112,7 +119,8 @@ bool PipeWireOutput::connectStream()
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
         PW_KEY_APP_NAME, "Tonmira", PW_KEY_APP_ICON_NAME, "tonmira", PW_KEY_NODE_NAME, "tonmira",
         PW_KEY_NODE_DESCRIPTION, "Built-in synthesizer", nullptr);
-    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", m_quantum, m_rate);
+    // What the stream before this one learned is asked for at once.
+    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", m_askedFrames, m_askedRate);
 
     m_stream = pw_stream_new(m_core, "Built-in synthesizer", props);
     if (!m_stream)
@@ -123,6 +131,11 @@ bool PipeWireOutput::connectStream()
         static_cast<PipeWireOutput*>(self)->stateChanged(state, error);
     };
     m_hooks->streamEvents.process = [](void* self) { static_cast<PipeWireOutput*>(self)->process(); };
+    m_hooks->streamEvents.io_changed = [](void* self, uint32_t id, void* area, uint32_t size) {
+        if (id == SPA_IO_Position)
+            static_cast<PipeWireOutput*>(self)->m_position =
+                size >= sizeof(spa_io_position) ? static_cast<spa_io_position*>(area) : nullptr;
+    };
     pw_stream_add_listener(m_stream, &m_hooks->streamListener, &m_hooks->streamEvents, this);
 
     uint8_t buffer[512];
@@ -323,27 +336,69 @@ void PipeWireOutput::stateChanged(int state, const char* error)
     pw_thread_loop_signal(m_loop, false);
 }
 
-void PipeWireOutput::followGraph(int frames)
+namespace {
+// The frames a device lost to running dry, where this PipeWire's clock
+// tells them (1.x); none told otherwise.
+template <typename Clock>
+auto deviceXrun(const Clock& clock, int) -> decltype(std::uint64_t(clock.xrun))
 {
-    // On the data thread. The graph's clock moves by a whole cycle each
-    // cycle; moved by more since this stream's last, it missed cycles: the
-    // machine did not run it in time, and the listener heard a gap.
-    pw_time time{};
-    if (pw_stream_get_time_n(m_stream, &time, sizeof time) < 0 || time.rate.num == 0 || time.rate.denom == 0)
+    return clock.xrun;
+}
+template <typename Clock>
+std::uint64_t deviceXrun(const Clock&, long)
+{
+    return 0;
+}
+} // namespace
+
+bool PipeWireOutput::missedCycles(CycleHistory& history, const GraphCycle& cycle)
+{
+    const CycleHistory before = history;
+    history.last = cycle;
+    if (before.sinceWake == 0 || cycle.clock != before.last.clock) {
+        history.sinceWake = 1;
+        return false;
+    }
+    history.sinceWake = 2;
+    if (before.sinceWake == 1)
+        return false;
+    const auto moved = static_cast<std::int64_t>(cycle.position - before.last.position);
+    const auto expected = static_cast<std::int64_t>(before.last.duration);
+    const bool missed = expected > 0 && moved > expected + expected / 2;
+    const bool ranDry = static_cast<std::int64_t>(cycle.deviceXrun - before.last.deviceXrun) > 0;
+    return missed || ranDry;
+}
+
+int PipeWireOutput::graphFrames(int frames, int rate, int graphRate)
+{
+    if (graphRate <= 0 || rate <= 0 || graphRate == rate || frames <= 0)
+        return frames;
+    const double wanted = double(frames) * graphRate / rate;
+    int power = 1;
+    while (power <= (1 << 20) && 2.0 * power <= wanted)
+        power *= 2;
+    // Between `power` and twice it: the nearer, as a ratio.
+    return wanted * wanted < 2.0 * power * power ? power : 2 * power;
+}
+
+void PipeWireOutput::followGraph()
+{
+    // On the data thread.
+    const spa_io_position* position = m_position.load();
+    if (!position)
         return;
-    const int graphRate = static_cast<int>(time.rate.denom / time.rate.num);
+    const spa_io_clock& clock = position->clock;
+    if (clock.rate.num == 0 || clock.rate.denom == 0)
+        return;
+    const int graphRate = static_cast<int>(clock.rate.denom / clock.rate.num);
+    if (m_forgetCycles.exchange(false))
+        m_cycles = {}; // the graph's clock moved on while the stream rested
     const auto now = std::chrono::steady_clock::now();
     bool changed = false;
-    if (m_clockKnown.exchange(true) && m_lastFrames > 0) {
-        const std::uint64_t cycle = std::uint64_t(m_lastFrames) * std::uint64_t(graphRate) / std::uint64_t(m_rate);
-        if (time.ticks - m_lastTicks > cycle + cycle / 2)
-            changed = m_quanta.ranDry(now);
-    }
-    changed = m_quanta.filling(now) || changed;
-    m_lastTicks = time.ticks;
-    m_lastFrames = frames;
-    // Frames at the graph's own rate (ours may be resampled to it).
-    const int wanted = m_quantum * m_quanta.periods() * graphRate / m_rate;
+    if (missedCycles(m_cycles, {clock.id, clock.position, clock.duration, deviceXrun(clock, 0)}))
+        changed = m_quanta->ranDry(now);
+    changed = m_quanta->filling(now) || changed;
+    const int wanted = graphFrames(m_quantum * m_quanta->periods(), m_rate, graphRate);
     if (changed || graphRate != m_askedRate || wanted != m_askedFrames) {
         m_askedFrames = wanted;
         m_askedRate = graphRate;
@@ -392,7 +447,7 @@ void PipeWireOutput::process()
     const uint32_t frames = std::min({asked, data.maxsize / stride, static_cast<uint32_t>(kMaxBlock)});
     m_watch.called(std::chrono::duration_cast<CallbackWatch::Clock::duration>(
         std::chrono::duration<double>(double(frames) / m_rate)));
-    followGraph(static_cast<int>(frames));
+    followGraph();
     const bool idle = m_render(m_left.data(), m_right.data(), static_cast<int>(frames));
     for (uint32_t i = 0; i < frames; ++i) {
         out[2 * i] = m_left[i];
@@ -439,7 +494,7 @@ void PipeWireOutput::wake()
     pw_thread_loop_lock(m_loop);
     if (m_resting) {
         m_watch.woken();
-        m_clockKnown = false; // the graph's clock moved on while the stream rested
+        m_forgetCycles = true;
         m_resting = false;
         pw_stream_set_active(m_stream, true);
     }
