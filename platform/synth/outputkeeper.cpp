@@ -42,11 +42,19 @@ void keepLargeBlocksApart()
 
 std::unique_ptr<SynthOutput> makePipeWire(const OutputSetup& setup, const std::string&)
 {
-    // A buffer chosen is kept; the automatic one steps back where the
-    // machine cannot hold it.
-    return std::make_unique<PipeWireOutput>(setup.sampleRate, setup.periodFrames,
-                                            setup.periodChosen ? setup.periodFrames : setup.longestQuantum,
+    return std::make_unique<PipeWireOutput>(setup.sampleRate, setup.periodFrames, setup.pipeWireQuanta,
                                             setup.render, setup.stillRestful);
+}
+
+// The setup, with the count of quanta PipeWire's streams share: a buffer
+// chosen is kept; the automatic one steps back where the machine cannot
+// hold it, and what one stream learned the next keeps.
+OutputSetup withPipeWireQuanta(OutputSetup setup)
+{
+    if (!setup.pipeWireQuanta)
+        setup.pipeWireQuanta = PipeWireOutput::makeQuanta(
+            setup.periodFrames, setup.periodChosen ? setup.periodFrames : setup.longestQuantum);
+    return setup;
 }
 
 std::unique_ptr<SynthOutput> makePulse(const OutputSetup& setup, const std::string&)
@@ -146,7 +154,7 @@ std::vector<std::string> OutputKeeper::defaultDrivers()
 OutputKeeper::OutputKeeper(std::vector<std::string> drivers, OutputSetup setup, IdleGate& gate,
                            EventSchedule& schedule, std::function<Clock::time_point()> clock, int realtimePriority,
                            Chores chores)
-    : m_drivers(std::move(drivers)), m_setup(std::move(setup)), m_gate(gate), m_schedule(schedule),
+    : m_drivers(std::move(drivers)), m_setup(withPipeWireQuanta(std::move(setup))), m_gate(gate), m_schedule(schedule),
       m_clock(std::move(clock)), m_realtimePriority(realtimePriority), m_chores(std::move(chores))
 {
 }

@@ -18,6 +18,7 @@
 
 class EventSchedule;
 class IdleGate;
+class PeriodCount;
 
 /// What the synth's outputs are made with: its sizes and its callbacks.
 struct OutputSetup {
@@ -37,6 +38,9 @@ struct OutputSetup {
     /// FluidSynth's driver of that name, calling back into the synth; none
     /// when this FluidSynth has no driver of that name.
     std::function<std::unique_ptr<SynthOutput>(const std::string& driver)> fluidDriver;
+    /// The quanta PipeWire's streams ask for, kept from one to the one that
+    /// replaces it (the keeper makes it where it is not given).
+    std::shared_ptr<PeriodCount> pipeWireQuanta{};
 };
 
 /// Keeps an output playing: starts the first of the drivers that plays,
