@@ -129,6 +129,7 @@ TForm1::TForm1()
     createLayout();
     onDestroy = [this](TObject* s) { FormDestroy(s); };
     FormCreate(this);
+    restoreKeptChoices();
 }
 
 TForm1::~TForm1()
@@ -156,6 +157,7 @@ void TForm1::createLayout()
     createInstrumentList();
     createOctaveButtons();
     createHoldAndStopAll();
+    createMenu();
     onKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     onKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
@@ -233,7 +235,10 @@ void TForm1::createInstrumentList()
         ListBox1->addItem(instrumentEntry(program));
     ListBox1->setItemHeight(13);
     setAccessibleText(ListBox1, "Instrument");
-    ListBox1->onClick = [this](TObject* s) { ListBox1Click(s); };
+    ListBox1->onClick = [this](TObject* s) {
+        ListBox1Click(s);
+        keepInstrumentAndOctave();
+    };
 }
 
 void TForm1::createOctaveButtons()
@@ -246,7 +251,10 @@ void TForm1::createOctaveButtons()
     for (std::size_t i = 0; i < std::size(kOctaveButtons); ++i) {
         TRadioButton* radio = *radios[i] = placed(new TRadioButton(PanelTop), kOctaveButtons[i]);
         radio->setTag(kOctave * (int(i) - 1));
-        radio->onClick = [this](TObject* s) { RadioButton1Click(s); };
+        radio->onClick = [this](TObject* s) {
+            RadioButton1Click(s);
+            keepInstrumentAndOctave();
+        };
         setAccessibleText(radio, kOctaveNames[i]);
     }
     RadioButton2->setChecked(true);
@@ -326,6 +334,7 @@ void TForm1::nameKeys()
     // Screen readers say the note a key plays now.
     for (TPanel* key : m_keys)
         setAccessibleText(key, noteName(key->tag() + OctaveOffset));
+    labelKeys();
 }
 
 void TForm1::ButtonAllClick(TObject*)

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include <language/language.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,7 @@ namespace {
 
 void printHelp()
 {
-    std::printf("Usage: tonmira [OPTION]...\n"
+    std::fputs(translate("Help", "Usage: tonmira [OPTION]...\n"
                 "A 37-key piano keyboard on screen that plays through a MIDI output:\n"
                 "the first one the system lists unless another is chosen.\n"
                 "\n"
@@ -35,12 +37,52 @@ void printHelp()
                 "                       or 512 frames at 48 kHz (1.3 to 10.7 ms), kept\n"
                 "                       whatever the machine; without it 128, and 256\n"
                 "                       for a while where 128 gives gaps\n"
+                "      --reset-settings forget the settings kept from earlier runs (the\n"
+                "                       menu's choices) and start from the defaults\n"
                 "      --help           display this help and exit\n"
                 "      --version        output version information and exit\n"
                 "\n"
                 "Without --output the first output plays: the first ALSA sequencer\n"
                 "port that accepts MIDI (leaving out Midi Through), else the built-in\n"
-                "synthesizer.\n");
+                "synthesizer.\n"
+                "\n"
+                "The menu (a right click outside the keys, the Menu key or Shift+F10)\n"
+                "offers these choices too, and keeps them in\n"
+                "$XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over\n"
+                "them for that run.\n").c_str(), stdout);
+}
+
+// Which of the options the settings also keep the command line gave: they
+// win over the settings for this run.
+void noteGivenOptions(int argc, char** argv, PlayOptions& options)
+{
+    struct Given {
+        const char* name;
+        const char* alias;
+        bool takesValue;
+        bool PlayOptions::*given;
+    };
+    static const Given kGiven[] = {
+        {"--output", "-o", true, &PlayOptions::deviceGiven},
+        {"--velocity", nullptr, true, &PlayOptions::velocityGiven},
+        {"--channel", nullptr, true, &PlayOptions::channelGiven},
+        {"--buffer", nullptr, true, &PlayOptions::bufferGiven},
+        {"--velocity-by-position", nullptr, false, &PlayOptions::velocityByPositionGiven},
+        {"--reset-settings", nullptr, false, &PlayOptions::resetSettings},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        for (const Given& option : kGiven) {
+            const std::size_t n = std::strlen(option.name);
+            const bool whole = arg == option.name || (option.alias && arg == option.alias);
+            if (whole || (option.takesValue && arg.size() > n && arg.substr(0, n) == option.name && arg[n] == '=')) {
+                options.*option.given = true;
+                if (whole && option.takesValue)
+                    ++i; // its value, whatever it looks like
+                break;
+            }
+        }
+    }
 }
 
 int usageError(const std::string& what)
@@ -130,6 +172,7 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
     const char* choice = nullptr;
     bool list = false;
     int kept = 1;
+    noteGivenOptions(argc, argv, options);
     for (int i = 1; i < argc; ++i) {
         int status = -1;
         if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
@@ -153,6 +196,8 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
             list = true;
         } else if (arg == "--velocity-by-position") {
             options.velocityByPosition = true;
+        } else if (arg == "--reset-settings") {
+            // noteGivenOptions has it
         } else if (arg.substr(0, 2) == "--") {
             return usageError("unrecognized option '" + std::string(arg) + "'");
         } else {

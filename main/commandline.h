@@ -17,6 +17,16 @@ struct PlayOptions {
     bool velocityByPosition = false; ///< a pointed press's velocity from where it lands
     int channel = 1;                 ///< of every message, 1 to 16
     int bufferFrames = 0;            ///< the built-in synth's period: 64, 128, 256 or 512; 0 automatic
+
+    // The settings kept between runs (keptsettings.cpp): which of the above
+    // the command line gave, as they win over the settings for this run,
+    // and whether it asked to forget the settings.
+    bool deviceGiven = false;
+    bool velocityGiven = false;
+    bool velocityByPositionGiven = false;
+    bool channelGiven = false;
+    bool bufferGiven = false;
+    bool resetSettings = false;
 };
 
 /// Takes this program's own options out of argv (the toolkit's, with a

@@ -1,9 +1,12 @@
 // Tonmira: a 37-key piano keyboard that plays through the first MIDI output.
 #include "commandline.h"
+#include "keptsettings.h"
 #include "midimain.h"
 
 #include <hlink/hlink.h>
+#include <language/language.h>
 #include <mmsystem/mmsystem.h>
+#include <settings/settingsfile.h>
 #include <vcl/application.h>
 
 #include <cstdlib>
@@ -17,9 +20,17 @@ int main(int argc, char** argv)
     // The outputs the program plays: the sequencer's ports, then the built-in
     // synthesizer.
     midiOutSetDevices(systemMidiDevices);
+    // In the user's language from the help on.
+    loadTranslations();
     PlayOptions options;
     if (const int status = readCommandLine(argc, argv, options); status >= 0)
         return status;
+    // The menu's choices from earlier runs, where the command line says
+    // nothing, and the output they name.
+    SettingsFile settings;
+    keptSettings = &settings;
+    midiOutName = useKeptSettings(settings, options);
+    synthBufferFrames = options.bufferFrames;
     MidiOutDevice = options.device;
     NoteVelocity = static_cast<BYTE>(options.velocity);
     VelocityByPosition = options.velocityByPosition;
@@ -34,6 +45,7 @@ int main(int argc, char** argv)
     // window takes it. Not before the toolkit has started: loading its
     // libraries then would hold up the toolkit's own.
     TApplication Application(argc, argv);
+    installTranslations();
     midiOutPrepare(MidiOutDevice);
     Application.Initialize();
     Application.setTitle("Tonmira");

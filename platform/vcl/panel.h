@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <map>
+#include <string>
 
 class TPanel : public QWidget, public TControl {
 public:
@@ -21,6 +22,15 @@ public:
     void setBevelOuter(TBevelCut bevel);
     int bevelWidth() const { return m_bevelWidth; }
     void setBevelWidth(int width);
+
+    /// A caption drawn at the lower end, inside the bevel, in a font small
+    /// enough to fit the panel's width (empty: none, as by default).
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    /// The caption's font as drawn (its pixel size fitted to the panel).
+    QFont captionFont() const;
+    /// The rectangle the caption is drawn in, in the panel's pixels.
+    QRect captionRect() const;
 
     /// Runs on every button press (the second press of a double click too).
     TMouseEvent onMouseDown;
@@ -49,6 +59,7 @@ private:
     void letGoOf(Qt::MouseButtons buttons);
 
     TColor m_color = clBlue;
+    std::string m_caption;
     TBevelCut m_bevelOuter = bvRaised;
     int m_bevelWidth = 1;
     Qt::MouseButtons m_mouseHeld; // the buttons whose press came here, not yet released
