@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 SettingsFile* keptSettings = nullptr;
@@ -142,8 +143,12 @@ void TForm1::fillMenu()
     TPopupMenu* buffers = menu->addSubmenu(translate("Menu", "&Buffer of the built-in synthesizer"));
     buffers->addRadioItem(kNameGroup, translate("Menu", "&Automatic"), synthBufferFrames == 0, [this] { chooseBuffer(0); });
     for (const int frames : kBuffers) {
-        char caption[64];
-        std::snprintf(caption, sizeof caption, translate("Menu", "%d frames (%.1f ms)").c_str(), frames, frames / 48.0);
+        char ms[16];
+        std::snprintf(ms, sizeof ms, "%.1f", frames / 48.0);
+        std::string caption = translate("Menu", "%1 frames (%2 ms)");
+        for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", std::to_string(frames)}, {"%2", ms}})
+            if (const std::size_t at = caption.find(mark); at != std::string::npos)
+                caption.replace(at, 2, value);
         buffers->addRadioItem(kNameGroup, caption, synthBufferFrames == frames, [this, frames] { chooseBuffer(frames); });
     }
 

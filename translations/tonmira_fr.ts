@@ -1,0 +1,259 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr" sourcelanguage="en">
+  <context>
+    <name>Help</name>
+    <message>
+      <source>Usage: tonmira [OPTION]...
+A 37-key piano keyboard on screen that plays through a MIDI output:
+the first one the system lists unless another is chosen.
+
+  -o, --output=OUTPUT  play OUTPUT: its number or sequencer address
+                       (128:0) as --list-outputs shows them, or a part
+                       of its name in any case
+  -l, --list-outputs   list the MIDI outputs in order and exit
+      --velocity=N     play every note at velocity N, 1 to 127
+                       (default 127)
+      --velocity-by-position
+                       a key clicked or touched sounds softer the
+                       farther up it is struck, louder near its
+                       lower end; the computer keys keep --velocity
+      --channel=N      send on MIDI channel N, 1 to 16 (default 1;
+                       10 plays General MIDI drums)
+      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+                       or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
+                       whatever the machine; without it 128, and 256
+                       for a while where 128 gives gaps
+      --reset-settings forget the settings kept from earlier runs (the
+                       menu's choices) and start from the defaults
+      --help           display this help and exit
+      --version        output version information and exit
+
+Without --output the first output plays: the first ALSA sequencer
+port that accepts MIDI (leaving out Midi Through), else the built-in
+synthesizer.
+
+The menu (a right click outside the keys, the Menu key or Shift+F10)
+offers these choices too, and keeps them in
+$XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
+them for that run.
+</source>
+      <translation>Utilisation : tonmira [OPTION]...
+Un clavier de piano de 37 touches à l'écran, qui joue sur une sortie MIDI :
+la première que le système indique, sauf si une autre est choisie.
+
+  -o, --output=SORTIE  jouer sur SORTIE : son numéro ou son adresse de
+                       séquenceur (128:0) tels que --list-outputs les
+                       montre, ou une partie de son nom, sans tenir compte
+                       de la casse
+  -l, --list-outputs   lister les sorties MIDI dans l'ordre et quitter
+      --velocity=N     jouer chaque note à la vélocité N, de 1 à 127
+                       (127 par défaut)
+      --velocity-by-position
+                       une touche cliquée ou touchée sonne plus doucement
+                       quand elle est frappée plus haut, plus fort près de
+                       son extrémité basse ; les touches du clavier
+                       d'ordinateur gardent --velocity
+      --channel=N      émettre sur le canal MIDI N, de 1 à 16 (1 par
+                       défaut ; le 10 joue la batterie General MIDI)
+      --buffer=TRAMES  le tampon du synthétiseur intégré : 64, 128, 256 ou
+                       512 trames à 48 kHz (1,3 à 10,7 ms), gardé quelle
+                       que soit la machine ; sans cette option 128, et 256
+                       pendant un temps là où 128 donne des trous
+      --reset-settings oublier les réglages gardés des lancements
+                       précédents (les choix du menu) et repartir des
+                       valeurs par défaut
+      --help           afficher cette aide et quitter
+      --version        afficher la version et quitter
+
+Sans --output, la première sortie joue : le premier port du séquenceur ALSA
+qui accepte le MIDI (hors Midi Through), sinon le synthétiseur intégré.
+
+Le menu (un clic droit hors des touches, la touche Menu ou Maj+F10) offre
+aussi ces choix et les garde dans $XDG_CONFIG_HOME/tonmira/tonmira.conf ;
+une option donnée ici l'emporte sur eux pour ce lancement.
+</translation>
+    </message>
+  </context>
+  <context>
+    <name>Menu</name>
+    <message>
+      <source>&amp;Output</source>
+      <translation>&amp;Sortie</translation>
+    </message>
+    <message>
+      <source>No output</source>
+      <translation>Aucune sortie</translation>
+    </message>
+    <message>
+      <source>&amp;Channel</source>
+      <translation>&amp;Canal</translation>
+    </message>
+    <message>
+      <source>(drums)</source>
+      <translation>(batterie)</translation>
+    </message>
+    <message>
+      <source>&amp;Velocity</source>
+      <translation>&amp;Vélocité</translation>
+    </message>
+    <message>
+      <source>By &amp;position on the key</source>
+      <translation>Selon la &amp;position sur la touche</translation>
+    </message>
+    <message>
+      <source>&amp;Buffer of the built-in synthesizer</source>
+      <translation>&amp;Tampon du synthétiseur intégré</translation>
+    </message>
+    <message>
+      <source>&amp;Automatic</source>
+      <translation>&amp;Automatique</translation>
+    </message>
+    <message>
+      <source>%1 frames (%2 ms)</source>
+      <translation>%1 trames (%2 ms)</translation>
+    </message>
+    <message>
+      <source>&amp;Labels on the keys</source>
+      <translation>&amp;Étiquettes des touches</translation>
+    </message>
+    <message>
+      <source>&amp;None</source>
+      <translation>&amp;Aucune</translation>
+    </message>
+    <message>
+      <source>&amp;C keys' note names</source>
+      <translation>Noms des notes sur les touches &amp;C (do)</translation>
+    </message>
+    <message>
+      <source>&amp;All note names</source>
+      <translation>&amp;Tous les noms des notes</translation>
+    </message>
+    <message>
+      <source>Computer &amp;keys</source>
+      <translation>Touches du &amp;clavier d’ordinateur</translation>
+    </message>
+    <message>
+      <source>&amp;Sharps (C♯)</source>
+      <translation>&amp;Dièses (C♯)</translation>
+    </message>
+    <message>
+      <source>&amp;Flats (D♭)</source>
+      <translation>&amp;Bémols (D♭)</translation>
+    </message>
+    <message>
+      <source>&amp;Remember instrument and octave</source>
+      <translation>Mémoriser l’&amp;instrument et l’octave</translation>
+    </message>
+  </context>
+  <context>
+    <name>Messages</name>
+    <message>
+      <source>That MIDI output is no longer there:</source>
+      <translation>Cette sortie MIDI n’existe plus :</translation>
+    </message>
+    <message>
+      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+      <translation>La page web du fabricant n’a pas pu être ouverte : aucun navigateur web n’a pris l’adresse. Choisissez un navigateur par défaut (xdg-settings set default-web-browser NOM.desktop) ou ouvrez %1 vous-même.</translation>
+    </message>
+    <message>
+      <source>Warning</source>
+      <translation>Avertissement</translation>
+    </message>
+    <message>
+      <source>Error</source>
+      <translation>Erreur</translation>
+    </message>
+    <message>
+      <source>Information</source>
+      <translation>Information</translation>
+    </message>
+    <message>
+      <source>Confirm</source>
+      <translation>Confirmation</translation>
+    </message>
+  </context>
+  <context>
+    <name>Window</name>
+    <message>
+      <source>C</source>
+      <translation>do </translation>
+    </message>
+    <message>
+      <source>C sharp </source>
+      <translation>do dièse </translation>
+    </message>
+    <message>
+      <source>D</source>
+      <translation>ré </translation>
+    </message>
+    <message>
+      <source>D sharp </source>
+      <translation>ré dièse </translation>
+    </message>
+    <message>
+      <source>E</source>
+      <translation>mi </translation>
+    </message>
+    <message>
+      <source>F</source>
+      <translation>fa </translation>
+    </message>
+    <message>
+      <source>F sharp </source>
+      <translation>fa dièse </translation>
+    </message>
+    <message>
+      <source>G</source>
+      <translation>sol </translation>
+    </message>
+    <message>
+      <source>G sharp </source>
+      <translation>sol dièse </translation>
+    </message>
+    <message>
+      <source>A</source>
+      <translation>la </translation>
+    </message>
+    <message>
+      <source>A sharp </source>
+      <translation>la dièse </translation>
+    </message>
+    <message>
+      <source>B</source>
+      <translation>si </translation>
+    </message>
+    <message>
+      <source>Octave down</source>
+      <translation>Octave inférieure</translation>
+    </message>
+    <message>
+      <source>Middle octave</source>
+      <translation>Octave du milieu</translation>
+    </message>
+    <message>
+      <source>Octave up</source>
+      <translation>Octave supérieure</translation>
+    </message>
+    <message>
+      <source>Open the maker's web page</source>
+      <translation>Ouvrir la page web du fabricant</translation>
+    </message>
+    <message>
+      <source>Instrument</source>
+      <translation>Instrument</translation>
+    </message>
+    <message>
+      <source> Octave </source>
+      <translation> Octave </translation>
+    </message>
+    <message>
+      <source>Hold Notes</source>
+      <translation>Tenir notes</translation>
+    </message>
+    <message>
+      <source>Stop All Notes</source>
+      <translation>Tout arrêter</translation>
+    </message>
+  </context>
+</TS>

@@ -1,0 +1,256 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="en">
+  <context>
+    <name>Help</name>
+    <message>
+      <source>Usage: tonmira [OPTION]...
+A 37-key piano keyboard on screen that plays through a MIDI output:
+the first one the system lists unless another is chosen.
+
+  -o, --output=OUTPUT  play OUTPUT: its number or sequencer address
+                       (128:0) as --list-outputs shows them, or a part
+                       of its name in any case
+  -l, --list-outputs   list the MIDI outputs in order and exit
+      --velocity=N     play every note at velocity N, 1 to 127
+                       (default 127)
+      --velocity-by-position
+                       a key clicked or touched sounds softer the
+                       farther up it is struck, louder near its
+                       lower end; the computer keys keep --velocity
+      --channel=N      send on MIDI channel N, 1 to 16 (default 1;
+                       10 plays General MIDI drums)
+      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+                       or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
+                       whatever the machine; without it 128, and 256
+                       for a while where 128 gives gaps
+      --reset-settings forget the settings kept from earlier runs (the
+                       menu's choices) and start from the defaults
+      --help           display this help and exit
+      --version        output version information and exit
+
+Without --output the first output plays: the first ALSA sequencer
+port that accepts MIDI (leaving out Midi Through), else the built-in
+synthesizer.
+
+The menu (a right click outside the keys, the Menu key or Shift+F10)
+offers these choices too, and keeps them in
+$XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
+them for that run.
+</source>
+      <translation>使い方: tonmira [オプション]...
+画面上の 37 鍵のピアノ鍵盤で、MIDI 出力を通して演奏します。
+ほかを選ばない限り、システムが最初に挙げる出力を使います。
+
+  -o, --output=出力    指定の出力で演奏する: --list-outputs が示す番号か
+                       シーケンサーのアドレス (128:0)、または名前の一部
+                       (大文字と小文字は区別しない)
+  -l, --list-outputs   MIDI 出力を順に一覧表示して終了する
+      --velocity=N     すべての音をベロシティ N (1〜127) で鳴らす
+                       (既定値 127)
+      --velocity-by-position
+                       マウスや指で押した鍵盤は、上の方を押すほど弱く、
+                       下端に近いほど強く鳴る。パソコンのキーは
+                       --velocity のまま
+      --channel=N      MIDI チャンネル N (1〜16) で送信する (既定値 1。
+                       10 は General MIDI のドラム)
+      --buffer=フレーム数 内蔵シンセサイザーのバッファー: 48 kHz で 64、
+                       128、256、512 フレーム (1.3〜10.7 ms)。マシンに
+                       かかわらず保持される。指定しなければ 128 で、128 で
+                       音が途切れる場合はしばらく 256
+      --reset-settings 以前の実行で保存した設定 (メニューでの選択) を
+                       忘れ、既定値から始める
+      --help           このヘルプを表示して終了する
+      --version        バージョン情報を表示して終了する
+
+--output がなければ最初の出力で演奏します: MIDI を受け付ける最初の ALSA
+シーケンサーのポート (Midi Through を除く)、なければ内蔵シンセサイザー。
+
+メニュー (鍵盤の外での右クリック、メニューキー、Shift+F10) でもこれらを
+選べ、$XDG_CONFIG_HOME/tonmira/tonmira.conf に保存されます。ここで指定した
+オプションは、その実行ではそれらより優先されます。
+</translation>
+    </message>
+  </context>
+  <context>
+    <name>Menu</name>
+    <message>
+      <source>&amp;Output</source>
+      <translation>出力(&amp;O)</translation>
+    </message>
+    <message>
+      <source>No output</source>
+      <translation>出力なし</translation>
+    </message>
+    <message>
+      <source>&amp;Channel</source>
+      <translation>チャンネル(&amp;C)</translation>
+    </message>
+    <message>
+      <source>(drums)</source>
+      <translation>(ドラム)</translation>
+    </message>
+    <message>
+      <source>&amp;Velocity</source>
+      <translation>ベロシティ(&amp;V)</translation>
+    </message>
+    <message>
+      <source>By &amp;position on the key</source>
+      <translation>鍵盤上の位置で決める(&amp;P)</translation>
+    </message>
+    <message>
+      <source>&amp;Buffer of the built-in synthesizer</source>
+      <translation>内蔵シンセサイザーのバッファー(&amp;B)</translation>
+    </message>
+    <message>
+      <source>&amp;Automatic</source>
+      <translation>自動(&amp;A)</translation>
+    </message>
+    <message>
+      <source>%1 frames (%2 ms)</source>
+      <translation>%1 フレーム (%2 ms)</translation>
+    </message>
+    <message>
+      <source>&amp;Labels on the keys</source>
+      <translation>鍵盤のラベル(&amp;L)</translation>
+    </message>
+    <message>
+      <source>&amp;None</source>
+      <translation>なし(&amp;N)</translation>
+    </message>
+    <message>
+      <source>&amp;C keys' note names</source>
+      <translation>C の鍵盤の音名(&amp;C)</translation>
+    </message>
+    <message>
+      <source>&amp;All note names</source>
+      <translation>すべての音名(&amp;A)</translation>
+    </message>
+    <message>
+      <source>Computer &amp;keys</source>
+      <translation>パソコンのキー(&amp;K)</translation>
+    </message>
+    <message>
+      <source>&amp;Sharps (C♯)</source>
+      <translation>シャープ (C♯)(&amp;S)</translation>
+    </message>
+    <message>
+      <source>&amp;Flats (D♭)</source>
+      <translation>フラット (D♭)(&amp;F)</translation>
+    </message>
+    <message>
+      <source>&amp;Remember instrument and octave</source>
+      <translation>音色とオクターブを記憶(&amp;R)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Messages</name>
+    <message>
+      <source>That MIDI output is no longer there:</source>
+      <translation>その MIDI 出力はもうありません:</translation>
+    </message>
+    <message>
+      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+      <translation>製造元のウェブページを開けませんでした。アドレスを受け取るウェブブラウザーがありません。既定のブラウザーを設定する (xdg-settings set default-web-browser 名前.desktop) か、%1 をご自分で開いてください。</translation>
+    </message>
+    <message>
+      <source>Warning</source>
+      <translation>警告</translation>
+    </message>
+    <message>
+      <source>Error</source>
+      <translation>エラー</translation>
+    </message>
+    <message>
+      <source>Information</source>
+      <translation>情報</translation>
+    </message>
+    <message>
+      <source>Confirm</source>
+      <translation>確認</translation>
+    </message>
+  </context>
+  <context>
+    <name>Window</name>
+    <message>
+      <source>C</source>
+      <translation>C</translation>
+    </message>
+    <message>
+      <source>C sharp </source>
+      <translation>C シャープ </translation>
+    </message>
+    <message>
+      <source>D</source>
+      <translation>D</translation>
+    </message>
+    <message>
+      <source>D sharp </source>
+      <translation>D シャープ </translation>
+    </message>
+    <message>
+      <source>E</source>
+      <translation>E</translation>
+    </message>
+    <message>
+      <source>F</source>
+      <translation>F</translation>
+    </message>
+    <message>
+      <source>F sharp </source>
+      <translation>F シャープ </translation>
+    </message>
+    <message>
+      <source>G</source>
+      <translation>G</translation>
+    </message>
+    <message>
+      <source>G sharp </source>
+      <translation>G シャープ </translation>
+    </message>
+    <message>
+      <source>A</source>
+      <translation>A</translation>
+    </message>
+    <message>
+      <source>A sharp </source>
+      <translation>A シャープ </translation>
+    </message>
+    <message>
+      <source>B</source>
+      <translation>B</translation>
+    </message>
+    <message>
+      <source>Octave down</source>
+      <translation>1 オクターブ下</translation>
+    </message>
+    <message>
+      <source>Middle octave</source>
+      <translation>中央のオクターブ</translation>
+    </message>
+    <message>
+      <source>Octave up</source>
+      <translation>1 オクターブ上</translation>
+    </message>
+    <message>
+      <source>Open the maker's web page</source>
+      <translation>製造元のウェブページを開く</translation>
+    </message>
+    <message>
+      <source>Instrument</source>
+      <translation>音色</translation>
+    </message>
+    <message>
+      <source> Octave </source>
+      <translation> オクターブ </translation>
+    </message>
+    <message>
+      <source>Hold Notes</source>
+      <translation>音を保持</translation>
+    </message>
+    <message>
+      <source>Stop All Notes</source>
+      <translation>全音停止</translation>
+    </message>
+  </context>
+</TS>

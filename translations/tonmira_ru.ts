@@ -1,0 +1,257 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru" sourcelanguage="en">
+  <context>
+    <name>Help</name>
+    <message>
+      <source>Usage: tonmira [OPTION]...
+A 37-key piano keyboard on screen that plays through a MIDI output:
+the first one the system lists unless another is chosen.
+
+  -o, --output=OUTPUT  play OUTPUT: its number or sequencer address
+                       (128:0) as --list-outputs shows them, or a part
+                       of its name in any case
+  -l, --list-outputs   list the MIDI outputs in order and exit
+      --velocity=N     play every note at velocity N, 1 to 127
+                       (default 127)
+      --velocity-by-position
+                       a key clicked or touched sounds softer the
+                       farther up it is struck, louder near its
+                       lower end; the computer keys keep --velocity
+      --channel=N      send on MIDI channel N, 1 to 16 (default 1;
+                       10 plays General MIDI drums)
+      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+                       or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
+                       whatever the machine; without it 128, and 256
+                       for a while where 128 gives gaps
+      --reset-settings forget the settings kept from earlier runs (the
+                       menu's choices) and start from the defaults
+      --help           display this help and exit
+      --version        output version information and exit
+
+Without --output the first output plays: the first ALSA sequencer
+port that accepts MIDI (leaving out Midi Through), else the built-in
+synthesizer.
+
+The menu (a right click outside the keys, the Menu key or Shift+F10)
+offers these choices too, and keeps them in
+$XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
+them for that run.
+</source>
+      <translation>Использование: tonmira [ПАРАМЕТР]...
+Клавиатура фортепиано из 37 клавиш на экране, которая играет через выход
+MIDI: первый из тех, что называет система, если не выбран другой.
+
+  -o, --output=ВЫХОД   играть через ВЫХОД: его номер или адрес секвенсора
+                       (128:0), как их показывает --list-outputs, или часть
+                       его имени в любом регистре
+  -l, --list-outputs   показать выходы MIDI по порядку и выйти
+      --velocity=N     играть каждую ноту с силой нажатия N, от 1 до 127
+                       (по умолчанию 127)
+      --velocity-by-position
+                       клавиша, нажатая мышью или пальцем, звучит тише,
+                       чем выше по ней ударить, и громче у её нижнего
+                       края; клавиши компьютера сохраняют --velocity
+      --channel=N      передавать на канале MIDI N, от 1 до 16 (по
+                       умолчанию 1; канал 10 играет ударные General MIDI)
+      --buffer=КАДРЫ   буфер встроенного синтезатора: 64, 128, 256 или 512
+                       кадров при 48 кГц (от 1,3 до 10,7 мс), сохраняется
+                       при любой машине; без параметра 128, и на время 256,
+                       где при 128 появляются пропуски
+      --reset-settings забыть настройки, сохранённые с прошлых запусков
+                       (выбор в меню), и начать с настроек по умолчанию
+      --help           показать эту справку и выйти
+      --version        показать версию и выйти
+
+Без --output играет первый выход: первый порт секвенсора ALSA, который
+принимает MIDI (кроме Midi Through), иначе встроенный синтезатор.
+
+Меню (щелчок правой кнопкой вне клавиш, клавиша Menu или Shift+F10) тоже
+предлагает эти настройки и сохраняет их в
+$XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный здесь, имеет
+преимущество над ними в этом запуске.
+</translation>
+    </message>
+  </context>
+  <context>
+    <name>Menu</name>
+    <message>
+      <source>&amp;Output</source>
+      <translation>&amp;Выход</translation>
+    </message>
+    <message>
+      <source>No output</source>
+      <translation>Нет выходов</translation>
+    </message>
+    <message>
+      <source>&amp;Channel</source>
+      <translation>&amp;Канал</translation>
+    </message>
+    <message>
+      <source>(drums)</source>
+      <translation>(ударные)</translation>
+    </message>
+    <message>
+      <source>&amp;Velocity</source>
+      <translation>&amp;Сила нажатия</translation>
+    </message>
+    <message>
+      <source>By &amp;position on the key</source>
+      <translation>По &amp;месту нажатия на клавише</translation>
+    </message>
+    <message>
+      <source>&amp;Buffer of the built-in synthesizer</source>
+      <translation>&amp;Буфер встроенного синтезатора</translation>
+    </message>
+    <message>
+      <source>&amp;Automatic</source>
+      <translation>&amp;Автоматически</translation>
+    </message>
+    <message>
+      <source>%1 frames (%2 ms)</source>
+      <translation>Кадров: %1 (%2 мс)</translation>
+    </message>
+    <message>
+      <source>&amp;Labels on the keys</source>
+      <translation>&amp;Подписи на клавишах</translation>
+    </message>
+    <message>
+      <source>&amp;None</source>
+      <translation>&amp;Нет</translation>
+    </message>
+    <message>
+      <source>&amp;C keys' note names</source>
+      <translation>Названия нот на клавишах &amp;C (до)</translation>
+    </message>
+    <message>
+      <source>&amp;All note names</source>
+      <translation>&amp;Все названия нот</translation>
+    </message>
+    <message>
+      <source>Computer &amp;keys</source>
+      <translation>Клавиши &amp;компьютера</translation>
+    </message>
+    <message>
+      <source>&amp;Sharps (C♯)</source>
+      <translation>&amp;Диезы (C♯)</translation>
+    </message>
+    <message>
+      <source>&amp;Flats (D♭)</source>
+      <translation>&amp;Бемоли (D♭)</translation>
+    </message>
+    <message>
+      <source>&amp;Remember instrument and octave</source>
+      <translation>&amp;Запоминать инструмент и октаву</translation>
+    </message>
+  </context>
+  <context>
+    <name>Messages</name>
+    <message>
+      <source>That MIDI output is no longer there:</source>
+      <translation>Этого выхода MIDI больше нет:</translation>
+    </message>
+    <message>
+      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+      <translation>Не удалось открыть веб-страницу производителя: ни один браузер не принял адрес. Выберите браузер по умолчанию (xdg-settings set default-web-browser ИМЯ.desktop) или откройте %1 сами.</translation>
+    </message>
+    <message>
+      <source>Warning</source>
+      <translation>Предупреждение</translation>
+    </message>
+    <message>
+      <source>Error</source>
+      <translation>Ошибка</translation>
+    </message>
+    <message>
+      <source>Information</source>
+      <translation>Информация</translation>
+    </message>
+    <message>
+      <source>Confirm</source>
+      <translation>Подтверждение</translation>
+    </message>
+  </context>
+  <context>
+    <name>Window</name>
+    <message>
+      <source>C</source>
+      <translation>до </translation>
+    </message>
+    <message>
+      <source>C sharp </source>
+      <translation>до-диез </translation>
+    </message>
+    <message>
+      <source>D</source>
+      <translation>ре </translation>
+    </message>
+    <message>
+      <source>D sharp </source>
+      <translation>ре-диез </translation>
+    </message>
+    <message>
+      <source>E</source>
+      <translation>ми </translation>
+    </message>
+    <message>
+      <source>F</source>
+      <translation>фа </translation>
+    </message>
+    <message>
+      <source>F sharp </source>
+      <translation>фа-диез </translation>
+    </message>
+    <message>
+      <source>G</source>
+      <translation>соль </translation>
+    </message>
+    <message>
+      <source>G sharp </source>
+      <translation>соль-диез </translation>
+    </message>
+    <message>
+      <source>A</source>
+      <translation>ля </translation>
+    </message>
+    <message>
+      <source>A sharp </source>
+      <translation>ля-диез </translation>
+    </message>
+    <message>
+      <source>B</source>
+      <translation>си </translation>
+    </message>
+    <message>
+      <source>Octave down</source>
+      <translation>Октава ниже</translation>
+    </message>
+    <message>
+      <source>Middle octave</source>
+      <translation>Средняя октава</translation>
+    </message>
+    <message>
+      <source>Octave up</source>
+      <translation>Октава выше</translation>
+    </message>
+    <message>
+      <source>Open the maker's web page</source>
+      <translation>Открыть веб-страницу производителя</translation>
+    </message>
+    <message>
+      <source>Instrument</source>
+      <translation>Инструмент</translation>
+    </message>
+    <message>
+      <source> Octave </source>
+      <translation> Октава </translation>
+    </message>
+    <message>
+      <source>Hold Notes</source>
+      <translation>Удержание</translation>
+    </message>
+    <message>
+      <source>Stop All Notes</source>
+      <translation>Заглушить все</translation>
+    </message>
+  </context>
+</TS>
