@@ -250,7 +250,7 @@ diesen Lauf vor ihnen.
     </message>
     <message>
       <source>Hold Notes</source>
-      <translation>Noten halten</translation>
+      <translation>Halten</translation>
     </message>
     <message>
       <source>Stop All Notes</source>

@@ -54,6 +54,35 @@ void loadTranslations()
         g_qts.reset();
 }
 
+bool useLanguage(const std::string& language, const std::string& folder)
+{
+    if (g_ours && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(g_ours.get());
+    if (g_qts && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(g_qts.get());
+    g_ours = std::make_unique<QTranslator>();
+    g_qts.reset();
+    if (language.empty())
+        return true;
+    const QString name = QString::fromStdString(language);
+    bool found = false;
+    const QStringList folders = folder.empty() ? ourFolders() : QStringList{QString::fromStdString(folder)};
+    for (const QString& place : folders)
+        if ((found = g_ours->load(QStringLiteral("tonmira_") + name, place)))
+            break;
+    if (!found)
+        return false;
+    g_qts = std::make_unique<QTranslator>();
+    if (!g_qts->load(QStringLiteral("qtbase_") + name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        g_qts.reset();
+    if (QCoreApplication::instance()) {
+        QCoreApplication::installTranslator(g_ours.get());
+        if (g_qts)
+            QCoreApplication::installTranslator(g_qts.get());
+    }
+    return true;
+}
+
 void installTranslations()
 {
     loadTranslations();

@@ -14,6 +14,12 @@ void loadTranslations();
 /// standard buttons) and ours; call once the application exists.
 void installTranslations();
 
+/// Loads and puts in place the translations for `language` ("de", "pt_BR")
+/// in place of those loaded before, the toolkit's own with them; "" for
+/// English. False when there are none for it. For tests (from `folder`),
+/// and a choice of language other than the desktop's.
+bool useLanguage(const std::string& language, const std::string& folder = {});
+
 /// `source` in the user's language: its translation under `context`,
 /// `source` itself where there is none. Written as such calls, the texts
 /// are found by Qt Linguist's lupdate.
