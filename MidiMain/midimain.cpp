@@ -67,6 +67,15 @@ std::string noteName(int note)
     return translate("Window", names[note % 12]) + std::to_string(note / 12 - 1);
 }
 
+// A result's text in the user's language: its first paragraph is the
+// layer's own sentence, what follows the detail (a path, the system's words),
+// which stays as it was said.
+std::string translatedError(const std::string& text)
+{
+    const std::size_t end = text.find("\n\n");
+    return translate("Messages", text.substr(0, end).c_str()) + (end == std::string::npos ? "" : text.substr(end));
+}
+
 // --- The layout, in client pixels (a strip control's in PanelTop's) ---------
 
 struct Place {
@@ -447,5 +456,5 @@ void TForm1::ReportMidiError(int Result)
     char text[512];
     midiOutGetErrorTextA(static_cast<MMRESULT>(Result), text, sizeof text);
     if (Result > 0)
-        MessageDlg(std::string(text, strnlen(text, sizeof text)), mtError, mbOK);
+        MessageDlg(translatedError(std::string(text, strnlen(text, sizeof text))), mtError, mbOK);
 }

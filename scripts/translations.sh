@@ -11,5 +11,5 @@ languages=("$@")
 [ ${#languages[@]} -gt 0 ] || languages=(de fr es it pt_BR ru cs zh_CN ja)
 for language in "${languages[@]}"; do
   "$lupdate" -no-obsolete -locations none -source-language en -target-language "$language" \
-    MidiMain main platform/vcl -ts "translations/tonmira_$language.ts"
+    MidiMain main platform/vcl platform/midi -ts "translations/tonmira_$language.ts"
 done

@@ -170,6 +170,58 @@ spuštění přednost.
       <source>Confirm</source>
       <translation>Potvrzení</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>Ve výstupu MIDI došlo k neočekávané chybě.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>Výstupní zařízení MIDI s tímto číslem neexistuje.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>Výstupní zařízení MIDI již používá jiný program.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>Výstupní port MIDI není otevřen.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>Není k dispozici žádný ovladač výstupu MIDI.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>Pro výstup MIDI není dost paměti.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>Není k dispozici žádné výstupní zařízení MIDI.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Pro vestavěný syntezátor nebyl nalezen žádný SoundFont General MIDI: nainstalujte timgm6mb-soundfont nebo fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>SoundFont General MIDI nelze načíst: může být poškozený; přeinstalujte timgm6mb-soundfont nebo fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>Vestavěný syntezátor nenašel žádný zvukový výstup: spusťte PulseAudio nebo PipeWire (pipewire-pulse), nebo zpřístupněte zvukové zařízení ALSA či JACK.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>Výstupní zařízení MIDI zprávu nepřijalo.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>Výstupní zařízení MIDI nelze otevřít.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>Výstupní zařízení MIDI zmizelo. Tonmira na ně bude hrát znovu, jakmile se vrátí.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

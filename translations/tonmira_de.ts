@@ -173,6 +173,58 @@ diesen Lauf vor ihnen.
       <source>Confirm</source>
       <translation>Bestätigen</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>Im MIDI-Ausgang ist ein unerwarteter Fehler aufgetreten.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>Es gibt kein MIDI-Ausgabegerät mit dieser Nummer.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>Das MIDI-Ausgabegerät wird bereits von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>Der MIDI-Ausgangsport ist nicht geöffnet.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>Es ist kein MIDI-Ausgabetreiber verfügbar.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>Für den MIDI-Ausgang ist nicht genug Speicher vorhanden.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>Es ist kein MIDI-Ausgabegerät verfügbar.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Für den eingebauten Synthesizer wurde keine General-MIDI-SoundFont gefunden: Installieren Sie timgm6mb-soundfont oder fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Die General-MIDI-SoundFont konnte nicht geladen werden: Sie ist womöglich beschädigt; installieren Sie timgm6mb-soundfont oder fluid-soundfont-gm neu.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>Der eingebaute Synthesizer hat keine Audioausgabe gefunden: Starten Sie PulseAudio oder PipeWire (pipewire-pulse), oder stellen Sie ein ALSA- oder JACK-Audiogerät bereit.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>Das MIDI-Ausgabegerät hat die Nachricht nicht angenommen.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>Das MIDI-Ausgabegerät konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>Das MIDI-Ausgabegerät ist verschwunden. Tonmira spielt wieder darauf, sobald es zurück ist.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

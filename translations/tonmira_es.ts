@@ -174,6 +174,58 @@ ellas en esa ejecución.
       <source>Confirm</source>
       <translation>Confirmar</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>Se produjo un error inesperado en la salida MIDI.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>No hay ningún dispositivo de salida MIDI con ese número.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>Otro programa ya está usando el dispositivo de salida MIDI.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>El puerto de salida MIDI no está abierto.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>No hay ningún controlador de salida MIDI disponible.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>No hay memoria suficiente para la salida MIDI.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>No hay ningún dispositivo de salida MIDI disponible.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>No se encontró ninguna SoundFont General MIDI para el sintetizador integrado: instale timgm6mb-soundfont o fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>No se pudo cargar la SoundFont General MIDI: puede estar dañada; reinstale timgm6mb-soundfont o fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>El sintetizador integrado no encontró ninguna salida de audio: inicie PulseAudio o PipeWire (pipewire-pulse), o deje disponible un dispositivo de audio ALSA o JACK.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>El dispositivo de salida MIDI no aceptó el mensaje.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>No se pudo abrir el dispositivo de salida MIDI.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>El dispositivo de salida MIDI ha desaparecido. Tonmira vuelve a tocar en él en cuanto regrese.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

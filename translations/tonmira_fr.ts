@@ -172,6 +172,58 @@ une option donnée ici l'emporte sur eux pour ce lancement.
       <source>Confirm</source>
       <translation>Confirmation</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>Une erreur inattendue s’est produite dans la sortie MIDI.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>Il n’y a pas de périphérique de sortie MIDI portant ce numéro.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>Le périphérique de sortie MIDI est déjà utilisé par un autre programme.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>Le port de sortie MIDI n’est pas ouvert.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>Aucun pilote de sortie MIDI n’est disponible.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>Il n’y a pas assez de mémoire pour la sortie MIDI.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>Aucun périphérique de sortie MIDI n’est disponible.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Aucune SoundFont General MIDI n’a été trouvée pour le synthétiseur intégré : installez timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>La SoundFont General MIDI n’a pas pu être chargée : elle est peut-être endommagée ; réinstallez timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>Le synthétiseur intégré n’a trouvé aucune sortie audio : démarrez PulseAudio ou PipeWire (pipewire-pulse), ou rendez disponible un périphérique audio ALSA ou JACK.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>Le périphérique de sortie MIDI n’a pas accepté le message.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>Le périphérique de sortie MIDI n’a pas pu être ouvert.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>Le périphérique de sortie MIDI a disparu. Tonmira joue à nouveau dessus dès qu’il revient.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

@@ -172,6 +172,58 @@ un'opzione data qui prevale su di esse per quell'esecuzione.
       <source>Confirm</source>
       <translation>Conferma</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>Si è verificato un errore imprevisto nell’uscita MIDI.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>Non esiste alcun dispositivo di uscita MIDI con quel numero.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>Il dispositivo di uscita MIDI è già in uso da parte di un altro programma.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>La porta di uscita MIDI non è aperta.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>Nessun driver di uscita MIDI disponibile.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>Memoria insufficiente per l’uscita MIDI.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>Nessun dispositivo di uscita MIDI disponibile.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Non è stato trovato alcun SoundFont General MIDI per il sintetizzatore integrato: installa timgm6mb-soundfont o fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Impossibile caricare il SoundFont General MIDI: potrebbe essere danneggiato; reinstalla timgm6mb-soundfont o fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>Il sintetizzatore integrato non ha trovato alcuna uscita audio: avvia PulseAudio o PipeWire (pipewire-pulse), oppure rendi disponibile un dispositivo audio ALSA o JACK.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>Il dispositivo di uscita MIDI non ha accettato il messaggio.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>Impossibile aprire il dispositivo di uscita MIDI.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>Il dispositivo di uscita MIDI è scomparso. Tonmira torna a suonarlo appena è di nuovo presente.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

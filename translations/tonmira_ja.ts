@@ -169,6 +169,58 @@ them for that run.
       <source>Confirm</source>
       <translation>確認</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>MIDI 出力で予期しないエラーが起きました。</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>その番号の MIDI 出力デバイスはありません。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>MIDI 出力デバイスはすでに別のプログラムが使っています。</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>MIDI 出力ポートが開いていません。</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>使える MIDI 出力ドライバーがありません。</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>MIDI 出力に必要なメモリーが足りません。</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>使える MIDI 出力デバイスがありません。</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>内蔵シンセサイザー用の General MIDI SoundFont が見つかりません。timgm6mb-soundfont か fluid-soundfont-gm をインストールしてください。</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>General MIDI SoundFont を読み込めませんでした。壊れている可能性があります。timgm6mb-soundfont か fluid-soundfont-gm を再インストールしてください。</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>内蔵シンセサイザーの音声出力が見つかりません。PulseAudio か PipeWire (pipewire-pulse) を起動するか、ALSA か JACK の音声デバイスを使えるようにしてください。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>MIDI 出力デバイスがメッセージを受け付けませんでした。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>MIDI 出力デバイスを開けませんでした。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>MIDI 出力デバイスがなくなりました。戻りしだい、Tonmira はまたそこで演奏します。</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

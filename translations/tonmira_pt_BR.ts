@@ -171,6 +171,58 @@ elas nessa execução.
       <source>Confirm</source>
       <translation>Confirmar</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>Ocorreu um erro inesperado na saída MIDI.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>Não há dispositivo de saída MIDI com esse número.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>O dispositivo de saída MIDI já está em uso por outro programa.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>A porta de saída MIDI não está aberta.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>Nenhum driver de saída MIDI está disponível.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>Não há memória suficiente para a saída MIDI.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>Nenhum dispositivo de saída MIDI está disponível.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Nenhuma SoundFont General MIDI foi encontrada para o sintetizador embutido: instale timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Não foi possível carregar a SoundFont General MIDI: ela pode estar danificada; reinstale timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>O sintetizador embutido não encontrou saída de áudio: inicie o PulseAudio ou o PipeWire (pipewire-pulse), ou disponibilize um dispositivo de áudio ALSA ou JACK.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>O dispositivo de saída MIDI não aceitou a mensagem.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>Não foi possível abrir o dispositivo de saída MIDI.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>O dispositivo de saída MIDI sumiu. O Tonmira volta a tocar nele assim que ele voltar.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

@@ -170,6 +170,58 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный зде
       <source>Confirm</source>
       <translation>Подтверждение</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>В выходе MIDI произошла непредвиденная ошибка.</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>Устройства вывода MIDI с таким номером нет.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>Устройство вывода MIDI уже занято другой программой.</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>Порт вывода MIDI не открыт.</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>Нет доступного драйвера вывода MIDI.</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>Недостаточно памяти для вывода MIDI.</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>Нет доступного устройства вывода MIDI.</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Для встроенного синтезатора не найден SoundFont General MIDI: установите timgm6mb-soundfont или fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>Не удалось загрузить SoundFont General MIDI: возможно, он повреждён; переустановите timgm6mb-soundfont или fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>Встроенный синтезатор не нашёл аудиовыхода: запустите PulseAudio или PipeWire (pipewire-pulse) либо сделайте доступным аудиоустройство ALSA или JACK.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>Устройство вывода MIDI не приняло сообщение.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>Не удалось открыть устройство вывода MIDI.</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>Устройство вывода MIDI пропало. Tonmira снова будет играть на нём, как только оно вернётся.</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>

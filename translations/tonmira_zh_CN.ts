@@ -165,6 +165,58 @@ them for that run.
       <source>Confirm</source>
       <translation>确认</translation>
     </message>
+    <message>
+      <source>An unexpected error occurred in the MIDI output.</source>
+      <translation>MIDI 输出发生意外错误。</translation>
+    </message>
+    <message>
+      <source>There is no MIDI output device with that number.</source>
+      <translation>没有该编号的 MIDI 输出设备。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device is already in use by another program.</source>
+      <translation>另一个程序正在使用该 MIDI 输出设备。</translation>
+    </message>
+    <message>
+      <source>The MIDI output port is not open.</source>
+      <translation>MIDI 输出端口未打开。</translation>
+    </message>
+    <message>
+      <source>No MIDI output driver is available.</source>
+      <translation>没有可用的 MIDI 输出驱动程序。</translation>
+    </message>
+    <message>
+      <source>There is not enough memory for the MIDI output.</source>
+      <translation>MIDI 输出的内存不足。</translation>
+    </message>
+    <message>
+      <source>No MIDI output device is available.</source>
+      <translation>没有可用的 MIDI 输出设备。</translation>
+    </message>
+    <message>
+      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>未找到内置合成器所需的 General MIDI SoundFont：请安装 timgm6mb-soundfont 或 fluid-soundfont-gm。</translation>
+    </message>
+    <message>
+      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+      <translation>无法加载 General MIDI SoundFont：它可能已损坏；请重新安装 timgm6mb-soundfont 或 fluid-soundfont-gm。</translation>
+    </message>
+    <message>
+      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+      <translation>内置合成器找不到音频输出：请启动 PulseAudio 或 PipeWire（pipewire-pulse），或提供 ALSA 或 JACK 音频设备。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device did not accept the message.</source>
+      <translation>MIDI 输出设备未接受该消息。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device could not be opened.</source>
+      <translation>无法打开 MIDI 输出设备。</translation>
+    </message>
+    <message>
+      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+      <translation>MIDI 输出设备已消失。它一回来，Tonmira 就会重新在其上演奏。</translation>
+    </message>
   </context>
   <context>
     <name>Window</name>
