@@ -67,6 +67,11 @@ void TForm1::createMenu()
     setControlName(PopupMenu1, "PopupMenu1");
     PopupMenu1->onPopup = [this](TObject* s) { PopupMenu1Popup(s); };
     setPopupMenu(PopupMenu1);
+    // The computer keys' letters follow a layout switched while away.
+    onActivate = [this](TObject*) {
+        if (m_labels == KeyLabels::ComputerKeys)
+            labelKeys();
+    };
     if (keptSettings) {
         const std::string name = keptSettings->value("labels").value_or("none");
         for (int i = 0; i < 4; ++i)

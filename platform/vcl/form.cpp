@@ -277,5 +277,7 @@ void TForm::changeEvent(QEvent* event)
         releaseAllKeys();
         TPanel::letGoOfMouse(this, Qt::AllButtons);
     }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivate)
+        onActivate(this);
     QWidget::changeEvent(event);
 }

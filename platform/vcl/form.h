@@ -29,6 +29,10 @@ public:
     TKeyEvent onKeyDown;
     TKeyEvent onKeyUp;
 
+    /// Runs each time the window becomes the active one (the keyboard's
+    /// layout may have changed meanwhile).
+    TNotifyEvent onActivate;
+
     /// Runs once when the window goes: at its destruction, or when the
     /// process ends without it (the display connection broke).
     TNotifyEvent onDestroy;

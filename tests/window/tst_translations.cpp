@@ -10,7 +10,9 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QGroupBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 
@@ -53,11 +55,55 @@ class TestTranslations : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { useLanguage(""); }
+    void filesUpToDate();
     void everyTextTranslated_data();
     void everyTextTranslated();
     void captionsFit_data();
     void captionsFit();
 };
+
+// The texts of a .ts file, each as its context and source.
+QStringList textsOf(const QString& path)
+{
+    QFile file(path);
+    QDomDocument ts;
+    if (!file.open(QIODevice::ReadOnly) || !ts.setContent(&file))
+        return {"(unreadable: " + path + ")"};
+    QStringList texts;
+    const QDomNodeList contexts = ts.elementsByTagName("context");
+    for (int c = 0; c < contexts.size(); ++c) {
+        const QString name = contexts.at(c).firstChildElement("name").text();
+        for (QDomElement m = contexts.at(c).firstChildElement("message"); !m.isNull(); m = m.nextSiblingElement("message"))
+            texts << name + ": " + m.firstChildElement("source").text();
+    }
+    texts.sort();
+    return texts;
+}
+
+// Every text of the program is in every language's file, and no file holds
+// a text the program no longer has: a text changed in the code is
+// untranslated until its files are brought up to date (scripts/translations.sh)
+// and translated.
+void TestTranslations::filesUpToDate()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("tonmira_xx.ts");
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(TONMIRA_SOURCE_DIR);
+    lupdate.start(TONMIRA_LUPDATE, {"-silent", "-no-obsolete", "-locations", "none", "MidiMain", "main",
+                                    "platform/vcl", "platform/midi", "-ts", fresh});
+    QVERIFY(lupdate.waitForFinished(60000));
+    QCOMPARE(lupdate.exitCode(), 0);
+    const QStringList code = textsOf(fresh);
+    QVERIFY(code.size() > 30);
+    for (const QString& language : kLanguages) {
+        const QStringList file = textsOf(tsPath(language));
+        for (const QString& text : code)
+            QVERIFY2(file.contains(text), qPrintable(language + ": not in the file: " + text.left(80)));
+        for (const QString& text : file)
+            QVERIFY2(code.contains(text), qPrintable(language + ": no longer in the program: " + text.left(80)));
+    }
+}
 
 void TestTranslations::everyTextTranslated_data()
 {
