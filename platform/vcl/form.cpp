@@ -130,6 +130,10 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat())
         return false;
+    // Keys that reach the window while its menu opens (a compositor hands
+    // the popup the keyboard a moment later) play nothing either.
+    if (m_popupMenu && m_popupMenu->isVisible())
+        return false;
     const std::uint16_t vk = virtualKeyOf(*key);
     if (vk == 0)
         return false;
