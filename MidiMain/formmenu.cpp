@@ -44,7 +44,9 @@ std::string printedName(int note, bool flats)
                                            "F\u266F", "G", "G\u266F", "A", "A\u266F", "B"};
     static const char* const flatNames[12] = {"C", "D\u266D", "D", "E\u266D", "E", "F",
                                               "G\u266D", "G", "A\u266D", "A", "B\u266D", "B"};
-    const std::string name = (flats ? flatNames : sharps)[note % 12];
+    // Indexed each on its own: GCC 12 with -fsanitize=undefined took the
+    // first entry's text for any entry of (flats ? flatNames : sharps)[i].
+    const std::string name = flats ? flatNames[note % 12] : sharps[note % 12];
     return isC(note) ? name + std::to_string(note / 12 - 1) : name;
 }
 

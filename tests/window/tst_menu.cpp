@@ -263,7 +263,7 @@ void TestMenu::labels()
     QCOMPARE(f.form->p13->caption(), std::string("C4"));
     QCOMPARE(f.form->p2->caption(), std::string());
     f.form->chooseLabels(KeyLabels::AllNames);
-    QCOMPARE(f.form->p2->caption(), std::string("C\u266F"));
+    QCOMPARE(QString::fromStdString(f.form->p2->caption()), QString::fromUtf8("C\u266F"));
     f.form->chooseFlats(true);
     QCOMPARE(f.form->p2->caption(), std::string("D\u266D"));
     // The octave buttons move the names with the notes.
