@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -58,6 +72,14 @@ první, který systém uvádí, pokud není zvolen jiný.
                        512 snímků při 48 kHz (1,3 až 10,7 ms), ponechaný
                        na jakémkoli počítači; bez volby 128, a po nějakou
                        dobu 256 tam, kde 128 dává výpadky
+      --hold=REŽIM     co dělá Držet tóny a mezerník: classic (výchozí)
+                       zadržuje note-off až do puštění; pedal ovládá
+                       pedál držení (kontrolér 64) a posílá každý
+                       note-off, jakmile se klávesa zvedne
+      --keymap=MAPA    klávesy počítače: classic (výchozí, 25 kláves hraje
+                       23 tónů), full (všech 37 kláves: Z až / a řada nad
+                       nimi od C3, Q až ] a číslice od F4), nebo SOUBOR
+                       řádků 'KLÁVESA TÓN', např. 'AD01 F4' nebo 'q 65'
       --reset-settings zapomenout nastavení uložená z dřívějších spuštění
                        (volby v nabídce) a začít s výchozími
       --help           zobrazit tuto nápovědu a skončit
@@ -65,6 +87,11 @@ první, který systém uvádí, pokud není zvolen jiný.
 
 Bez --output hraje první výstup: první port sekvenceru ALSA, který přijímá
 MIDI (mimo Midi Through), jinak vestavěný syntezátor.
+
+Při hraní: tažením držené klávesy nahoru nebo dolů ohnete její výšku (po
+puštění se vrátí), nebo držte \ či Enter; kolečkem myši nad klávesami nebo
+klávesami ` a A ubíráte či přidáváte modulaci; = a Backspace zeslabují a
+zesilují sílu úhozu. Klávesy podle polohy jako na americké klávesnici.
 
 Nabídka (kliknutí pravým tlačítkem mimo klávesy, klávesa Menu nebo
 Shift+F10) nabízí tyto volby také a ukládá je do

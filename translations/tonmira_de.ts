@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -60,6 +74,16 @@ anderer gewählt ist.
                        256 oder 512 Frames bei 48 kHz (1,3 bis 10,7 ms),
                        gleich was der Rechner schafft; ohne die Option 128,
                        und eine Weile 256, wo 128 Lücken gibt
+      --hold=HALTEN    was Halten und die Leertaste tun: classic (die
+                       Vorgabe) hält die Note-offs zurück, bis losgelassen
+                       wird; pedal bedient ein Haltepedal (Controller 64)
+                       und sendet jedes Note-off, sobald seine Taste
+                       hochgeht
+      --keymap=BELEGUNG die Computertasten: classic (die Vorgabe, 25 Tasten
+                       spielen 23 Noten), full (alle 37 Tasten: Z bis / und
+                       die Reihe darüber ab C3, Q bis ] und die Ziffern ab
+                       F4) oder eine DATEI mit Zeilen 'TASTE NOTE' wie
+                       'AD01 F4' oder 'q 65'
       --reset-settings die aus früheren Läufen behaltenen Einstellungen
                        (die Wahl im Menü) vergessen und mit den Vorgaben
                        beginnen
@@ -68,6 +92,12 @@ anderer gewählt ist.
 
 Ohne --output spielt der erste Ausgang: der erste ALSA-Sequenzer-Port, der
 MIDI annimmt (außer Midi Through), sonst der eingebaute Synthesizer.
+
+Beim Spielen: eine gehaltene Taste nach oben oder unten ziehen, um ihre
+Tonhöhe zu biegen (sie federt beim Loslassen zurück), oder \ oder Eingabe
+halten; das Mausrad über den Tasten drehen oder ` und A drücken für weniger
+oder mehr Modulation; = und Rücktaste machen die Anschlagstärke leiser und
+lauter. Tasten nach ihrer Lage, wie auf einer US-Tastatur.
 
 Das Menü (ein Rechtsklick außerhalb der Tasten, die Menütaste oder
 Umschalt+F10) bietet diese Wahl auch und behält sie in

@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -60,6 +74,15 @@ la primera que indica el sistema, salvo que se elija otra.
                        o 512 muestras a 48 kHz (1,3 a 10,7 ms), se mantiene
                        sea cual sea el equipo; sin la opción 128, y 256
                        durante un tiempo donde 128 produce cortes
+      --hold=MODO      qué hacen Sostener y la barra espaciadora: classic
+                       (por omisión) retiene los note-off hasta soltar;
+                       pedal acciona un pedal de sostenido (controlador
+                       64) y envía cada note-off al levantar su tecla
+      --keymap=MAPA    las teclas del ordenador: classic (por omisión, 25
+                       teclas tocan 23 notas), full (las 37 teclas: Z a /
+                       y la fila de encima desde C3, Q a ] y los dígitos
+                       desde F4), o un ARCHIVO de líneas 'TECLA NOTA' como
+                       'AD01 F4' o 'q 65'
       --reset-settings olvidar los ajustes guardados de ejecuciones
                        anteriores (lo elegido en el menú) y empezar con los
                        valores por omisión
@@ -69,6 +92,12 @@ la primera que indica el sistema, salvo que se elija otra.
 Sin --output suena la primera salida: el primer puerto del secuenciador ALSA
 que acepta MIDI (sin contar Midi Through); si no hay, el sintetizador
 integrado.
+
+Al tocar: arrastre una tecla pulsada hacia arriba o hacia abajo para
+inflexionar su altura (vuelve al soltarla), o mantenga \ o Intro; gire la
+rueda del ratón sobre las teclas, o pulse ` y A, para menos o más
+modulación; = y Retroceso hacen la velocidad más suave o más fuerte. Teclas
+por posición, como en un teclado estadounidense.
 
 El menú (un clic derecho fuera de las teclas, la tecla Menú o Mayús+F10)
 también ofrece estas opciones y las guarda en

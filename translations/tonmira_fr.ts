@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -60,6 +74,16 @@ la première que le système indique, sauf si une autre est choisie.
                        512 trames à 48 kHz (1,3 à 10,7 ms), gardé quelle
                        que soit la machine ; sans cette option 128, et 256
                        pendant un temps là où 128 donne des trous
+      --hold=MODE      ce que font « Tenir notes » et la barre d'espace :
+                       classic (par défaut) retient les note-off jusqu'au
+                       relâchement ; pedal actionne une pédale de maintien
+                       (contrôleur 64) et envoie chaque note-off quand sa
+                       touche remonte
+      --keymap=TABLE   les touches de l'ordinateur : classic (par défaut,
+                       25 touches jouent 23 notes), full (les 37 touches :
+                       Z à / et la rangée au-dessus depuis C3, Q à ] et
+                       les chiffres depuis F4), ou un FICHIER de lignes
+                       « TOUCHE NOTE » comme 'AD01 F4' ou 'q 65'
       --reset-settings oublier les réglages gardés des lancements
                        précédents (les choix du menu) et repartir des
                        valeurs par défaut
@@ -68,6 +92,13 @@ la première que le système indique, sauf si une autre est choisie.
 
 Sans --output, la première sortie joue : le premier port du séquenceur ALSA
 qui accepte le MIDI (hors Midi Through), sinon le synthétiseur intégré.
+
+En jouant : faites glisser une touche tenue vers le haut ou le bas pour
+infléchir sa hauteur (elle revient quand on la lâche), ou tenez \ ou
+Entrée ; tournez la molette au-dessus des touches, ou appuyez sur ` et A,
+pour moins ou plus de modulation ; = et Retour arrière rendent la vélocité
+plus douce ou plus forte. Touches par position, comme sur un clavier
+américain.
 
 Le menu (un clic droit hors des touches, la touche Menu ou Maj+F10) offre
 aussi ces choix et les garde dans $XDG_CONFIG_HOME/tonmira/tonmira.conf ;

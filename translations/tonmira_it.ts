@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -60,6 +74,15 @@ un'altra.
                        256 o 512 campioni a 48 kHz (da 1,3 a 10,7 ms),
                        mantenuto qualunque sia la macchina; senza l'opzione
                        128, e 256 per un po' dove 128 dà interruzioni
+      --hold=MODO      cosa fanno Tieni note e la barra spaziatrice:
+                       classic (predefinito) trattiene i note-off finché
+                       non si rilascia; pedal aziona un pedale di
+                       risonanza (controller 64) e invia ogni note-off
+                       quando il suo tasto si alza
+      --keymap=MAPPA   i tasti del computer: classic (predefinita, 25 tasti
+                       suonano 23 note), full (tutti i 37 tasti: da Z a / e
+                       la fila sopra da C3, da Q a ] e le cifre da F4), o
+                       un FILE di righe 'TASTO NOTA' come 'AD01 F4' o 'q 65'
       --reset-settings dimentica le impostazioni conservate dalle
                        esecuzioni precedenti (le scelte del menu) e riparte
                        dai valori predefiniti
@@ -68,6 +91,12 @@ un'altra.
 
 Senza --output suona la prima uscita: la prima porta del sequencer ALSA che
 accetta MIDI (escluso Midi Through), altrimenti il sintetizzatore integrato.
+
+Mentre suoni: trascina un tasto premuto in su o in giù per piegarne
+l'intonazione (torna indietro al rilascio), o tieni premuto \ o Invio; gira
+la rotellina del mouse sopra i tasti, o premi ` e A, per meno o più
+modulazione; = e Backspace rendono la velocity più morbida o più forte.
+Tasti per posizione, come su una tastiera statunitense.
 
 Il menu (un clic destro fuori dai tasti, il tasto Menu o Maiusc+F10) offre
 anche queste scelte e le conserva in $XDG_CONFIG_HOME/tonmira/tonmira.conf;

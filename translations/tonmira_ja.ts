@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -58,6 +72,14 @@ them for that run.
                        128、256、512 フレーム (1.3〜10.7 ms)。マシンに
                        かかわらず保持される。指定しなければ 128 で、128 で
                        音が途切れる場合はしばらく 256
+      --hold=モード    「音を保持」とスペースキーの動作: classic (既定) は
+                       離すまでノートオフを保留する。pedal はサステイン
+                       ペダル (コントローラー 64) として働き、キーが
+                       上がるたびにそのノートオフを送る
+      --keymap=配列    パソコンのキー: classic (既定、25 キーで 23 音)、
+                       full (37 鍵すべて: Z〜/ とその上の列が C3 から、
+                       Q〜] と数字キーが F4 から)、または 'AD01 F4' や
+                       'q 65' のような「キー 音」の行からなるファイル
       --reset-settings 以前の実行で保存した設定 (メニューでの選択) を
                        忘れ、既定値から始める
       --help           このヘルプを表示して終了する
@@ -65,6 +87,11 @@ them for that run.
 
 --output がなければ最初の出力で演奏します: MIDI を受け付ける最初の ALSA
 シーケンサーのポート (Midi Through を除く)、なければ内蔵シンセサイザー。
+
+演奏中: 押している鍵盤を上下にドラッグするとピッチベンド (離すと戻る)。
+\ か Enter を押し続けても同じ。鍵盤の上でマウスホイールを回すか ` と A
+でモジュレーションを減らす・増やす。= と Backspace でベロシティを弱く・
+強くする。キーは米国配列と同じ位置で判定する。
 
 メニュー (鍵盤の外での右クリック、メニューキー、Shift+F10) でもこれらを
 選べ、$XDG_CONFIG_HOME/tonmira/tonmira.conf に保存されます。ここで指定した

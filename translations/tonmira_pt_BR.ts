@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -58,6 +72,15 @@ primeira que o sistema lista, a menos que outra seja escolhida.
                        512 quadros a 48 kHz (1,3 a 10,7 ms), mantido seja
                        qual for a máquina; sem a opção 128, e 256 por um
                        tempo onde 128 dá falhas
+      --hold=MODO      o que Sustentar e a barra de espaço fazem: classic
+                       (padrão) segura os note-off até soltar; pedal
+                       aciona um pedal de sustentação (controlador 64) e
+                       envia cada note-off quando sua tecla sobe
+      --keymap=MAPA    as teclas do computador: classic (padrão, 25 teclas
+                       tocam 23 notas), full (as 37 teclas: Z a / e a
+                       fileira acima a partir de C3, Q a ] e os dígitos a
+                       partir de F4), ou um ARQUIVO de linhas 'TECLA NOTA'
+                       como 'AD01 F4' ou 'q 65'
       --reset-settings esquecer as configurações guardadas de execuções
                        anteriores (as escolhas do menu) e começar com os
                        valores padrão
@@ -66,6 +89,12 @@ primeira que o sistema lista, a menos que outra seja escolhida.
 
 Sem --output toca a primeira saída: a primeira porta do sequenciador ALSA
 que aceita MIDI (exceto Midi Through); senão, o sintetizador embutido.
+
+Ao tocar: arraste uma tecla pressionada para cima ou para baixo para
+curvar a afinação (ela volta ao soltar), ou segure \ ou Enter; gire a roda
+do mouse sobre as teclas, ou pressione ` e A, para menos ou mais
+modulação; = e Backspace deixam a velocidade mais suave ou mais forte.
+Teclas pela posição, como num teclado americano.
 
 O menu (um clique direito fora das teclas, a tecla Menu ou Shift+F10)
 também oferece essas escolhas e as guarda em

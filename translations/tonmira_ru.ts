@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -58,6 +72,15 @@ MIDI: первый из тех, что называет система, если
                        кадров при 48 кГц (от 1,3 до 10,7 мс), сохраняется
                        при любой машине; без параметра 128, и на время 256,
                        где при 128 появляются пропуски
+      --hold=РЕЖИМ     что делают «Удержание» и пробел: classic (по
+                       умолчанию) задерживает note-off до отпускания;
+                       pedal работает как педаль сустейна (контроллер 64)
+                       и посылает note-off, как только клавиша поднята
+      --keymap=КАРТА   клавиши компьютера: classic (по умолчанию, 25
+                       клавиш играют 23 ноты), full (все 37 клавиш: от Z
+                       до / и ряд над ними с C3, от Q до ] и цифры с F4)
+                       или ФАЙЛ строк «КЛАВИША НОТА», например 'AD01 F4'
+                       или 'q 65'
       --reset-settings забыть настройки, сохранённые с прошлых запусков
                        (выбор в меню), и начать с настроек по умолчанию
       --help           показать эту справку и выйти
@@ -65,6 +88,12 @@ MIDI: первый из тех, что называет система, если
 
 Без --output играет первый выход: первый порт секвенсора ALSA, который
 принимает MIDI (кроме Midi Through), иначе встроенный синтезатор.
+
+Во время игры: потяните нажатую клавишу вверх или вниз, чтобы изменить
+высоту (она возвращается, когда её отпускают), или держите \ или Enter;
+крутите колесо мыши над клавишами или нажимайте ` и A, чтобы ослабить или
+усилить модуляцию; = и Backspace делают силу нажатия мягче или сильнее.
+Клавиши по положению, как на американской клавиатуре.
 
 Меню (щелчок правой кнопкой вне клавиш, клавиша Menu или Shift+F10) тоже
 предлагает эти настройки и сохраняет их в

@@ -24,6 +24,15 @@ the first one the system lists unless another is chosen.
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
+      --hold=HOLD      what Hold Notes and the space bar do: classic
+                       (the default) keeps the note-offs back until
+                       let go; pedal works a sustain pedal (controller
+                       64) and sends each note-off as its key goes up
+      --keymap=MAP     the computer keys: classic (the default, 25 keys
+                       play 23 notes), full (all 37 keys: Z to / and
+                       the row above from C3, Q to ] and the digits
+                       from F4), or a FILE of lines 'KEY NOTE' such as
+                       'AD01 F4' or 'q 65'
       --reset-settings forget the settings kept from earlier runs (the
                        menu's choices) and start from the defaults
       --help           display this help and exit
@@ -32,6 +41,11 @@ the first one the system lists unless another is chosen.
 Without --output the first output plays: the first ALSA sequencer
 port that accepts MIDI (leaving out Midi Through), else the built-in
 synthesizer.
+
+While playing: drag a held key up or down to bend it (it springs back
+when let go), or hold \ or Enter; turn the mouse wheel over the keys,
+or press ` and A, for less or more modulation; = and Backspace step the
+velocity softer and louder. Keys by position, as on a US keyboard.
 
 The menu (a right click outside the keys, the Menu key or Shift+F10)
 offers these choices too, and keeps them in
@@ -54,6 +68,13 @@ them for that run.
       --buffer=帧数    内置合成器的缓冲区：48 kHz 下 64、128、256 或 512
                        帧（1.3 到 10.7 毫秒），无论机器如何都保持不变；
                        不指定时为 128，在 128 出现断音时暂时改为 256
+      --hold=模式      “保持音符”和空格键的作用：classic（默认）在松开前
+                       保留 note-off；pedal 作为延音踏板（控制器 64），
+                       每个键抬起时即发送其 note-off
+      --keymap=键位    电脑按键：classic（默认，25 个键演奏 23 个音），
+                       full（全部 37 个键：Z 到 / 及其上一排从 C3 起，
+                       Q 到 ] 及数字键从 F4 起），或由“键 音符”行组成的
+                       文件，例如 'AD01 F4' 或 'q 65'
       --reset-settings 忘记之前运行保存的设置（菜单中的选择），
                        从默认值开始
       --help           显示此帮助并退出
@@ -61,6 +82,10 @@ them for that run.
 
 不指定 --output 时使用第一个输出：第一个接受 MIDI 的 ALSA 音序器端口
 （不含 Midi Through），否则使用内置合成器。
+
+演奏时：按住琴键上下拖动可弯音（松开后回弹），或按住 \ 或 Enter；
+在琴键上滚动鼠标滚轮，或按 ` 和 A，可减少或增加调制；
+= 和 Backspace 使力度变弱或变强。按键按位置识别，与美式键盘相同。
 
 菜单（在琴键以外右键单击、按菜单键或 Shift+F10）也提供这些选择，
 并保存在 $XDG_CONFIG_HOME/tonmira/tonmira.conf 中；

@@ -128,13 +128,13 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->isAutoRepeat())
-        return false;
     // Keys that reach the window while its menu opens (a compositor hands
     // the popup the keyboard a moment later) play nothing either.
     if (m_popupMenu && m_popupMenu->isVisible())
         return false;
     const std::uint16_t vk = virtualKeyOf(*key);
+    if (key->isAutoRepeat())
+        return vk != 0 && keepsKey && keepsKey(vk);
     if (vk == 0)
         return false;
     const TShiftState shift = toShiftState(key->modifiers());
@@ -142,7 +142,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         keyDown(vk, shift);
     else
         keyUp(vk, shift);
-    return false; // the focused control gets the key too
+    return keepsKey && keepsKey(vk); // else the focused control gets the key too
 }
 
 bool TForm::contextMenuRequest(QWidget* widget, QEvent* event)
