@@ -20,6 +20,7 @@
 SettingsFile* keptSettings = nullptr;
 std::string midiOutName;
 int synthBufferFrames = 0;
+std::string keyMapName = "classic";
 
 namespace {
 
@@ -168,7 +169,21 @@ void TForm1::fillMenu()
     labels->addSeparatorLine();
     labels->addRadioItem(kAccidentalGroup, translate("Menu", "&Sharps (C\u266F)"), !m_flats, [this] { chooseFlats(false); });
     labels->addRadioItem(kAccidentalGroup, translate("Menu", "&Flats (D\u266D)"), m_flats, [this] { chooseFlats(true); });
-    // Hold's mode and the key map go here once the window offers them.
+
+    TPopupMenu* hold = menu->addSubmenu(translate("Menu", "&Hold Notes"));
+    hold->addRadioItem(kNameGroup, translate("Menu", "&Classic: note-offs held back until let go"), !HoldAsPedal,
+                       [this] { chooseHoldAsPedal(false); });
+    hold->addRadioItem(kNameGroup, translate("Menu", "Sustain &pedal (controller 64)"), HoldAsPedal,
+                       [this] { chooseHoldAsPedal(true); });
+
+    TPopupMenu* keyMaps = menu->addSubmenu(translate("Menu", "&Key map"));
+    keyMaps->addRadioItem(kNameGroup, translate("Menu", "&Classic: 25 keys"), keyMapName == "classic",
+                          [this] { chooseKeyMapByName("classic"); });
+    keyMaps->addRadioItem(kNameGroup, translate("Menu", "&Full: all 37 keys"), keyMapName == "full",
+                          [this] { chooseKeyMapByName("full"); });
+    // A map from a file is the command line's alone.
+    if (keyMapName != "classic" && keyMapName != "full")
+        keyMaps->addRadioItem(kNameGroup, keyMapName, true, {});
 
     menu->addSeparatorLine();
     menu->addCheckItem(translate("Menu", "&Remember instrument and octave"), m_rememberInstrument,
@@ -273,6 +288,26 @@ void TForm1::chooseRememberInstrument(bool on)
     keepInstrumentAndOctave();
 }
 
+void TForm1::chooseHoldAsPedal(bool pedal)
+{
+    if (pedal != HoldAsPedal) {
+        // Nothing held or left down by the mode let go of.
+        Hold->setChecked(false);
+        ButtonAll->click();
+        HoldAsPedal = pedal;
+    }
+    keep("hold", pedal ? "pedal" : "classic");
+}
+
+void TForm1::chooseKeyMapByName(const std::string& name)
+{
+    // The menu took the keyboard: no key is held now.
+    if (chooseKeyMap(name).empty())
+        keyMapName = name;
+    keep("keymap", name);
+    labelKeys();
+}
+
 void TForm1::labelKeys()
 {
     for (int i = 0; i < kKeyCount; ++i) {
@@ -289,9 +324,9 @@ void TForm1::labelKeys()
             caption = printedName(note, m_flats);
             break;
         case KeyLabels::ComputerKeys:
-            // The key of the lower row where two play the same panel: the
-            // lower one lies under the hand that plays that octave.
-            for (auto it = kKeyTable.rbegin(); it != kKeyTable.rend(); ++it)
+            // The key listed last where two play the same panel: in the
+            // classic map the lower row's, under the hand that plays there.
+            for (auto it = keyMapInUse().rbegin(); it != keyMapInUse().rend(); ++it)
                 if (it->panel == i + 1) {
                     caption = keyCapOf(it->key);
                     break;

@@ -51,6 +51,7 @@ extern bool HoldAsPedal;       ///< "Hold Notes" and the space bar work a sustai
 extern SettingsFile* keptSettings; ///< the settings kept between runs; null: nothing is kept
 extern std::string midiOutName;    ///< the name of the output opened, as the device list gives it
 extern int synthBufferFrames;      ///< the built-in synth's buffer as it was told: 0 for its own choice
+extern std::string keyMapName;     ///< the key map in use: "classic", "full" or a file's path
 
 /// What the keys show: nothing (as always by default), note names on the
 /// C keys or on every key, or the computer key that plays each one.
@@ -107,6 +108,8 @@ public:
     void chooseLabels(KeyLabels labels);
     void chooseFlats(bool flats);
     void chooseRememberInstrument(bool on);
+    void chooseHoldAsPedal(bool pedal);
+    void chooseKeyMapByName(const std::string& name);
     KeyLabels keyLabels() const { return m_labels; }
     bool flats() const { return m_flats; }
     bool remembersInstrument() const { return m_rememberInstrument; }

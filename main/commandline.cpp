@@ -82,6 +82,8 @@ void noteGivenOptions(int argc, char** argv, PlayOptions& options)
         {"--channel", nullptr, true, &PlayOptions::channelGiven},
         {"--buffer", nullptr, true, &PlayOptions::bufferGiven},
         {"--velocity-by-position", nullptr, false, &PlayOptions::velocityByPositionGiven},
+        {"--hold", nullptr, true, &PlayOptions::holdGiven},
+        {"--keymap", nullptr, true, &PlayOptions::keymapGiven},
         {"--reset-settings", nullptr, false, &PlayOptions::resetSettings},
     };
     for (int i = 1; i < argc; ++i) {

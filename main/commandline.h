@@ -29,6 +29,8 @@ struct PlayOptions {
     bool velocityByPositionGiven = false;
     bool channelGiven = false;
     bool bufferGiven = false;
+    bool holdGiven = false;
+    bool keymapGiven = false;
     bool resetSettings = false;
 };
 

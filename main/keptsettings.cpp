@@ -36,6 +36,12 @@ std::string useKeptSettings(SettingsFile& settings, PlayOptions& options)
         options.channel = settings.number("channel", 1, 16, options.channel);
     if (!options.velocityByPositionGiven)
         options.velocityByPosition = settings.flag("velocityByPosition", options.velocityByPosition);
+    if (!options.holdGiven)
+        options.holdPedal = settings.value("hold") == "pedal";
+    // Only the maps the menu offers are kept; a file is the command line's.
+    if (!options.keymapGiven)
+        if (const std::optional<std::string> map = settings.value("keymap"); map == "classic" || map == "full")
+            options.keymap = *map;
     if (!options.bufferGiven) {
         const int frames = settings.number("buffer", 0, 512, 0);
         if (frames == 0 || frames == 64 || frames == 128 || frames == 256 || frames == 512)

@@ -41,6 +41,8 @@ int main(int argc, char** argv)
     // A map that will not do is said in a line; the classic map plays.
     if (const std::string fault = chooseKeyMap(options.keymap); !fault.empty())
         std::fprintf(stderr, "tonmira: %s\n", printableName(fault).c_str());
+    else if (!options.keymap.empty())
+        keyMapName = options.keymap;
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));
     // While this is the only thread: the launcher forks. The browser's
     // launcher first, so that it holds nothing of the guardian's.

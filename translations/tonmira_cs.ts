@@ -170,6 +170,30 @@ spuštění přednost.
       <source>&amp;Remember instrument and octave</source>
       <translation>&amp;Zapamatovat nástroj a oktávu</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>&amp;Držet tóny</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Klasický: note-off zadrženy až do puštění</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>&amp;Pedál držení (kontrolér 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Mapa kláves</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Klasická: 25 kláves</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Úplná: všech 37 kláves</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

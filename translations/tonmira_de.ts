@@ -176,6 +176,30 @@ diesen Lauf vor ihnen.
       <source>&amp;Remember instrument and octave</source>
       <translation>&amp;Instrument und Oktave merken</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>&amp;Halten</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Klassisch: Note-offs bis zum Loslassen zurückgehalten</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>Halte&amp;pedal (Controller 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Tastenbelegung</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Klassisch: 25 Tasten</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Voll: alle 37 Tasten</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -176,6 +176,30 @@ ellas en esa ejecución.
       <source>&amp;Remember instrument and octave</source>
       <translation>&amp;Recordar instrumento y octava</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>&amp;Sostener</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Clásico: note-off retenidos hasta soltar</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>&amp;Pedal de sostenido (controlador 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Mapa de teclas</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Clásico: 25 teclas</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Completo: las 37 teclas</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -176,6 +176,30 @@ une option donnée ici l'emporte sur eux pour ce lancement.
       <source>&amp;Remember instrument and octave</source>
       <translation>Mémoriser l’&amp;instrument et l’octave</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>&amp;Tenir notes</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Classique : note-off retenus jusqu’au relâchement</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>&amp;Pédale de maintien (contrôleur 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Disposition des touches</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Classique : 25 touches</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Complète : les 37 touches</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -174,6 +174,30 @@ un'opzione data qui prevale su di esse per quell'esecuzione.
       <source>&amp;Remember instrument and octave</source>
       <translation>&amp;Ricorda strumento e ottava</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>&amp;Tieni note</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Classico: note-off trattenuti fino al rilascio</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>&amp;Pedale di risonanza (controller 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Mappa dei tasti</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Classica: 25 tasti</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Completa: tutti i 37 tasti</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -169,6 +169,30 @@ them for that run.
       <source>&amp;Remember instrument and octave</source>
       <translation>音色とオクターブを記憶(&amp;R)</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>音を保持(&amp;H)</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>クラシック: 離すまでノートオフを保留(&amp;C)</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>サステインペダル (コントローラー 64)(&amp;P)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>キー配列(&amp;K)</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>クラシック: 25 キー(&amp;C)</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>フル: 37 鍵すべて(&amp;F)</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

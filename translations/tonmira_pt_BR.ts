@@ -173,6 +173,30 @@ elas nessa execução.
       <source>&amp;Remember instrument and octave</source>
       <translation>&amp;Lembrar instrumento e oitava</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>Su&amp;stentar</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Clássico: note-off retidos até soltar</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>&amp;Pedal de sustentação (controlador 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Mapa de teclas</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Clássico: 25 teclas</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Completo: todas as 37 teclas</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -172,6 +172,30 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный зде
       <source>&amp;Remember instrument and octave</source>
       <translation>&amp;Запоминать инструмент и октаву</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>&amp;Удержание</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>&amp;Классический: note-off задерживаются до отпускания</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>&amp;Педаль сустейна (контроллер 64)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>&amp;Раскладка клавиш</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>&amp;Классическая: 25 клавиш</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>&amp;Полная: все 37 клавиш</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -163,6 +163,30 @@ them for that run.
       <source>&amp;Remember instrument and octave</source>
       <translation>记住乐器和八度(&amp;R)</translation>
     </message>
+    <message>
+      <source>&amp;Hold Notes</source>
+      <translation>保持音符(&amp;H)</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: note-offs held back until let go</source>
+      <translation>经典：松开前保留 note-off(&amp;C)</translation>
+    </message>
+    <message>
+      <source>Sustain &amp;pedal (controller 64)</source>
+      <translation>延音踏板（控制器 64）(&amp;P)</translation>
+    </message>
+    <message>
+      <source>&amp;Key map</source>
+      <translation>键位(&amp;K)</translation>
+    </message>
+    <message>
+      <source>&amp;Classic: 25 keys</source>
+      <translation>经典：25 个键(&amp;C)</translation>
+    </message>
+    <message>
+      <source>&amp;Full: all 37 keys</source>
+      <translation>完整：全部 37 个键(&amp;F)</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>

@@ -71,6 +71,7 @@ private slots:
     void reset();
     void commandLineWins_data();
     void commandLineWins();
+    void holdAndKeyMapKept();
     void keptOutputFound_data();
     void keptOutputFound();
 };
@@ -244,6 +245,32 @@ void TestSettings::commandLineWins()
     midiOutClose(h);
     for (const auto& recorder : recorders)
         QCOMPARE(recorder->entries.size(), recorder->deviceName == name ? 1u : 0u);
+}
+
+void TestSettings::holdAndKeyMapKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tonmira.conf");
+    write(path, "[tonmira]\nhold=pedal\nkeymap=full\n");
+    installNoDevices();
+    for (const bool given : {false, true}) {
+        QByteArray hold = "--hold=classic", keymap = "--keymap=classic";
+        char program[] = "tonmira";
+        char* argv[] = {program, hold.data(), keymap.data(), nullptr};
+        int argc = given ? 3 : 1;
+        PlayOptions options;
+        QCOMPARE(readCommandLine(argc, argv, options), -1);
+        SettingsFile settings(path.toStdString());
+        useKeptSettings(settings, options);
+        QCOMPARE(options.holdPedal, !given);
+        QCOMPARE(QString::fromStdString(options.keymap), QString(given ? "classic" : "full"));
+    }
+    // A map from a file is never taken from the settings.
+    write(path, "[tonmira]\nkeymap=/etc/passwd\n");
+    PlayOptions options;
+    SettingsFile settings(path.toStdString());
+    useKeptSettings(settings, options);
+    QCOMPARE(QString::fromStdString(options.keymap), QString());
 }
 
 void TestSettings::keptOutputFound_data()

@@ -72,6 +72,7 @@ private slots:
     void accessibleNames();
     void keptAcrossWindows();
     void labels();
+    void holdAndKeyMap();
 };
 
 void TestMenu::opens_data()
@@ -212,7 +213,7 @@ void TestMenu::accessibleNames()
         if (QAccessibleInterface* child = menu->child(i); child && child->role() != QAccessible::Separator)
             names << child->text(QAccessible::Name);
     QCOMPARE(names, (QStringList{"Output", "Channel", "Velocity", "Buffer of the built-in synthesizer",
-                                 "Labels on the keys", "Remember instrument and octave"}));
+                                 "Labels on the keys", "Hold Notes", "Key map", "Remember instrument and octave"}));
     for (QAction* action : f.form->PopupMenu1->actions())
         if (QMenu* sub = action->menu())
             QCOMPARE(sub->accessibleName(), QString(action->text()).remove('&'));
@@ -281,6 +282,28 @@ void TestMenu::labels()
         QVERIFY(QFontMetrics(key->captionFont()).horizontalAdvance(QString::fromStdString(key->caption()))
                 <= key->captionRect().width());
     }
+}
+
+void TestMenu::holdAndKeyMap()
+{
+    KeptSettings settings;
+    FormFixture f;
+    f.form->chooseHoldAsPedal(true);
+    QVERIFY(HoldAsPedal);
+    QCOMPARE(settings.file.value("hold"), std::optional<std::string>("pedal"));
+    // The full map: S plays C sharp 3, and the keys' letters follow it.
+    f.form->chooseKeyMapByName("full");
+    QCOMPARE(settings.file.value("keymap"), std::optional<std::string>("full"));
+    f.form->chooseLabels(KeyLabels::ComputerKeys);
+    QCOMPARE(f.form->p2->caption(), std::string("S"));
+    const std::size_t before = f.sent();
+    f.keyDown(Qt::Key_S);
+    f.keyUp(Qt::Key_S);
+    QCOMPARE(f.notesOn(before), std::vector<int>{49});
+    f.form->chooseKeyMapByName("classic");
+    f.form->chooseHoldAsPedal(false);
+    QVERIFY(!HoldAsPedal);
+    QCOMPARE(f.form->p2->caption(), std::string());
 }
 
 QTEST_MAIN(TestMenu)
