@@ -51,6 +51,15 @@ std::string printedName(int note, bool flats)
     return isC(note) ? name + std::to_string(note / 12 - 1) : name;
 }
 
+// A name another program chose, shown as it is: an & in it marks no key.
+std::string literal(const std::string& name)
+{
+    std::string out;
+    for (const char c : name)
+        out += c == '&' ? std::string("&&") : std::string(1, c);
+    return out;
+}
+
 void keep(const char* key, const std::string& value)
 {
     if (keptSettings)
@@ -124,7 +133,7 @@ void TForm1::fillMenu()
     TPopupMenu* outputs = menu->addSubmenu(translate("Menu", "&Output"));
     const std::vector<std::string> names = midiOutDeviceNames();
     for (const std::string& name : names)
-        outputs->addRadioItem(kNameGroup, name, name == midiOutName, [this, name] { chooseOutput(name); });
+        outputs->addRadioItem(kNameGroup, literal(name), name == midiOutName, [this, name] { chooseOutput(name); });
     if (names.empty())
         outputs->addItem(translate("Menu", "No output"), {}, false);
     // MIDI input's ports go here, beside the outputs, once the program
@@ -183,7 +192,7 @@ void TForm1::fillMenu()
                           [this] { chooseKeyMapByName("full"); });
     // A map from a file is the command line's alone.
     if (keyMapName != "classic" && keyMapName != "full")
-        keyMaps->addRadioItem(kNameGroup, keyMapName, true, {});
+        keyMaps->addRadioItem(kNameGroup, literal(keyMapName), true, {});
 
     menu->addSeparatorLine();
     menu->addCheckItem(translate("Menu", "&Remember instrument and octave"), m_rememberInstrument,

@@ -72,6 +72,7 @@ private slots:
     void accessibleNames();
     void keptAcrossWindows();
     void labels();
+    void outputsListedAsNamed();
     void holdAndKeyMap();
 };
 
@@ -282,6 +283,22 @@ void TestMenu::labels()
         QVERIFY(QFontMetrics(key->captionFont()).horizontalAdvance(QString::fromStdString(key->caption()))
                 <= key->captionRect().width());
     }
+}
+
+void TestMenu::outputsListedAsNamed()
+{
+    KeptSettings settings;
+    FormFixture f;
+    f.recorder->deviceName = "130:0 Tone & Co";
+    keyTo(f.form.get(), Qt::Key_Menu);
+    QVERIFY(popupIs(f.form->PopupMenu1));
+    QMenu* outputs = entry(f.form->PopupMenu1, "Output")->menu();
+    QStringList shown;
+    for (QAction* action : outputs->actions())
+        shown << action->text();
+    // The recording device's name, an & in it doubled so that it shows.
+    QCOMPARE(shown, QStringList{"130:0 Tone && Co"});
+    keyTo(openMenu(), Qt::Key_Escape);
 }
 
 void TestMenu::holdAndKeyMap()
