@@ -24,6 +24,18 @@ struct PlayOptions {
     UINT input = MIDI_IN_CONTROLLERS; ///< what the input connects: every controller unless chosen
     bool thru = true;                 ///< what comes in plays at the output
     bool keepInputChannel = false;    ///< passed on on its own channel, not moved to `channel`
+
+    // The settings kept between runs (keptsettings.cpp): which of the above
+    // the command line gave, as they win over the settings for this run,
+    // and whether it asked to forget the settings.
+    bool deviceGiven = false;
+    bool velocityGiven = false;
+    bool velocityByPositionGiven = false;
+    bool channelGiven = false;
+    bool bufferGiven = false;
+    bool holdGiven = false;
+    bool keymapGiven = false;
+    bool resetSettings = false;
 };
 
 /// Takes this program's own options out of argv (the toolkit's, with a

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <map>
+#include <string>
 
 class TPanel : public QWidget, public TControl {
 public:
@@ -25,6 +26,15 @@ public:
     /// bevel (clNone: none), shown whatever the bevel.
     TColor mark() const { return m_mark; }
     void setMark(TColor color);
+
+    /// A caption drawn at the lower end, inside the bevel, in a font small
+    /// enough to fit the panel's width (empty: none, as by default).
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    /// The caption's font as drawn (its pixel size fitted to the panel).
+    QFont captionFont() const;
+    /// The rectangle the caption is drawn in, in the panel's pixels.
+    QRect captionRect() const;
 
     /// Runs on every button press (the second press of a double click too).
     TMouseEvent onMouseDown;
@@ -61,6 +71,7 @@ private:
     void letGoOf(Qt::MouseButtons buttons);
 
     TColor m_color = clBlue;
+    std::string m_caption;
     TBevelCut m_bevelOuter = bvRaised;
     int m_bevelWidth = 1;
     TColor m_mark = clNone;
