@@ -65,7 +65,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
-before=$(mktemp); after=$(mktemp)
+before=$(mktemp) && after=$(mktemp) || { echo "setup: no temporary file (is /tmp full or read-only?)" >&2; exit 1; }
 enabled_units >"$before"
 policy=
 if [ ! -e "$policy_file" ]; then

@@ -91,7 +91,7 @@ say "Debian $release: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' "$base/etc/os-rel
 # past that date: apt in this root alone takes it all the same.
 valid_until=$(sed -n 's/^Valid-Until: *//p' "$release_file" 2>/dev/null | head -n 1)
 
-run=$(mktemp -d "$cache/runs/run.XXXXXX")
+run=$(mktemp -d "$cache/runs/run.XXXXXX") && [ -n "$run" ] || { echo "no folder for the run in $cache/runs" >&2; exit 1; }
 echo $$ >"$run/pid"
 root=$run/root
 mkdir -p "$run/upper" "$run/ovl" "$run/tmp" "$root"

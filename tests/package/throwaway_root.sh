@@ -19,7 +19,8 @@ while [ "${1:-}" = --bind ]; do
     binds+=("$dir")
     shift 2
 done
-work=$(mktemp -d /tmp/tonmira-root.XXXXXX)
+work=$(mktemp -d /tmp/tonmira-root.XXXXXX) && [ -n "$work" ] ||
+    { echo "throwaway root: no folder for it in /tmp" >&2; exit 1; }
 cleanup() { umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null; rmdir "$work" 2>/dev/null; }
 trap cleanup EXIT
 mount -t tmpfs -o size=4g,mode=755 tmpfs "$work" || exit 1

@@ -38,7 +38,7 @@ mkdir -p "$work/tests/system/lib" "$work/tests/support"
 cp "$here/lib/pipewire.sh" "$here/lib/pipewire_daemon.sh" "$work/tests/system/lib/"
 cp "$here/../support/wait.sh" "$work/tests/support/"
 sanitizer_env "$work"
-chown -R "$uid:$gid" "$work"
+chown -R "$uid:$gid" "${work:?}"
 pids=()
 . "$here/../support/checks.sh"
 cleanup() {

@@ -13,8 +13,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-work=$(mktemp -d /tmp/tonmira-helpers-end.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d /tmp/tonmira-helpers-end.XXXXXX) && [ -n "$work" ] ||
+    { echo "no folder for the test in /tmp (full or read-only?)"; exit 1; }
+trap 'rm -rf "${work:?}"' EXIT
 
 # tree PID: "pid:start-time command" of PID and every process below it.
 tree() {

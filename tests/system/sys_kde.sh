@@ -33,7 +33,7 @@ copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST"
 # binary otherwise.
 cp "$(command -v kwin_wayland)" "$work/bin/"
 sanitizer_env "$work"
-chown -R "$uid:$gid" "$work"
+chown -R "$uid:$gid" "${work:?}"
 pids=()
 . "$here/../support/checks.sh"
 cleanup() {

@@ -30,7 +30,7 @@ user_workdir realtime
 mkdir -p "$work/rules" "$work/users"
 # The user cannot read the build tree of root's checkout: copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/lib/pulse.sh"
-chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"
+chown -R "$uid:$gid" "${work:?}/run" "${work:?}/home" "${work:?}/bin"
 # The bus and polkit know the user by name, in mount namespaces of their own.
 test_passwd "$work/users"
 # (A command, not a function: started in the background, its process id is

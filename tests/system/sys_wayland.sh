@@ -31,7 +31,7 @@ mkdir -p "$work/home/.config/sway"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/lib/pulse.sh"
-chown -R "$uid:$gid" "$work"
+chown -R "$uid:$gid" "${work:?}"
 pids=()
 . "$(dirname "$0")/../support/checks.sh"
 cleanup() {

@@ -7,8 +7,8 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/checks.sh"
 : "${ARTIFACTS:?}"
-work=$(mktemp -d /tmp/tonmira-vm-runner.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d /tmp/tonmira-vm-runner.XXXXXX) && [ -n "$work" ] || { echo "no folder for the test in /tmp"; exit 1; }
+trap 'rm -rf "${work:?}"' EXIT
 mkdir -p "$ARTIFACTS"
 # One kernel for every case, where the VM test keeps it.
 export TONMIRA_VM_CACHE=${TONMIRA_VM_CACHE:-$ARTIFACTS/vm-cache}

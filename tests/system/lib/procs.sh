@@ -69,11 +69,14 @@ test_user() {
 # user_workdir NAME: sets work to a new folder for a session run as the test
 # user: run/ (its runtime folder, 0700), home/ and bin/ (the programs it may
 # run); the folder itself readable by all.
+# Ends the test where /tmp gives no folder: with work empty, the chmod and
+# chown that follow would change /run, /home and /bin.
 user_workdir() {
-    work=$(mktemp -d "/tmp/tonmira-$1.XXXXXX")
-    chmod 755 "$work"
-    mkdir -p "$work/run" "$work/home" "$work/bin"
-    chmod 700 "$work/run"
+    work=$(mktemp -d "/tmp/tonmira-$1.XXXXXX") && [ -n "$work" ] ||
+        { echo "no folder for the test in /tmp (full or read-only?)" >&2; exit 1; }
+    chmod 755 "${work:?}"
+    mkdir -p "${work:?}/run" "${work:?}/home" "${work:?}/bin"
+    chmod 700 "${work:?}/run"
 }
 # require_tools TOOL...: a tool of the test lab that is missing fails the
 # test, naming it.

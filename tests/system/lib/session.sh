@@ -21,7 +21,8 @@ while true; do
 done
 
 . "$(dirname "$0")/procs.sh"
-work=$(mktemp -d /tmp/tonmira-session.XXXXXX)
+work=$(mktemp -d /tmp/tonmira-session.XXXXXX) && [ -n "$work" ] ||
+    { echo "session: no folder for the session in /tmp (full or read-only?)" >&2; exit 1; }
 # The servers die with this shell, however it ends (setpriv --pdeathsig):
 # killed, it stops nothing itself.
 with_session=(setpriv --pdeathsig KILL)
@@ -30,7 +31,7 @@ command_pid=
 cleanup() {
     [ -n "$command_pid" ] && stop_pids "$command_pid"
     stop_pids "${pids[@]}"
-    rm -rf "$work"
+    rm -rf "${work:?}"
 }
 trap cleanup EXIT
 # A polite end (ctest's, Ctrl+C) ends the command at once, then the servers.
