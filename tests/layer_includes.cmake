@@ -1,4 +1,5 @@
-# The layers' dependency rule, read from their include lines: the MIDI
+# The layers' dependency rule, read from their include lines: the text made
+# printable (platform/text) includes none of the others; the MIDI
 # contract (platform/midi) includes none of the other platform layers, and
 # the MIDI-out layer and the synth include only the contract, never each
 # other. The window's controls (platform/vcl) stand on the keyboard and the
@@ -9,6 +10,7 @@
 # only the controls, the key codes, the MIDI-out calls and the web address's
 # opener. A layer's own headers are included by their bare names.
 #   cmake -DSOURCE=... -P layer_includes.cmake
+set(forbidden_platform/text midi mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/midi mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/synth mmsystem vcl keyboard lifecycle hlink)
@@ -18,7 +20,7 @@ set(forbidden_platform/lifecycle vcl keyboard midi mmsystem synth hlink)
 set(libraries "<Q" "<q[a-z]*/" "<alsa/" "<fluidsynth" "<pipewire/" "<spa/" "<pulse/" "<jack/" "<xcb/"
     "<xkbcommon/" "<wayland-" "<dbus/")
 set(faults "")
-foreach(place platform/midi platform/mmsystem platform/synth platform/vcl platform/keyboard platform/lifecycle
+foreach(place platform/text platform/midi platform/mmsystem platform/synth platform/vcl platform/keyboard platform/lifecycle
         main MidiMain)
     if(place MATCHES "^platform/")
         set(others ${forbidden_${place}})

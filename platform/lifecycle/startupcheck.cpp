@@ -1,5 +1,7 @@
 #include "startupcheck.h"
 
+#include <text/printable.h>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -50,7 +52,7 @@ std::string displayNames()
         if (!names.empty())
             names += " or ";
         names += '"';
-        names += std::getenv(name);
+        names += printableName(std::getenv(name));
         names += '"';
     }
     return names;
@@ -90,7 +92,7 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
             said += m.text + QLatin1Char(' ');
         said += text;
         said = said.simplified();
-        std::fprintf(stderr, "Tonmira could not start: %s\n", qPrintable(said));
+        std::fprintf(stderr, "Tonmira could not start: %s\n", printableName(said.toStdString()).c_str());
         std::fflush(stderr);
         std::exit(1);
     }
