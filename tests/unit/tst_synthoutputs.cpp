@@ -1,8 +1,10 @@
 // The built-in synthesizer's outputs on their own: the PulseAudio output's
 // buffer, which grows when it runs dry and gives back in time, the watch
 // that tells a stream that stalled from one whose device wakes, and a
-// missing PipeWire server seen at once.
+// missing PipeWire server seen at once; stderr kept quiet while FluidSynth's
+// JACK driver looks for a server, and given no program started meanwhile.
 #include <synth/callbackwatch.h>
+#include <synth/fluidlog.h>
 #include <synth/periodcount.h>
 #include <synth/pipewireoutput.h>
 
@@ -10,7 +12,10 @@
 #include <QtTest>
 
 #include <chrono>
+#include <fcntl.h>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
 class TestSynthOutputs : public QObject {
     Q_OBJECT
@@ -19,6 +24,7 @@ private slots:
     void aStreamStalledAfterItsWakeIsSeen_data();
     void aStreamStalledAfterItsWakeIsSeen();
     void noPipeWireServerIsSeenAtOnce();
+    void quietStderrLeavesNoDescriptorToInherit();
 };
 
 void TestSynthOutputs::pulseBufferGrowsAndGivesBack()
@@ -114,6 +120,28 @@ void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
         qputenv("PIPEWIRE_REMOTE", remote);
     QVERIFY(!started);
     QCOMPARE(QString::fromStdString(why), QStringLiteral("no PipeWire server"));
+}
+
+// The descriptors a program started now would inherit.
+static std::set<int> inheritable()
+{
+    std::set<int> fds;
+    for (int fd = 0; fd < 1024; ++fd) {
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            fds.insert(fd);
+    }
+    return fds;
+}
+
+void TestSynthOutputs::quietStderrLeavesNoDescriptorToInherit()
+{
+    const std::set<int> before = inheritable();
+    {
+        QuietStderr quiet;
+        QCOMPARE(inheritable(), before);
+    }
+    QCOMPARE(inheritable(), before);
 }
 
 QTEST_APPLESS_MAIN(TestSynthOutputs)
