@@ -54,7 +54,11 @@ echo "|---|---|---|---|"
 echo
 echo "## Memory and idle cost (median of 3 runs)"
 echo
-pa=$(pgrep -n pulseaudio)
+# This session's server (the newest on the machine may be another's), and
+# the figures in a folder of this run's own.
+pa=${TONMIRA_PULSE_PID:?run inside tests/system/lib/session.sh (scripts/bench.sh does)}
+figures=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-bench.XXXXXX") || exit 1
+trap 'rm -rf "${figures:?}"' EXIT
 declare -A start_mb notes_mb idle_pct pa_pct
 for prog in tonmira blank; do
     for run in 1 2 3; do
@@ -62,17 +66,17 @@ for prog in tonmira blank; do
         pid=$!
         w=$(wait_visible "$([ "$prog" = tonmira ] && echo '^Velquor Tonmira$' || echo '^Blank$')")
         sleep 2
-        echo "$(hwm_mb "$pid")" >>"/tmp/bench-$prog-start"
+        echo "$(hwm_mb "$pid")" >>"$figures/$prog-start"
         a=$(ticks "$pid"); b=$(ticks "$pa"); sleep 10; c=$(ticks "$pid"); d=$(ticks "$pa")
-        echo "$(( c - a ))" >>"/tmp/bench-$prog-idle"
-        echo "$(( d - b ))" >>"/tmp/bench-$prog-pa"
+        echo "$(( c - a ))" >>"$figures/$prog-idle"
+        echo "$(( d - b ))" >>"$figures/$prog-pa"
         if [ "$prog" = tonmira ]; then
             xdotool windowfocus --sync "$w" 2>/dev/null
             # 1000 notes: each key of the table, pressed and released in turn.
             keys=$(for _ in $(seq 40); do printf 'qwertyuizxdcfvbhnjmk,.;/'"'"; done | head -c 1000)
             xdotool type --delay 3 "$keys"
             sleep 1
-            echo "$(hwm_mb "$pid")" >>"/tmp/bench-$prog-notes"
+            echo "$(hwm_mb "$pid")" >>"$figures/$prog-notes"
         fi
         kill "$pid"; wait "$pid" 2>/dev/null
     done
@@ -81,13 +85,12 @@ hz=$(getconf CLK_TCK)
 pct() { awk -v t="$1" -v hz="$hz" 'BEGIN {printf "%.2f %%", 100 * t / hz / 10}'; }
 echo "| figure | Tonmira | bare Qt window (baseline) | ratio |"
 echo "|---|---|---|---|"
-ts=$(median </tmp/bench-tonmira-start); bs=$(median </tmp/bench-blank-start)
+ts=$(median <"$figures"/tonmira-start); bs=$(median <"$figures"/blank-start)
 echo "| peak resident memory after start | $ts MB | $bs MB | $(awk -v a="$ts" -v b="$bs" 'BEGIN{printf "%.2f", a/b}') |"
-echo "| peak resident memory after 1,000 notes | $(median </tmp/bench-tonmira-notes) MB | – | – |"
-ti=$(median </tmp/bench-tonmira-idle); bi=$(median </tmp/bench-blank-idle)
+echo "| peak resident memory after 1,000 notes | $(median <"$figures"/tonmira-notes) MB | – | – |"
+ti=$(median <"$figures"/tonmira-idle); bi=$(median <"$figures"/blank-idle)
 echo "| CPU over 10 s idle, of one core | $(pct "$ti") | $(pct "$bi") | – |"
-echo "| PulseAudio's CPU meanwhile (the stream still playing silence) | $(pct "$(median </tmp/bench-tonmira-pa)") | $(pct "$(median </tmp/bench-blank-pa)") | – |"
-rm -f /tmp/bench-tonmira-* /tmp/bench-blank-*
+echo "| PulseAudio's CPU meanwhile (the stream still playing silence) | $(pct "$(median <"$figures"/tonmira-pa)") | $(pct "$(median <"$figures"/blank-pa)") | – |"
 echo
 echo "## The audio server's CPU while the window sits idle"
 echo

@@ -2,6 +2,8 @@
 # card's test and its benchmark (sourced after tests/system/lib/lib.sh, in a
 # session with no audio server). Sets the guest up as a desktop has it when
 # sourced: the card the user's, udev, a session bus.
+. "$(dirname "${BASH_SOURCE[0]}")/guest_only.sh"
+
 # The virtual MIDI ports would be outputs before the built-in synthesizer.
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
 # The loopback card is the user's card (VirMIDI's, the first, had no sound).

@@ -1,6 +1,8 @@
 # Helpers of the tests on the kernel sequencer (inside the VM, in a test
 # session), sourced after tests/system/lib/lib.sh.
 
+. "$(dirname "${BASH_SOURCE[0]}")/guest_only.sh"
+
 # wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
 # (a condition with $(...) in it goes through eval, to be read anew each time).
 wait_until() {

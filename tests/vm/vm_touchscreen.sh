@@ -7,6 +7,7 @@
 # together, once each; lifted, both go off. Exit 77 where a part is missing.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/guest_only.sh"
 . "$here/../system/lib/procs.sh"
 . "$here/../system/lib/layout.sh"
 . "$here/../support/checks.sh"
