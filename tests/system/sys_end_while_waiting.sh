@@ -20,7 +20,7 @@ for signals in TERM INT HUP "TERM TERM"; do
     name=${signals// /-}
     kill -STOP "$server"
     before=$(queued)
-    "$TONMIRA_BIN" >"$ARTIFACTS/end-while-waiting-$name.log" 2>&1 &
+    "$TONMIRA_BIN" ${TONMIRA_TEST_OUTPUT:+--output "$TONMIRA_TEST_OUTPUT"} >"$ARTIFACTS/end-while-waiting-$name.log" 2>&1 &
     pid=$!
     started+=("$pid")
     check "$signals: the program waits for the stopped server" wait_until 10 more_queued "$before"

@@ -8,6 +8,10 @@
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
 # The loopback card is the user's card (VirMIDI's, the first, had no sound).
 export ALSA_CARD=Loopback
+# The session's own ALSA default (no card, so that a test on a machine
+# never opens its card) goes: here the card is the test's.
+rm -f "$HOME/.asoundrc"
+unset JACK_DEFAULT_SERVER
 # udev marks the card initialised, as on a desktop (the servers' own
 # detection waits for that).
 export SYSTEMD_IGNORE_CHROOT=1

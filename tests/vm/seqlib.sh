@@ -2,6 +2,9 @@
 # session), sourced after tests/system/lib/lib.sh.
 
 . "$(dirname "${BASH_SOURCE[0]}")/guest_only.sh"
+# The guest's sequencer and its ports are the test's own: the program
+# chooses its output itself, as a user's does.
+TONMIRA_TEST_OUTPUT=
 
 # wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
 # (a condition with $(...) in it goes through eval, to be read anew each time).

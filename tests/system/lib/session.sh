@@ -4,6 +4,8 @@
 # WirePlumber and pipewire-pulse), runs the given command inside them, and
 # stops them by their process ids afterwards, whatever the command did.
 #   tests/system/lib/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
+# With --no-audio there is no audio server, and the machine's sound card and
+# JACK server are out of reach too (ALSA's default device is no card).
 # Exports TONMIRA_AUDIO (pulse, pipewire or none), TONMIRA_PULSE_PID (the
 # server PulseAudio clients talk to) and TONMIRA_PULSE_SERVER (the command
 # that starts that server again); lib.sh knows which server the program
@@ -85,6 +87,12 @@ else
     export TONMIRA_AUDIO=none
     # No audio server anywhere: point clients at a socket that does not exist.
     export PULSE_SERVER="unix:$work/no-such-socket"
+    # Nor the machine's sound card or JACK server: ALSA's default device is a
+    # card no machine has (opened, it fails as where there is no card), and
+    # JACK's server one that never runs.
+    printf '%s\n' 'pcm.!default { type hw card "tonmira_no_card" }' \
+        'ctl.!default { type hw card "tonmira_no_card" }' >"$HOME/.asoundrc"
+    export JACK_DEFAULT_SERVER=tonmira-no-server
 fi
 # In the background, so that a signal to this shell is taken at once; its
 # standard input is still the caller's. Ended (its own EXIT trap runs)
