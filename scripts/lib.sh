@@ -3,6 +3,8 @@
 # The services enabled for logins and for the system, as their links: what
 # a set-up or a test run may not leave enabled that was not before.
 enabled_units() { find /etc/systemd/user /etc/systemd/system -type l 2>/dev/null | sort; }
+# installed PACKAGE: whether dpkg has PACKAGE installed.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 # The installed packages by name (without architecture), sorted.
 installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 2>/dev/null | awk '$1 == "ii" { print $2 }' | sort -u; }
 # unit_package LINK: the package whose unit LINK enables (the file it points

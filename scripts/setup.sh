@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one purpose needs, and nothing more:
 #   scripts/setup.sh run       building and running the program (no audio
-#                              server, no daemon: it plays on the desktop's own)
+#                              server: it plays on the desktop's own; a
+#                              service a package brings is disabled again)
 #   scripts/setup.sh package   that, and Debian's packaging tools
 #   scripts/setup.sh test      that, and the test lab the tests and the
 #                              benchmarks start for themselves (X and Wayland
@@ -69,7 +70,6 @@ if [ -f "$policy_file" ] && grep -qxF "$policy_mark" "$policy_file"; then
   $SUDO rm -f "$policy_file"
 fi
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")

@@ -19,6 +19,7 @@ fi
 : "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 . "$src/tests/support/checks.sh"
+. "$src/scripts/lib.sh"   # installed
 
 # name | the machine's own policy-rc.d (none: it has none) | what the second
 # run of set-up has to install (nothing: the killed run's apt finished it)
@@ -29,7 +30,6 @@ machine-own           | own     | xdg-utils
 two-at-once           | none    | -
 other-unit            | none    | -
 '
-trim() { local s=$1; s=${s#"${s%%[! ]*}"}; echo "${s%"${s##*[! ]}"}"; }
 policy=/usr/sbin/policy-rc.d
 policy_sum() { [ ! -e "$policy" ] || md5sum <"$policy"; }
 
@@ -63,7 +63,6 @@ IFS='|' read -r name own second <<<"$(grep "^$2 " <<<"$cases")"
 name=$(trim "$name") own=$(trim "$own") second=$(trim "$second")
 log=$ARTIFACTS/setup-killed-$name
 check 'a root of its own' test "$(stat -f -c %T /)" = overlayfs
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 remove_xdg_utils() { DEBIAN_FRONTEND=noninteractive apt-get purge -y xdg-utils >>"$log-machine.log" 2>&1; }
 
 rm -f "$policy"

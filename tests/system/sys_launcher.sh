@@ -9,14 +9,14 @@
 : "${ENDINGS_HOST:?}" "${SESSION_MANAGER_BIN:?}" "${TONMIRA_HOME_PAGE:?}"
 browser_stub
 
-child_of() { ps -o pid=,comm= --ppid "$1" | awk -v name="$2" '$2 == name { print $1 }'; }
+launcher_of() { ps -o pid=,comm= --ppid "$1" | awk '$2 == "tonmira-launch" { print $1 }'; }
 no_children() { [ -z "$(ps -o pid= --ppid "$1")" ]; }
 # start_host NAME: the host with its journal; sets JOURNAL and LAUNCHER.
 start_host() {
     JOURNAL="$ARTIFACTS/launcher-$1.journal"
     rm -f "$JOURNAL" "$OPENED"
     TONMIRA_JOURNAL="$JOURNAL" start_tonmira "launcher-$1" "$ENDINGS_HOST" || return 1
-    LAUNCHER=$(child_of "$TONMIRA_PID" tonmira-launch)
+    LAUNCHER=$(launcher_of "$TONMIRA_PID")
     [ -n "$LAUNCHER" ] || { echo "$1: the host has no launcher"; return 1; }
 }
 

@@ -56,6 +56,15 @@ start_tonmira() {
         { echo "the window did not take the keyboard"; return 1; }
 }
 
+# wait_program: waits up to 10 s for the program to end, then kills it;
+# sets STATUS ("running" if it had to be killed).
+wait_program() {
+    if ! wait_until 10 pid_gone "$TONMIRA_PID"; then
+        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
+    else
+        wait "$TONMIRA_PID"; STATUS=$?
+    fi
+}
 # start_x_server NAME: an X server of its own, to be killed under the
 # program; sets XDISPLAY (":N") and XSERVER_PID.
 start_x_server() {
