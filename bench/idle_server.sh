@@ -5,7 +5,7 @@
 # prints one table row.
 #   bench/idle_server.sh TONMIRA SERVER_NAME
 set -u
-. "$(dirname "$0")/../tests/system/lib/procs.sh"
+. "$(dirname "$0")/../tests/harness/procs.sh"
 tonmira=$1 name=$2
 # This session's servers only (other sessions may run theirs on the
 # machine): those with its runtime folder.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints the tables (Markdown). Expects the build in
 # $1 (default build-bench); the X server and the audio server come from
-# tests/system/lib/session.sh, which scripts/bench.sh wraps around this.
+# tests/harness/session.sh, which scripts/bench.sh wraps around this.
 set -u
-. "$(dirname "$0")/../tests/system/lib/procs.sh"
+. "$(dirname "$0")/../tests/harness/procs.sh"
 build=${1:-build-bench}
 tonmira="$build/tonmira"
 blank="$build/bench/blankwindow"
@@ -32,12 +32,12 @@ echo "## Built-in synthesizer (real PipeWire server, through pipewire-pulse)"
 echo
 echo "pipewire-pulse's reported recording latency swings from 0 to 8 ms between runs, so here each onset is the time of the read that brought it, less the samples after it in that read, and no server latency is subtracted: these figures are upper bounds."
 echo
-"$(dirname "$0")/../tests/system/lib/session.sh" --pipewire "$build/bench/bench_synth" --no-server-latency | grep -v '^session:'
+"$(dirname "$0")/../tests/harness/session.sh" --pipewire "$build/bench/bench_synth" --no-server-latency | grep -v '^session:'
 echo
 echo "## Built-in synthesizer's memory while its PipeWire daemon is killed and started again"
 echo
 TONMIRA_BIN="$tonmira" SOUNDCHECK="$build/tests/soundcheck" ARTIFACTS="$build/bench-artifacts" \
-    "$(dirname "$0")/../tests/system/lib/session.sh" --pipewire "$(dirname "$0")/reconnect_memory.sh" 2>/dev/null | grep -v '^session:'
+    "$(dirname "$0")/../tests/harness/session.sh" --pipewire "$(dirname "$0")/reconnect_memory.sh" 2>/dev/null | grep -v '^session:'
 echo
 echo "## Start-up (real X server)"
 echo
@@ -49,14 +49,14 @@ echo "The same on PipeWire (WirePlumber, pipewire-pulse):"
 echo
 echo "| start to window mapped and painted | runs | median | spread |"
 echo "|---|---|---|---|"
-"$(dirname "$0")/../tests/system/lib/session.sh" --pipewire \
+"$(dirname "$0")/../tests/harness/session.sh" --pipewire \
     "$build/bench/bench_startup" "$tonmira" 10 Tonmira "$blank" "bare Qt window (baseline)" | grep -v '^session:'
 echo
 echo "## Memory and idle cost (median of 3 runs)"
 echo
 # This session's server (the newest on the machine may be another's), and
 # the figures in a folder of this run's own.
-pa=${TONMIRA_PULSE_PID:?run inside tests/system/lib/session.sh (scripts/bench.sh does)}
+pa=${TONMIRA_PULSE_PID:?run inside tests/harness/session.sh (scripts/bench.sh does)}
 figures=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-bench.XXXXXX") || exit 1
 trap 'rm -rf "${figures:?}"' EXIT
 declare -A start_mb notes_mb idle_pct pa_pct
@@ -99,4 +99,4 @@ echo
 echo "| audio server | server alone | with Tonmira idle |"
 echo "|---|---|---|"
 "$(dirname "$0")/idle_server.sh" "$tonmira" "PulseAudio $(pulseaudio --version | awk '{print $2}')"
-"$(dirname "$0")/../tests/system/lib/session.sh" --pipewire "$(dirname "$0")/idle_server.sh" "$tonmira" "PipeWire 0.3.65" | grep -v '^session:'
+"$(dirname "$0")/../tests/harness/session.sh" --pipewire "$(dirname "$0")/idle_server.sh" "$tonmira" "PipeWire 0.3.65" | grep -v '^session:'

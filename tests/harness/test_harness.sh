@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # The test harness itself: one definition of each name where it is called
-# (one_definition.py), and wait_until, the one wait, in both its modes: a
+# (one_definition.py), its README listing every function, and wait_until, the one wait, in both its modes: a
 # deadline (fractions of a second included) and, for the VM's tests, a count
 # of tries (fractions there too).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/checks.sh"
+. "$here/checks.sh"
 
 out=$(python3 "$here/one_definition.py" "$here/../.." 2>&1)
 check 'no script defines a name again that a library it sources has' test -z "$out"
 [ -z "$out" ] || echo "$out"
+
+# The README lists every function of the libraries here.
+unlisted=$(for lib in "$here"/*.sh; do
+    case "${lib##*/}" in test_*.sh | session.sh | pulse.sh | pipewire*.sh | throwaway_root.sh) continue ;; esac
+    sed -n 's/^\([a-z_][a-z0-9_]*\)() *{.*/\1/p' "$lib" | while read -r name; do
+        grep -q "\`$name[\` ]" "$here/README.md" || echo "${lib##*/}: $name"
+    done
+done)
+check 'the README lists every function of the libraries' test -z "$unlisted"
+[ -z "$unlisted" ] || echo "$unlisted"
 
 # took COMMAND...: runs it; sets STATUS and TOOK (seconds).
 took() {

@@ -18,7 +18,7 @@ fi
 if [ "${1:-}" != --private ]; then
     exec unshare --mount --propagation private bash "$here/test_release_killed.sh" --private
 fi
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-release-killed.XXXXXX") || exit 1
 trap 'umount -R "$work/cache" 2>/dev/null; rm -rf --one-file-system "${work:?}"' EXIT
 mkdir -p "$work/bin"

@@ -20,7 +20,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${ARTIFACTS:?}" "${DEB_CACHE:?}"
 mkdir -p "$ARTIFACTS" "$DEB_CACHE"
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
 . "$src/scripts/lib.sh"   # installed
 
 # name | what makes the machine's JACK | the JACK that must stay | the JACK
@@ -42,7 +42,7 @@ if [ "${1:-}" != --inside ]; then
     while IFS='|' read -r name _; do
         name=$(trim "$name")
         [ -n "$name" ] || continue
-        "$here/throwaway_root.sh" --bind "$ARTIFACTS" --bind "$DEB_CACHE" \
+        "$here/../harness/throwaway_root.sh" --bind "$ARTIFACTS" --bind "$DEB_CACHE" \
             env ARTIFACTS="$ARTIFACTS" DEB_CACHE="$DEB_CACHE" DEB="$deb" \
             bash "$here/test_setup_jack.sh" --inside "$name" >"$ARTIFACTS/setup-jack-$name.out" 2>&1 &
         names+=("$name") pids+=($!)

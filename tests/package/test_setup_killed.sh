@@ -18,7 +18,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
 . "$src/scripts/lib.sh"   # installed
 
 # name | the machine's own policy-rc.d (none: it has none) | what the second
@@ -41,7 +41,7 @@ if [ "${1:-}" != --inside ]; then
     while IFS='|' read -r name _; do
         name=$(trim "$name")
         [ -n "$name" ] || continue
-        "$here/throwaway_root.sh" --bind "$ARTIFACTS" env ARTIFACTS="$ARTIFACTS" \
+        "$here/../harness/throwaway_root.sh" --bind "$ARTIFACTS" env ARTIFACTS="$ARTIFACTS" \
             bash "$here/test_setup_killed.sh" --inside "$name" >"$ARTIFACTS/setup-killed-$name.out" 2>&1 &
         names+=("$name") pids+=($!)
     done <<<"$cases"

@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 case "$src/" in /tmp/*) echo "SKIPPED: the checkout is under /tmp, which this test makes anew"; exit 77 ;; esac
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
 
 if [ "${1:-}" != --fresh-tmp ]; then
     exec unshare --mount --propagation private bash "$here/test_throwaway_root.sh" --fresh-tmp
@@ -25,7 +25,7 @@ echo from-the-machine >"$outside/given"
 stray=/var/tmp/tonmira-throwaway-stray.$$
 rm -f "$stray"
 
-"$here/throwaway_root.sh" --bind "$outside" bash -c "
+"$here/../harness/throwaway_root.sh" --bind "$outside" bash -c "
     cat '$outside/given' >'$outside/seen' && echo back >'$src/.throwaway-root-test' && echo x >'$stray'"
 check 'the root ran its command' test $? -eq 0
 check "X's socket folder it made is everyone's (mode 1777)" test "$(stat -c %a /tmp/.X11-unix)" = 1777

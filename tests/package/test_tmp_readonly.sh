@@ -3,7 +3,7 @@
 # read-only): each ends at once, saying so, and changes nothing outside it.
 # With an empty folder name, root's chmod and chown would land on /run,
 # /home and /bin, and files on /; so this runs in a throwaway root
-# (tests/package/throwaway_root.sh) with its /tmp made read-only.
+# (tests/harness/throwaway_root.sh) with its /tmp made read-only.
 # Needs root (mounts, chroot); without it the test is skipped (exit 77).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,12 +17,12 @@ case "$src/" in /tmp/*) echo "SKIPPED: the checkout is under /tmp, which this te
 mkdir -p "$ARTIFACTS"
 if [ "${1:-}" != --inside ]; then
     bin_dir=$(cd "$(dirname "$TONMIRA_BIN")" && pwd)
-    exec "$here/throwaway_root.sh" --bind "$bin_dir" --bind "$ARTIFACTS" \
+    exec "$here/../harness/throwaway_root.sh" --bind "$bin_dir" --bind "$ARTIFACTS" \
         env TONMIRA_BIN="$TONMIRA_BIN" ARTIFACTS="$ARTIFACTS" bash "$here/test_tmp_readonly.sh" --inside
 fi
 
 # Inside the throwaway root.
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
 mount -o remount,ro /tmp || { echo "could not make /tmp read-only"; exit 1; }
 export TMPDIR=/tmp
 modes() { stat -c '%n %a %u:%g' /run /home /bin /usr/bin; }
@@ -31,12 +31,12 @@ before=$(modes)
 check 'the test finds no stray files on / to begin with' test -z "$(strays)"
 
 # Each helper: "status|first line that names /tmp".
-out=$(bash -c '. "$1/tests/system/lib/procs.sh"; user_workdir probe; echo "went on with work=\"$work\""' - "$src" 2>&1)
+out=$(bash -c '. "$1/tests/harness/procs.sh"; user_workdir probe; echo "went on with work=\"$work\""' - "$src" 2>&1)
 status=$?
 echo "user_workdir: status $status: $out"
 check 'user_workdir: ends the test, saying why' test "$status|$(tail -n 1 <<<"$out" | grep -c "in /tmp")|$(grep -c 'went on' <<<"$out")" = "1|1|0"
 
-out=$(timeout 60 "$src/tests/system/lib/session.sh" true 2>&1)
+out=$(timeout 60 "$src/tests/harness/session.sh" true 2>&1)
 status=$?
 echo "session.sh: status $status: $out"
 check 'the session: ends with status 1, naming /tmp' test "$status|$(tail -n 1 <<<"$out" | grep -c "in /tmp")" = "1|1"

@@ -3,7 +3,7 @@
 # with it the one chosen, as the audio server sees the program's stream
 # (PipeWire: the latency its node asks for; PulseAudio: the sound it keeps
 # queued for it); and a key sounds at its pitch with each.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 
 # What the server holds for the program's stream: PipeWire's node.latency
 # ("128/48000"), or PulseAudio's buffer in ms (the median of five looks).

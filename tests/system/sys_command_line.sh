@@ -3,7 +3,7 @@
 # not there, help, version and a wrong option, each with its exit status.
 # (Choosing an output that is there is tested on a kernel sequencer, in
 # tests/vm.)
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 # run ARGS...: runs the program with no display; sets OUT, ERR and STATUS.
 run() {
     local dir

@@ -11,10 +11,10 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/layout.sh"
-. "$here/lib/session_bus.sh"
-. "$here/lib/sanitizer_env.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/layout.sh"
+. "$here/../harness/session_bus.sh"
+. "$here/../harness/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
 # In a PID namespace of its own: what it starts, the session bus, the
@@ -34,13 +34,12 @@ mkdir -m 700 "$work/run/pulse"
 # copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/clients/mutter_remote.py"
 # The PipeWire scripts and the waits they source, placed as in the tree.
-mkdir -p "$work/tests/system/lib" "$work/tests/support"
-cp "$here/lib/pipewire.sh" "$here/lib/pipewire_daemon.sh" "$work/tests/system/lib/"
-cp "$here/../support/wait.sh" "$work/tests/support/"
+mkdir -p "$work/tests/harness"
+cp "$here/../harness/pipewire.sh" "$here/../harness/pipewire_daemon.sh" "$here/../harness/wait.sh" "$work/tests/harness/"
 sanitizer_env "$work"
 chown -R "$uid:$gid" "${work:?}"
 pids=()
-. "$here/../support/checks.sh"
+. "$here/../harness/checks.sh"
 cleanup() {
     [ -z "${remote_in:-}" ] || exec {remote_in}>&-
     stop_pids "${pids[@]}"
@@ -61,7 +60,7 @@ bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
 pids+=($bus)
 # PipeWire (mutter casts the screen through it; the program plays to it),
 # and pipewire-pulse for the recorder.
-"${as_user[@]}" "$work/tests/system/lib/pipewire.sh" &
+"${as_user[@]}" "$work/tests/harness/pipewire.sh" &
 pids+=($!)
 wait_until 10 test -S "$work/run/pipewire-0" -a -S "$work/run/bus" || { echo "PipeWire did not start"; exit 1; }
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \

@@ -10,9 +10,9 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/session_bus.sh"
-. "$here/lib/sanitizer_env.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/session_bus.sh"
+. "$here/../harness/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running KWin as another user needs root"; exit 77; }
 # In a PID namespace of its own: what it starts, the session bus, the
@@ -35,7 +35,7 @@ cp "$(command -v kwin_wayland)" "$work/bin/"
 sanitizer_env "$work"
 chown -R "$uid:$gid" "${work:?}"
 pids=()
-. "$here/../support/checks.sh"
+. "$here/../harness/checks.sh"
 cleanup() {
     stop_pids "${pids[@]}"
     rm -rf "$work"

@@ -5,7 +5,7 @@
 # its child starts for a click is no client of the desktop's session
 # manager (the program is, once).
 # The program plays into the recording device (the endings host).
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${ENDINGS_HOST:?}" "${SESSION_MANAGER_BIN:?}" "${TONMIRA_HOME_PAGE:?}"
 browser_stub
 

@@ -2,7 +2,7 @@
 # Started where there is no desktop, the program says so in one line on
 # stderr and exits with status 1: no display at all, and a display that is
 # set but cannot be reached.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 
 # try NAME ENV...: runs the program with the given environment changes.
 try() {

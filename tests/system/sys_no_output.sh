@@ -3,7 +3,7 @@
 # says what is missing, and each output tried with its reason; afterwards the
 # window works, silently, with no more boxes. Ended by a signal while that box is open, the program ends at once,
 # with status 0, and its window never opens.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 "$TONMIRA_BIN" ${TONMIRA_TEST_OUTPUT:+--output "$TONMIRA_TEST_OUTPUT"} >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
 TONMIRA_PID=$!
 started+=("$TONMIRA_PID")

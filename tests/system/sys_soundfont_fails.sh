@@ -4,7 +4,7 @@
 # so, with the file and the synthesizer's own reason; the keys after it show
 # no box again. The program runs in a mount namespace of its own where the
 # default SoundFont is that file.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 hollow=$ARTIFACTS/hollow.sf2
 python3 -c '
 import struct, sys

@@ -4,7 +4,7 @@
 # musician's machine never plays that machine's first MIDI port); a session
 # without an audio server leaves the machine's sound card and JACK server
 # out of reach too.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 stub=$ARTIFACTS/tonmira-arguments
 cat >"$stub" <<EOS
@@ -35,7 +35,7 @@ for row in "${cases[@]}"; do
     stop_started
 done
 
-out=$("$here/lib/session.sh" --no-audio bash -c \
+out=$("$here/../harness/session.sh" --no-audio bash -c \
     'aplay -q -D default -d 1 /dev/zero 2>&1; echo "status $?"; echo "jack: ${JACK_DEFAULT_SERVER:-}"' 2>&1)
 echo "$out"
 check 'a session without audio: ALSA'"'"'s default device opens no card of the machine' \

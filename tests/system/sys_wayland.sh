@@ -13,8 +13,8 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/layout.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/layout.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
 # In a PID namespace of its own: what it starts, the session bus, the
@@ -30,10 +30,10 @@ user_workdir wayland
 mkdir -p "$work/home/.config/sway"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
-copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/lib/pulse.sh"
+copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/../harness/pulse.sh"
 chown -R "$uid:$gid" "${work:?}"
 pids=()
-. "$(dirname "$0")/../support/checks.sh"
+. "$(dirname "$0")/../harness/checks.sh"
 cleanup() {
     exec {keys_in}>&- {ptr_in}>&- {kbd_in}>&- 2>/dev/null
     stop_pids "${pids[@]}"

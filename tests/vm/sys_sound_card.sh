@@ -11,8 +11,8 @@
 #   pulseaudio   PulseAudio's ALSA sink (module-alsa-sink)
 #   alsa         no server: FluidSynth's ALSA driver on the card's default device
 #   jack         jackd (JACK 2) with its ALSA backend, FluidSynth's JACK driver
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/cardlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/cardlib.sh"
 paths=${SOUND_PATHS:-pipewire pulseaudio alsa jack}
 
 # start_program NAME: start_tonmira with a minute for the window: under

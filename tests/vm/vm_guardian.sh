@@ -11,8 +11,8 @@
 # number of a synth gone gets nothing. An orderly end turns every
 # note off once, with nothing from the guardian after it. The guardian is
 # no output in any list and is gone when the program is.
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/seqlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/seqlib.sh"
 
 # start_stamped_recorder NAME: a sequencer client (aseqdump) that writes each event
 # it gets with the time it came (seconds since the epoch first on the

@@ -10,8 +10,8 @@
 # guest runs), an instrument change shows no error box, and the notes that
 # sound are known: turned off by the guardian when the program is killed, or
 # at an orderly end.
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/seqlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/seqlib.sh"
 
 all_off=$(seq 0 96 | sed 's/.*/off & 127/')
 # The 16 clicks' note-offs, then the instrument change's 97 and its program

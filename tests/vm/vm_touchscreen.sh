@@ -7,10 +7,10 @@
 # together, once each; lifted, both go off. Exit 77 where a part is missing.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/guest_only.sh"
-. "$here/../system/lib/procs.sh"
-. "$here/../system/lib/layout.sh"
-. "$here/../support/checks.sh"
+. "$here/../harness/guest_only.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/layout.sh"
+. "$here/../harness/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 skip() { echo "SKIPPED: $*"; exit 77; }

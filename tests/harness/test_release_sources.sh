@@ -6,7 +6,7 @@
 # told to take it all the same.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/checks.sh"
+. "$here/checks.sh"
 . "$here/../../scripts/lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-sources.XXXXXX") || exit 1
 trap 'rm -rf "${work:?}"' EXIT

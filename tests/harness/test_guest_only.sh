@@ -5,7 +5,7 @@
 # could change nothing of this machine.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/checks.sh"
+. "$here/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 as_user=()

@@ -1,0 +1,104 @@
+# The loopback sound card in the VM and what plays it, shared by the sound
+# card's test and its benchmark (sourced after tests/harness/lib.sh, in a
+# session with no audio server). Sets the guest up as a desktop has it when
+# sourced: the card the user's, udev, a session bus.
+. "$(dirname "${BASH_SOURCE[0]}")/guest_only.sh"
+
+# The virtual MIDI ports would be outputs before the built-in synthesizer.
+rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
+# The loopback card is the user's card (VirMIDI's, the first, had no sound).
+export ALSA_CARD=Loopback
+# The session's own ALSA default (no card, so that a test on a machine
+# never opens its card) goes: here the card is the test's.
+rm -f "$HOME/.asoundrc"
+unset JACK_DEFAULT_SERVER
+# udev marks the card initialised, as on a desktop (the servers' own
+# detection waits for that).
+export SYSTEMD_IGNORE_CHROOT=1
+/lib/systemd/systemd-udevd --daemon >"$ARTIFACTS/udevd.log" 2>&1
+udevadm trigger --subsystem-match=sound --action=add
+udevadm settle -t 20
+echo "card: $(udevadm info --query=property /sys/class/sound/card1 2>/dev/null | grep -E '^(SOUND_INITIALIZED|ID_PATH)=' | tr '\n' ' ')"
+# logind's folders, which WirePlumber watches for the active seat (it ends
+# where it cannot).
+mkdir -p /run/systemd/seats /run/systemd/users /run/systemd/sessions /run/systemd/machines
+# A session bus, as a desktop has (WirePlumber needs one).
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$ARTIFACTS/dbus.log" 2>&1 &
+started+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+wait_until 10 test -S "$XDG_RUNTIME_DIR/bus" || echo "the session bus did not start"
+
+# --- The card.
+status_file=/proc/asound/Loopback/pcm0p/sub0/status
+card_owner() { sed -n 's/^owner_pid *: *//p' "$status_file"; }
+card_closed() { grep -q '^closed' "$status_file"; }
+# held_by PID: whether process PID holds the card: has its playback device
+# open (the thread that opened it, the owner the card names, may be gone);
+# played_by PID: and plays it.
+card_node=/dev/snd/pcmC$(readlink /proc/asound/Loopback | tr -dc 0-9)D0p
+held_by() { find "/proc/$1/fd" -lname "$card_node" 2>/dev/null | grep -q .; }
+played_by() { held_by "$1" && grep -q 'RUNNING' "$status_file"; }
+
+# A server's tools, each given five seconds (a server that hangs holds them).
+pw_nodes() { timeout 5 pw-cli ls Node 2>/dev/null; }
+
+# --- The servers: start_PATH starts it (and again after stop_server) and
+# sets SERVER_PID, the process that holds the card; PATH_there says when it
+# is ready; the program's output on it is PATH_output.
+start_pipewire() {
+    export PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR
+    rm -f "$XDG_RUNTIME_DIR"/pipewire-0*
+    PIPEWIRE_DEBUG=${PIPEWIRE_DEBUG:-3} pipewire >>"$ARTIFACTS/pipewire.log" 2>&1 &
+    SERVER_PID=$!; started+=($!)
+    wait_until 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
+    WIREPLUMBER_DEBUG=${WIREPLUMBER_DEBUG:-2} wireplumber >>"$ARTIFACTS/wireplumber.log" 2>&1 &
+    HELPER_PID=$!; started+=($!)
+}
+pipewire_there() { pw_nodes | grep -q 'node.name = "alsa_output\.'; }
+pipewire_output() { pw_nodes | grep -q 'node.name = "tonmira"'; }
+start_pulseaudio() {
+    unset PULSE_SERVER
+    cat >"$TONMIRA_SESSION_DIR/card.pa" <<'PA'
+load-module module-alsa-sink device=hw:Loopback,0 sink_name=card
+set-default-sink card
+load-module module-native-protocol-unix
+PA
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \
+        -F "$TONMIRA_SESSION_DIR/card.pa" --log-target=file:"$ARTIFACTS/pulse.log" &
+    SERVER_PID=$!; started+=($!)
+    HELPER_PID=
+}
+pulseaudio_there() { timeout 5 pactl list short sinks 2>/dev/null | grep -q card; }
+pulseaudio_output() { tonmira_stream_there; }
+start_alsa() { SERVER_PID=$TONMIRA_PID HELPER_PID=; }
+alsa_there() { true; }
+alsa_output() { played_by "$TONMIRA_PID"; }
+start_jack() {
+    # JACK 2 unpacked over the guest's copy of the root, where this
+    # machine has another (the loader finds the libraries by their names).
+    if [ -n "${TONMIRA_JACK_DEBS:-}" ] && ! jackd --version 2>/dev/null | grep -q jackdmp; then
+        for deb in "$TONMIRA_JACK_DEBS"/*.deb; do dpkg-deb -x "$deb" /; done
+    fi
+    export JACK_NO_AUDIO_RESERVATION=1
+    # -t: a client answers the server within 5 s, not 0.5 s: under
+    # emulation it takes longer than that, and the server drops it. -o 2:
+    # a stereo card (the loopback card takes up to 32 channels). -S and
+    # 3 × 512 frames: under emulation a client rarely finishes within the
+    # cycle, and in JACK's asynchronous mode what it is late with is never
+    # played.
+    jackd -S -t 5000 -d alsa -P hw:Loopback,0 -o 2 -r 48000 -p ${JACK_PERIOD:-512} -n 3 >>"$ARTIFACTS/jackd.log" 2>&1 &
+    SERVER_PID=$!; started+=($!)
+    HELPER_PID=
+}
+jack_there() { timeout 5 jack_lsp 2>/dev/null | grep -q '^system:playback_1$'; }
+jack_output() { timeout 5 jack_lsp -c 2>/dev/null | grep -q '^   system:playback'; }
+# After a path: clients find no PulseAudio server (as in a session without
+# one) rather than start one of their own.
+end_path() { export PULSE_SERVER="unix:$TONMIRA_SESSION_DIR/no-such-socket"; }
+stop_server() {
+    [ -n "$SERVER_PID" ] || return 0
+    kill -9 "$SERVER_PID" ${HELPER_PID:+"$HELPER_PID"} 2>/dev/null
+    wait "$SERVER_PID" ${HELPER_PID:+"$HELPER_PID"} 2>/dev/null
+    wait_until 10 card_closed
+}
+
