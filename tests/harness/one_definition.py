@@ -2,8 +2,9 @@
 """Every shell function the tests, benchmarks and scripts call has one
 definition where it is called: no script defines a name again that a
 library it sources (directly or through another) defines, and no two of
-those libraries define the same name (in bash the later one wins, silently).
-Prints each name defined twice, with where; exits 1 if there is any.
+those libraries define the same name (in bash the later one wins, silently);
+and every library a script sources is there (the harness moved: a path
+of its old places is named). Prints each fault; exits 1 if there is any.
     one_definition.py CHECKOUT"""
 import os
 import re
@@ -23,6 +24,9 @@ texts = {f: open(os.path.join(root, f), encoding="utf-8", errors="replace").read
 defined = {f: set(definition.findall(t)) for f, t in texts.items()}
 
 
+missing = set()
+
+
 def sourced(f):
     out = []
     for line in source.findall(texts[f]):
@@ -31,13 +35,18 @@ def sourced(f):
         tail = re.split(r"[\s;&|]", marked.split("\0")[-1], maxsplit=1)[0]
         if not tail.endswith(".sh"):
             continue
-        if text.startswith("$src") or "\0" not in marked:
+        if re.match(r"\$(src|root)\b", text) or "\0" not in marked:
             path = tail.lstrip("/")  # from the top of the checkout
-        else:
+        elif re.match(r"(\$here\b|\$\(dirname \$0\)|\$\(dirname \$\{BASH_SOURCE\[0\]\}\))", text):
             path = os.path.join(os.path.dirname(f), tail.lstrip("/"))
-        path = os.path.normpath(path)
+        else:
+            continue  # a path the script makes at run time
+        full = os.path.realpath(os.path.join(root, path))
+        path = os.path.relpath(full, root)
         if path in texts:
             out.append(path)
+        elif not os.path.exists(full):
+            missing.add((f, line.strip()))
     return out
 
 
@@ -64,4 +73,6 @@ for f in files:
             faults.append((name, tuple(sorted(set(places)))))
 for name, places in sorted(set(faults)):
     print(f"{name}: defined in {', '.join(places)}")
-sys.exit(1 if faults else 0)
+for f, line in sorted(missing):
+    print(f"{f}: sources a file that is not there: {line}")
+sys.exit(1 if faults or missing else 0)
