@@ -16,16 +16,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session_bus.sh"
 . "$here/../harness/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
-[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
-# In a PID namespace of its own: what it starts, the session bus, the
-# compositor and the audio server, ends with it, however it ends.
-test_user
-export TEST_USER TEST_UID TEST_GID
-own_pid_namespace "$0" "$@"
+desktop_test mutter "$@"
 require_tools mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec
-mkdir -p "$ARTIFACTS"
-test_user
-uid=$TEST_UID gid=$TEST_GID
 started=$(date +%s%N)
 
 user_workdir gnome
@@ -37,22 +29,12 @@ copy_programs "$work/bin" "$TONMIRA_BIN" "$here/clients/mutter_remote.py"
 mkdir -p "$work/tests/harness"
 cp "$here/../harness/pipewire.sh" "$here/../harness/pipewire_daemon.sh" "$here/../harness/wait.sh" "$work/tests/harness/"
 sanitizer_env "$work"
-chown -R "$uid:$gid" "${work:?}"
-pids=()
 . "$here/../harness/checks.sh"
-cleanup() {
-    [ -z "${remote_in:-}" ] || exec {remote_in}>&-
-    stop_pids "${pids[@]}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+desktop_cleanup_more() { [ -z "${remote_in:-}" ] || exec {remote_in}>&-; }
+desktop_session
 display=wayland-tonmira
-as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
-         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"
-         TONMIRA_SESSION_DIR="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
-         GSETTINGS_BACKEND=memory)
+as_user+=(PULSE_RUNTIME_PATH="$work/run/pulse" TONMIRA_SESSION_DIR="$work"
+          DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus" GSETTINGS_BACKEND=memory)
 
 # The session bus (session_bus.sh says why root runs it).
 bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
