@@ -4,7 +4,7 @@
 # Notes" and the logo answer), shows no box, and when the server continues
 # (SIGCONT) sound comes back: what was played meanwhile stays silent, and
 # the next key sounds.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${TONMIRA_PULSE_PID:?}"
 browser_stub
 start_tonmira server-stops || exit 1

@@ -3,7 +3,7 @@
 # so the program looks for it only every fifteen seconds. It comes back just
 # after one such look, and a key is played: that key asks for the output at
 # once, and sounds within two seconds, at its pitch.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
 start_tonmira long-outage || exit 1
 check 'the program plays to the server' wait_tonmira_stream

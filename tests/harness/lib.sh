@@ -1,4 +1,4 @@
-# Helpers for the system tests, sourced inside tests/system/lib/session.sh.
+# Helpers for the system tests, sourced inside tests/harness/session.sh.
 # Every wait is bounded; every process started here is stopped by its pid,
 # and a server started here dies with the test's shell, however it ends.
 set -u
@@ -14,20 +14,39 @@ stop_started() {
 }
 trap stop_started EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/checks.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 finish() {
     stop_started
     checks_done
 }
 
+# The output the tests' program plays: the built-in synthesizer, so that a
+# test on a musician's machine never plays that machine's first MIDI port.
+# A test that wants another gives --output itself; TONMIRA_TEST_OUTPUT=""
+# leaves the choice to the program (the VM's tests, whose sequencer is the
+# test's own).
+TONMIRA_TEST_OUTPUT=${TONMIRA_TEST_OUTPUT-Built-in synthesizer}
+# output_option ARGUMENT...: the --output option to add to a command line
+# (nothing where it chooses one already or the test leaves it to the program).
+output_option() {
+    local arg
+    [ -n "$TONMIRA_TEST_OUTPUT" ] || return 0
+    for arg in "$@"; do
+        case "$arg" in --output | --output=* | -o | --list-outputs | -l) return 0 ;; esac
+    done
+    printf '%s\0%s\0' --output "$TONMIRA_TEST_OUTPUT"
+}
 # start_tonmira NAME [PROGRAM [ARGUMENT...]]: starts the program (or
-# PROGRAM, built like it, or a command that runs it in its own process) and
-# waits for its window; sets TONMIRA_PID and WID.
+# PROGRAM, built like it and passing its arguments on, or a command that
+# runs it in its own process) playing TONMIRA_TEST_OUTPUT unless the
+# arguments choose, and waits for its window; sets TONMIRA_PID and WID. The
+# endings host plays its own recording device and is given no output.
 start_tonmira() {
-    local name=$1
+    local name=$1 more=()
     shift
     [ $# -gt 0 ] || set -- "$TONMIRA_BIN"
-    "$@" >"$ARTIFACTS/tonmira-$name.log" 2>&1 &
+    [ "$1" = "${ENDINGS_HOST:-}" ] || mapfile -d '' more < <(output_option "$@")
+    "$@" "${more[@]}" >"$ARTIFACTS/tonmira-$name.log" 2>&1 &
     TONMIRA_PID=$!
     started+=("$TONMIRA_PID")
     WID=$(wait_visible '^Velquor Tonmira$')
@@ -37,6 +56,15 @@ start_tonmira() {
         { echo "the window did not take the keyboard"; return 1; }
 }
 
+# wait_program: waits up to 10 s for the program to end, then kills it;
+# sets STATUS ("running" if it had to be killed).
+wait_program() {
+    if ! wait_until 10 pid_gone "$TONMIRA_PID"; then
+        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
+    else
+        wait "$TONMIRA_PID"; STATUS=$?
+    fi
+}
 # start_x_server NAME: an X server of its own, to be killed under the
 # program; sets XDISPLAY (":N") and XSERVER_PID.
 start_x_server() {
