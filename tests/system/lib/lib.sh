@@ -48,7 +48,30 @@ start_x_server() {
 # A point of the client area by client coordinates (layout.sh
 # has the controls' places).
 move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
-click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }
+# A second press near the first within the double-click interval is a double
+# click to the toolkit (the logo ignores one), however quick the machine: a
+# click where the last one was waits until that interval has passed since
+# it. The interval and the distance are the toolkit's own in this session
+# (click_hints, beside the sound checker), read at the first such click.
+LAST_CLICK=
+click_at() {
+    move_to "$1" "$2"
+    local window x y at
+    read -r window x y at <<<"$LAST_CLICK"
+    if [ "$window" = "$WID" ]; then
+        [ -n "${CLICK_HINTS:-}" ] || CLICK_HINTS=$("${CLICK_HINTS_BIN:-$(dirname "$SOUNDCHECK")/click_hints}" 2>>"$ARTIFACTS/click_hints.log") ||
+            { echo "click_hints did not run: Qt's default, 400 ms and 5 pixels" >&2; CLICK_HINTS="400 5"; }
+        local interval distance dx=$(( $1 - x )) dy=$(( $2 - y ))
+        read -r interval distance <<<"$CLICK_HINTS"
+        if [ "${dx#-}" -le "$distance" ] && [ "${dy#-}" -le "$distance" ]; then
+            local end=$(( at + (interval + 10) * 1000000 ))
+            until [ "$(date +%s%N)" -ge "$end" ]; do sleep 0.02; done
+        fi
+    fi
+    xdotool click 1
+    LAST_CLICK="$WID $1 $2 $(date +%s%N)"
+    sleep 0.1
+}
 # Records the null sink's monitor into FILE until record_stop.
 record_start() {
     RECORDING=$1
