@@ -46,9 +46,10 @@ wait_until 2.6 sound_recorded
 sleep 0.5; xdotool keyup i                 # long enough to know its pitch
 record_stop
 heard=$(measure onset)
-took=$(calc "$heard - $at")
+took=none
+[ "$heard" = none ] || took=$(calc "$heard - $at")
 f=$(measure pitch 0.15 0.3)
-echo "the key after the server came back: first sound $took s after the press, $f Hz"
+echo "the key after the server came back: first sound $took s after the press (none: no sound at all), $f Hz"
 check 'the key sounds within 2 s' num_between "$took" -0.02 2
 check 'and it is middle C' num_between "$f" 256.4 266.9
 finish
