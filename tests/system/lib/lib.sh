@@ -188,18 +188,20 @@ term_watching_window() {
 
 # hold_answers WHAT LIMIT_MS LABEL [X Y]: a click on the key at X Y if given,
 # then on "Hold Notes"; checks (as LABEL) that the box shows checked within
-# LIMIT_MS of the first click, then unchecks it.
+# LIMIT_MS of the first click (looking until then, however quick the
+# machine), then unchecks it and waits until it shows so.
 hold_answers() {
-    local before after start took
+    local before start took
     before=$(hold_box)
     start=$(date +%s%N)
     [ $# -ge 5 ] && click_at "$4" "$5"
     click_at $(hold_tick)
-    after=$(hold_box)
+    wait_until "$(calc "$2 / 1000")" eval '[ "$(hold_box)" != "$before" ]'
     took=$(( ($(date +%s%N) - start) / 1000000 ))
     echo "$1: \"Hold Notes\" shown checked after $took ms"
-    check "$3" test "$after" != "$before" -a "$took" -lt "$2"
+    check "$3" test "$took" -lt "$2"
     click_at $(hold_tick)
+    wait_until 5 eval '[ "$(hold_box)" = "$before" ]' || echo "$1: \"Hold Notes\" not shown unchecked again"
 }
 
 # next_key_after_server NAME LABEL: the audio server is back; records from
@@ -207,20 +209,19 @@ hold_answers() {
 # would be in it), checks (as LABEL) that the stream returns, then that all
 # is silent until the next key, which sounds at once, at middle C.
 next_key_after_server() {
-    local from pressed at heard f
-    from=$(now_s)
+    local at heard f
     record_start "$ARTIFACTS/$1.raw"
     check "$2" wait_tonmira_stream
     sleep 1                                  # a second in which nothing may sound
-    pressed=$(now_s)
+    # Where the press lies in the recording: what the recorder has when the
+    # key goes down (however late the recorder started).
+    at=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
     xdotool keydown i; sleep 0.8; xdotool keyup i
     record_stop
-    at=$(calc "$pressed - $from")
     heard=$(measure onset)
     f=$(measure pitch 0.15 0.4)
     echo "$1: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
-    # The recorder may start up to half a second after it is asked to.
-    check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
+    check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.02")"
     check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
     check 'and it is middle C' num_between "$f" 256.4 266.9
 }
