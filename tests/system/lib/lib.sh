@@ -79,9 +79,11 @@ record_start() {
         --latency-msec=20 >"$RECORDING" 2>"$ARTIFACTS/parec.log" &
     RECORDER_PID=$!
     started+=("$RECORDER_PID")
-    # Recording once the monitor's first samples are in the file; then a
-    # lead-in of silence, so that a sound is never cut at the start.
-    wait_until 2 test -s "$RECORDING" || { echo "the recorder wrote nothing in 2 s" >&2; return 1; }
+    # Recording once the monitor's first samples are in the file (a server
+    # just continued may first work through what came while it stood
+    # still); then a lead-in of silence, so that a sound is never cut at
+    # the start.
+    wait_until 5 test -s "$RECORDING" || { echo "the recorder wrote nothing in 5 s" >&2; return 1; }
     sleep 0.3
 }
 record_stop() {
