@@ -98,7 +98,8 @@ raw="$ARTIFACTS/wayland-click.raw"
 "${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
 rec=$!
 pids+=($rec)
-sleep 0.5
+wait_until 2 test -s "$raw"   # recording; then a lead-in of silence
+sleep 0.3
 read -r kx ky <<<"$(key_centre 13)"
 pointer move $((x + kx)) $((y + ky))   # p13
 pointer down; sleep 1; pointer up; sleep 0.5
