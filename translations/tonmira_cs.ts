@@ -99,6 +99,36 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; volba zadaná zde má pro toto
 spuštění přednost.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>Vstup MIDI: kontrolér (klávesnice USB) rozsvítí klávesy, které se na něm
+hrají, a zní přes výstup na kanálu z --channel. Každý hardwarový vstup MIDI
+se připojí při spuštění a při zapojení; jakýkoli program se může připojit
+k portu "Tonmira input" (aconnect, DAW).
+  -i, --input=PORT     připojit jen PORT: jeho číslo nebo adresu (20:0),
+                       jak je ukazuje --list-inputs, nebo část jména;
+                       'none' nepřipojí nic
+      --list-inputs    vypsat vstupy MIDI, které lze připojit, a skončit
+      --input-channel=keep
+                       předávat příchozí na jeho vlastních kanálech
+                       (výchozí: přesunuto na --channel, aby to hrál
+                       zvolený nástroj)
+      --no-thru        jen rozsvěcovat klávesy; nic z toho nehrát
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -194,6 +224,30 @@ spuštění přednost.
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Úplná: všech 37 kláves</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>Vs&amp;tup</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Všechny kontroléry</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>Žá&amp;dný vstup</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>&amp;Thru: hrát, co přichází</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>&amp;Přesunuto na kanál Tonmiry</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>P&amp;onecháno na kanálech kontroléru</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -272,6 +326,10 @@ spuštění přednost.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>Výstupní zařízení MIDI zmizelo. Tonmira na ně bude hrát znovu, jakmile se vrátí.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Tento vstup MIDI už neexistuje:</translation>
     </message>
   </context>
   <context>

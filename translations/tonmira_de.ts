@@ -105,6 +105,37 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; eine hier gegebene Option gilt für
 diesen Lauf vor ihnen.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>MIDI-Eingang: ein Controller (eine USB-Tastatur) lässt die Tasten, die er
+spielt, aufleuchten und klingt über den Ausgang auf dem Kanal von
+--channel. Jeder Hardware-MIDI-Eingang wird beim Start und beim Einstecken
+verbunden; jedes Programm kann sich mit dem Port "Tonmira input" verbinden
+(aconnect, eine DAW).
+  -i, --input=PORT     nur PORT verbinden: seine Nummer oder Adresse
+                       (20:0), wie --list-inputs sie zeigt, oder ein Teil
+                       seines Namens; 'none' verbindet nichts
+      --list-inputs    die verbindbaren MIDI-Eingänge zeigen und beenden
+      --input-channel=keep
+                       Eingehendes auf seinen eigenen Kanälen weitergeben
+                       (Vorgabe: auf --channel verlegt, damit das gewählte
+                       Instrument es spielt)
+      --no-thru        nur die Tasten leuchten lassen; nichts davon spielen
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -200,6 +231,30 @@ diesen Lauf vor ihnen.
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Voll: alle 37 Tasten</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>&amp;Eingang</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Alle Controller</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>&amp;Kein Eingang</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>&amp;Thru: Eingehendes spielen</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>Auf Tonmiras Kanal &amp;verlegt</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>Auf den Kanälen des Controllers &amp;belassen</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -278,6 +333,10 @@ diesen Lauf vor ihnen.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>Das MIDI-Ausgabegerät ist verschwunden. Tonmira spielt wieder darauf, sobald es zurück ist.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Dieser MIDI-Eingang ist nicht mehr vorhanden:</translation>
     </message>
   </context>
   <context>

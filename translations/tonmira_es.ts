@@ -105,6 +105,37 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; una opción dada aquí prevalece sobre
 ellas en esa ejecución.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>Entrada MIDI: un controlador (un teclado USB) ilumina las teclas que toca
+y suena por la salida en el canal de --channel. Cada entrada MIDI de
+hardware se conecta al inicio y al enchufarla; cualquier programa puede
+conectarse al puerto "Tonmira input" (aconnect, un DAW).
+  -i, --input=PUERTO   conectar solo PUERTO: su número o dirección
+                       (20:0) como los muestra --list-inputs, o una
+                       parte de su nombre; 'none' no conecta nada
+      --list-inputs    listar las entradas MIDI que se pueden conectar y
+                       salir
+      --input-channel=keep
+                       pasar lo que entra en sus propios canales
+                       (por omisión: movido a --channel, para que lo
+                       toque el instrumento elegido)
+      --no-thru        solo iluminar las teclas; no tocar nada de ello
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -200,6 +231,30 @@ ellas en esa ejecución.
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Completo: las 37 teclas</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>E&amp;ntrada</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Todos los controladores</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>&amp;Ninguna entrada</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>T&amp;hru: tocar lo que entra</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>&amp;Movido al canal de Tonmira</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>&amp;Conservado en los canales del controlador</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -278,6 +333,10 @@ ellas en esa ejecución.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>El dispositivo de salida MIDI ha desaparecido. Tonmira vuelve a tocar en él en cuanto regrese.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Esa entrada MIDI ya no está disponible:</translation>
     </message>
   </context>
   <context>

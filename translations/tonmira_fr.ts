@@ -105,6 +105,37 @@ aussi ces choix et les garde dans $XDG_CONFIG_HOME/tonmira/tonmira.conf ;
 une option donnée ici l'emporte sur eux pour ce lancement.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>Entrée MIDI : un contrôleur (un clavier USB) allume les touches qu’il joue
+et sonne par la sortie sur le canal de --channel. Chaque entrée MIDI
+matérielle est connectée au démarrage et quand elle est branchée ; tout
+programme peut se connecter au port "Tonmira input" (aconnect, un DAW).
+  -i, --input=PORT     ne connecter que PORT : son numéro ou son adresse
+                       (20:0) tels que --list-inputs les montre, ou une
+                       partie de son nom ; 'none' ne connecte rien
+      --list-inputs    lister les entrées MIDI que l’on peut connecter et
+                       quitter
+      --input-channel=keep
+                       transmettre ce qui arrive sur ses propres canaux
+                       (par défaut : déplacé sur --channel, pour que
+                       l’instrument choisi le joue)
+      --no-thru        seulement allumer les touches ; n’en rien jouer
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -200,6 +231,30 @@ une option donnée ici l'emporte sur eux pour ce lancement.
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Complète : les 37 touches</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>&amp;Entrée</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Tous les contrôleurs</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>&amp;Aucune entrée</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>T&amp;hru : jouer ce qui arrive</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>&amp;Déplacé sur le canal de Tonmira</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>&amp;Laissé sur les canaux du contrôleur</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -278,6 +333,10 @@ une option donnée ici l'emporte sur eux pour ce lancement.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>Le périphérique de sortie MIDI a disparu. Tonmira joue à nouveau dessus dès qu’il revient.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Cette entrée MIDI n’existe plus :</translation>
     </message>
   </context>
   <context>

@@ -103,6 +103,36 @@ anche queste scelte e le conserva in $XDG_CONFIG_HOME/tonmira/tonmira.conf;
 un'opzione data qui prevale su di esse per quell'esecuzione.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>Ingresso MIDI: un controller (una tastiera USB) accende i tasti che suona e
+si sente attraverso l’uscita sul canale di --channel. Ogni ingresso MIDI
+hardware viene collegato all’avvio e quando viene inserito; qualsiasi
+programma può collegarsi alla porta "Tonmira input" (aconnect, una DAW).
+  -i, --input=PORTA    collegare solo PORTA: il suo numero o indirizzo
+                       (20:0) come li mostra --list-inputs, o una parte
+                       del suo nome; 'none' non collega nulla
+      --list-inputs    elencare gli ingressi MIDI collegabili e uscire
+      --input-channel=keep
+                       passare ciò che arriva sui suoi canali
+                       (predefinito: spostato su --channel, perché lo
+                       suoni lo strumento scelto)
+      --no-thru        solo accendere i tasti; non suonarne nulla
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -198,6 +228,30 @@ un'opzione data qui prevale su di esse per quell'esecuzione.
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Completa: tutti i 37 tasti</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>&amp;Ingresso</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Tutti i controller</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>&amp;Nessun ingresso</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>T&amp;hru: suona ciò che arriva</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>&amp;Spostato sul canale di Tonmira</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>&amp;Lasciato sui canali del controller</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -276,6 +330,10 @@ un'opzione data qui prevale su di esse per quell'esecuzione.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>Il dispositivo di uscita MIDI è scomparso. Tonmira torna a suonarlo appena è di nuovo presente.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Quell’ingresso MIDI non c’è più:</translation>
     </message>
   </context>
   <context>

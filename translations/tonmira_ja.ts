@@ -98,6 +98,35 @@ them for that run.
 オプションは、その実行ではそれらより優先されます。
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>MIDI 入力: コントローラー (USB キーボード) で弾いた鍵盤が光り、その音が
+--channel のチャンネルで出力から鳴ります。ハードウェアの MIDI 入力は
+起動時と接続時にすべて自動でつながります。どのプログラムも
+"Tonmira input" ポートに接続できます (aconnect、DAW など)。
+  -i, --input=ポート   そのポートだけを接続する: --list-inputs が示す番号
+                       かアドレス (20:0)、または名前の一部。'none' なら
+                       何も接続しない
+      --list-inputs    接続できる MIDI 入力を一覧表示して終了する
+      --input-channel=keep
+                       入ってきたものを元のチャンネルのまま送る (既定では
+                       --channel に移し、選んだ音色で鳴らす)
+      --no-thru        鍵盤を光らせるだけで、何も鳴らさない
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -193,6 +222,30 @@ them for that run.
       <source>&amp;Full: all 37 keys</source>
       <translation>フル: 37 鍵すべて(&amp;F)</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>入力(&amp;I)</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>すべてのコントローラー(&amp;E)</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>入力なし(&amp;O)</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>スルー: 入ってきたものを鳴らす(&amp;T)</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>Tonmira のチャンネルに移す(&amp;M)</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>コントローラーのチャンネルのまま(&amp;K)</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -271,6 +324,10 @@ them for that run.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>MIDI 出力デバイスがなくなりました。戻りしだい、Tonmira はまたそこで演奏します。</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>その MIDI 入力はもうありません:</translation>
     </message>
   </context>
   <context>

@@ -102,6 +102,37 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; uma opção dada aqui prevalece sobre
 elas nessa execução.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>Entrada MIDI: um controlador (um teclado USB) acende as teclas que toca e
+soa pela saída no canal de --channel. Toda entrada MIDI de hardware é
+conectada ao iniciar e ao ser plugada; qualquer programa pode se conectar
+à porta "Tonmira input" (aconnect, uma DAW).
+  -i, --input=PORTA    conectar só PORTA: seu número ou endereço (20:0)
+                       como --list-inputs os mostra, ou parte do nome;
+                       'none' não conecta nada
+      --list-inputs    listar as entradas MIDI que podem ser conectadas e
+                       sair
+      --input-channel=keep
+                       passar o que chega nos seus próprios canais
+                       (padrão: movido para --channel, para que o
+                       instrumento escolhido o toque)
+      --no-thru        só acender as teclas; não tocar nada disso
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -197,6 +228,30 @@ elas nessa execução.
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Completo: todas as 37 teclas</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>&amp;Entrada</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Todos os controladores</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>&amp;Nenhuma entrada</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>T&amp;hru: tocar o que chega</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>&amp;Movido para o canal do Tonmira</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>Mantido nos canais do &amp;controlador</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -275,6 +330,10 @@ elas nessa execução.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>O dispositivo de saída MIDI sumiu. O Tonmira volta a tocar nele assim que ele voltar.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Essa entrada MIDI não existe mais:</translation>
     </message>
   </context>
   <context>

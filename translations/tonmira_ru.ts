@@ -101,6 +101,37 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный зде
 преимущество над ними в этом запуске.
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>Вход MIDI: контроллер (USB-клавиатура) подсвечивает клавиши, на которых
+играют, и звучит через выход на канале --channel. Каждый аппаратный вход
+MIDI подключается при запуске и при появлении; любая программа может
+подключиться к порту "Tonmira input" (aconnect, DAW).
+  -i, --input=ПОРТ     подключать только ПОРТ: его номер или адрес (20:0),
+                       как их показывает --list-inputs, или часть имени;
+                       'none' не подключает ничего
+      --list-inputs    показать входы MIDI, которые можно подключить, и
+                       выйти
+      --input-channel=keep
+                       передавать входящее на его собственных каналах
+                       (по умолчанию: переносится на --channel, чтобы
+                       играл выбранный инструмент)
+      --no-thru        только подсвечивать клавиши; ничего не играть
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -196,6 +227,30 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный зде
       <source>&amp;Full: all 37 keys</source>
       <translation>&amp;Полная: все 37 клавиш</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>Вхо&amp;д</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>&amp;Все контроллеры</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>&amp;Нет входа</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>&amp;Thru: играть входящее</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>&amp;Перенесено на канал Tonmira</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>&amp;Оставлено на каналах контроллера</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -274,6 +329,10 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный зде
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>Устройство вывода MIDI пропало. Tonmira снова будет играть на нём, как только оно вернётся.</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>Этого входа MIDI больше нет:</translation>
     </message>
   </context>
   <context>

@@ -92,6 +92,33 @@ them for that run.
 此处给出的选项在本次运行中优先。
 </translation>
     </message>
+    <message>
+      <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port "Tonmira input" (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; 'none' connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+      <translation>MIDI 输入：控制器（USB 键盘）会点亮所弹的琴键，并通过输出在 --channel
+的通道上发声。每个硬件 MIDI 输入在启动时和插入时都会自动连接；任何程序
+都可以连接到端口 "Tonmira input"（aconnect、DAW）。
+  -i, --input=端口     只连接该端口：--list-inputs 所示的编号或地址
+                       (20:0)，或名称的一部分；'none' 不连接任何输入
+      --list-inputs    列出可连接的 MIDI 输入并退出
+      --input-channel=keep
+                       在输入自身的通道上传递（默认：移到 --channel，
+                       以便由所选乐器演奏）
+      --no-thru        只点亮琴键，不演奏任何内容
+</translation>
+    </message>
   </context>
   <context>
     <name>Menu</name>
@@ -187,6 +214,30 @@ them for that run.
       <source>&amp;Full: all 37 keys</source>
       <translation>完整：全部 37 个键(&amp;F)</translation>
     </message>
+    <message>
+      <source>&amp;Input</source>
+      <translation>输入(&amp;I)</translation>
+    </message>
+    <message>
+      <source>&amp;Every controller</source>
+      <translation>所有控制器(&amp;E)</translation>
+    </message>
+    <message>
+      <source>N&amp;o input</source>
+      <translation>无输入(&amp;O)</translation>
+    </message>
+    <message>
+      <source>&amp;Thru: play what comes in</source>
+      <translation>直通：播放输入的内容(&amp;T)</translation>
+    </message>
+    <message>
+      <source>&amp;Moved to Tonmira's channel</source>
+      <translation>移到 Tonmira 的通道(&amp;M)</translation>
+    </message>
+    <message>
+      <source>&amp;Kept on the controller's channels</source>
+      <translation>保留在控制器自己的通道(&amp;K)</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -265,6 +316,10 @@ them for that run.
     <message>
       <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
       <translation>MIDI 输出设备已消失。它一回来，Tonmira 就会重新在其上演奏。</translation>
+    </message>
+    <message>
+      <source>That MIDI input is no longer there:</source>
+      <translation>该 MIDI 输入已不存在：</translation>
     </message>
   </context>
   <context>
