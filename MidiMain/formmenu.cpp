@@ -139,8 +139,9 @@ void TForm1::fillMenu()
         outputs->addItem(translate("Menu", "No output"), {}, false);
 
     // MIDI in: where it comes from (a live list), whether it plays, and on
-    // which channel.
-    TPopupMenu* input = menu->addSubmenu(translate("Menu", "&Input"));
+    // which channel. Its letter is N, not I: I is middle C's key, which a
+    // hand on the keys types into the open menu expecting no effect.
+    TPopupMenu* input = menu->addSubmenu(translate("Menu", "I&nput"));
     input->addRadioItem(kNameGroup, translate("Menu", "&Every controller"), MidiInDevice == MIDI_IN_CONTROLLERS,
                         [this] { chooseInput(MIDI_IN_CONTROLLERS); });
     for (const std::string& name : midiInDeviceNames())

@@ -225,7 +225,7 @@ k portu "Tonmira input" (aconnect, DAW).
       <translation>&amp;Úplná: všech 37 kláves</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>Vs&amp;tup</translation>
     </message>
     <message>

@@ -232,7 +232,7 @@ verbunden; jedes Programm kann sich mit dem Port "Tonmira input" verbinden
       <translation>&amp;Voll: alle 37 Tasten</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>&amp;Eingang</translation>
     </message>
     <message>

@@ -232,7 +232,7 @@ conectarse al puerto "Tonmira input" (aconnect, un DAW).
       <translation>&amp;Completo: las 37 teclas</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>E&amp;ntrada</translation>
     </message>
     <message>

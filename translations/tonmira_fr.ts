@@ -232,7 +232,7 @@ programme peut se connecter au port "Tonmira input" (aconnect, un DAW).
       <translation>&amp;Complète : les 37 touches</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>&amp;Entrée</translation>
     </message>
     <message>

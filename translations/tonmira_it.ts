@@ -229,7 +229,7 @@ programma può collegarsi alla porta "Tonmira input" (aconnect, una DAW).
       <translation>&amp;Completa: tutti i 37 tasti</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>&amp;Ingresso</translation>
     </message>
     <message>

@@ -223,7 +223,7 @@ connect to the port "Tonmira input" (aconnect, a DAW).
       <translation>フル: 37 鍵すべて(&amp;F)</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>入力(&amp;I)</translation>
     </message>
     <message>

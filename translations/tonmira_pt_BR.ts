@@ -229,7 +229,7 @@ conectada ao iniciar e ao ser plugada; qualquer programa pode se conectar
       <translation>&amp;Completo: todas as 37 teclas</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>&amp;Entrada</translation>
     </message>
     <message>

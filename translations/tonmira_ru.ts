@@ -228,7 +228,7 @@ MIDI подключается при запуске и при появлении
       <translation>&amp;Полная: все 37 клавиш</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>Вхо&amp;д</translation>
     </message>
     <message>

@@ -215,7 +215,7 @@ connect to the port "Tonmira input" (aconnect, a DAW).
       <translation>完整：全部 37 个键(&amp;F)</translation>
     </message>
     <message>
-      <source>&amp;Input</source>
+      <source>I&amp;nput</source>
       <translation>输入(&amp;I)</translation>
     </message>
     <message>

@@ -125,7 +125,7 @@ menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | 
 menu_input() { # menu_input LETTER: Menu key, Input, the entry of LETTER
     xdotool key Menu
     wait_until 5 eval '[ "$(menus_shown)" -ge 1 ]'
-    xdotool key i "$1"
+    xdotool key n "$1"
     wait_until 5 eval '[ "$(menus_shown)" -eq 0 ]'
 }
 start_tonmira menu-input "$(with_options menu-input --output "$synth_port")" || exit 1
