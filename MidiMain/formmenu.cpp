@@ -27,7 +27,8 @@ namespace {
 constexpr int kVelocities[] = {127, 112, 96, 80, 64, 48, 32, 16};
 constexpr int kBuffers[] = {64, 128, 256, 512};
 
-// The radio groups of a menu that has more than one.
+// The radio groups of a menu that has more than one (the input's channel
+// is its second group).
 enum { kNameGroup, kAccidentalGroup };
 
 const char* const kLabelKeys[] = {"none", "c", "all", "keys"};
@@ -136,8 +137,25 @@ void TForm1::fillMenu()
         outputs->addRadioItem(kNameGroup, literal(name), name == midiOutName, [this, name] { chooseOutput(name); });
     if (names.empty())
         outputs->addItem(translate("Menu", "No output"), {}, false);
-    // MIDI input's ports go here, beside the outputs, once the program
-    // takes MIDI in.
+
+    // MIDI in: where it comes from (a live list), whether it plays, and on
+    // which channel. Its letter is N, not I: I is middle C's key, which a
+    // hand on the keys types into the open menu expecting no effect.
+    TPopupMenu* input = menu->addSubmenu(translate("Menu", "I&nput"));
+    input->addRadioItem(kNameGroup, translate("Menu", "&Every controller"), MidiInDevice == MIDI_IN_CONTROLLERS,
+                        [this] { chooseInput(MIDI_IN_CONTROLLERS); });
+    for (const std::string& name : midiInDeviceNames())
+        input->addRadioItem(kNameGroup, literal(name), MidiInDevice < MIDI_IN_NONE && name == midiInName,
+                            [this, name] { chooseInput(0, name); });
+    input->addRadioItem(kNameGroup, translate("Menu", "N&o input"), MidiInDevice == MIDI_IN_NONE,
+                        [this] { chooseInput(MIDI_IN_NONE); });
+    input->addSeparatorLine();
+    input->addCheckItem(translate("Menu", "&Thru: play what comes in"), MidiInThru, [this](bool on) { chooseThru(on); });
+    input->addSeparatorLine();
+    input->addRadioItem(kAccidentalGroup, translate("Menu", "&Moved to Tonmira's channel"), !MidiInKeepChannel,
+                        [this] { chooseKeepInputChannel(false); });
+    input->addRadioItem(kAccidentalGroup, translate("Menu", "&Kept on the controller's channels"), MidiInKeepChannel,
+                        [this] { chooseKeepInputChannel(true); });
 
     TPopupMenu* channels = menu->addSubmenu(translate("Menu", "&Channel"));
     for (int channel = 1; channel <= 16; ++channel) {
@@ -235,6 +253,48 @@ bool TForm1::switchOutput(const std::string& name)
     if (MidiOutHandle && ListBox1->itemIndex() > 0)
         ProgramChange(MidiOutHandle, MidiChannel, static_cast<BYTE>(ListBox1->itemIndex()));
     return true;
+}
+
+void TForm1::chooseInput(UINT device, const std::string& name)
+{
+    if (device < MIDI_IN_NONE) {
+        // The port as it is listed now, held until it opens.
+        const int found = midiInChooseDevice([&name](const std::vector<std::string>& names) {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name)
+                    return static_cast<int>(i);
+            return -1;
+        });
+        if (found < 0) {
+            MessageDlg(translate("Messages", "That MIDI input is no longer there:") + "\n" + name, mtError, mbOK);
+            return;
+        }
+        device = static_cast<UINT>(found);
+    }
+    MidiInDevice = device;
+    midiInName = device < MIDI_IN_NONE ? name : std::string();
+    reopenMidiIn();
+    keep("input", device == MIDI_IN_CONTROLLERS ? std::string("controllers")
+                  : device == MIDI_IN_NONE      ? std::string("none")
+                                                : name);
+}
+
+void TForm1::chooseThru(bool on)
+{
+    // What the input made sound stops with its thru.
+    if (!on)
+        clearIncoming();
+    MidiInThru = on;
+    keep("thru", on ? "true" : "false");
+}
+
+void TForm1::chooseKeepInputChannel(bool keepChannel)
+{
+    // Its notes turned off on the channels they sound on.
+    if (keepChannel != MidiInKeepChannel)
+        clearIncoming();
+    MidiInKeepChannel = keepChannel;
+    keep("inputChannel", keepChannel ? "keep" : "move");
 }
 
 void TForm1::chooseChannel(int channel)

@@ -9,6 +9,7 @@
 UINT MidiInDevice = MIDI_IN_CONTROLLERS;
 bool MidiInThru = true;
 bool MidiInKeepChannel = false;
+std::string midiInName;
 
 DWORD thruWord(DWORD word, int channel)
 {
@@ -69,8 +70,11 @@ void midiInArrived(HMIDIIN, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWOR
 {
     if (msg != MIM_DATA)
         return;
-    auto* form = reinterpret_cast<TForm1*>(instance);
-    runOnWindowThread(form, [form, word = DWORD(param1)] { form->midiInData(word); });
+    const auto* tag = reinterpret_cast<const TForm1::MidiInTag*>(instance);
+    TForm1* form = tag->form;
+    runOnWindowThread(form, [form, generation = tag->generation, word = DWORD(param1)] {
+        form->midiInDataFrom(generation, word);
+    });
 }
 
 } // namespace
@@ -78,9 +82,28 @@ void midiInArrived(HMIDIIN, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWOR
 void TForm1::openMidiIn()
 {
     // No sequencer, no input: the window plays as ever.
+    m_midiInTag = std::make_unique<MidiInTag>(MidiInTag{this, ++m_midiInGeneration});
     if (midiInOpen(&m_midiIn, MidiInDevice, reinterpret_cast<DWORD_PTR>(&midiInArrived),
-                   reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) == MMSYSERR_NOERROR)
+                   reinterpret_cast<DWORD_PTR>(m_midiInTag.get()), CALLBACK_FUNCTION) == MMSYSERR_NOERROR)
         midiInStart(m_midiIn);
+    else
+        m_midiIn = nullptr;
+}
+
+void TForm1::reopenMidiIn()
+{
+    // After midiInClose the old input's callback runs no more; what it
+    // posted before carries the old generation. A note-on of it played
+    // now would have no note-off to follow: that port is let go of.
+    closeMidiIn();
+    m_midiInClosed = false;
+    openMidiIn();
+}
+
+void TForm1::midiInDataFrom(unsigned generation, DWORD word)
+{
+    if (generation == m_midiInGeneration)
+        midiInData(word);
 }
 
 void TForm1::closeMidiIn()

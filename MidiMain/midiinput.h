@@ -7,11 +7,13 @@
 
 #include <bitset>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 extern UINT MidiInDevice;      ///< the input's sources: MIDI_IN_CONTROLLERS unless chosen
 extern bool MidiInThru;        ///< what comes in goes on to the output (not with --no-thru)
 extern bool MidiInKeepChannel; ///< passed on on its own channel, not moved to MidiChannel
+extern std::string midiInName; ///< the one port MidiInDevice connects, as listed; empty for all or none
 
 /// The colour of a key that a note coming in holds down.
 inline constexpr std::uint32_t kIncomingColor = 0xFF8000;

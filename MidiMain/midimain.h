@@ -7,6 +7,8 @@
 #include <mmsystem/mmsystem.h>
 #include "midiinput.h"
 
+#include <memory>
+
 #include <vcl/accessibility.h>
 #include <vcl/button.h>
 #include <vcl/checkbox.h>
@@ -112,6 +114,11 @@ public:
     void chooseRememberInstrument(bool on);
     void chooseHoldAsPedal(bool pedal);
     void chooseKeyMapByName(const std::string& name);
+    /// The input's ports: every controller (MIDI_IN_CONTROLLERS), none
+    /// (MIDI_IN_NONE), or the port listed as `name`; connected again at once.
+    void chooseInput(UINT device, const std::string& name = {});
+    void chooseThru(bool on);
+    void chooseKeepInputChannel(bool keep);
     KeyLabels keyLabels() const { return m_labels; }
     bool flats() const { return m_flats; }
     bool remembersInstrument() const { return m_rememberInstrument; }
@@ -134,6 +141,16 @@ public:
     // MIDI in (midiinput.cpp), beside the classic handlers.
     /// A message from the input, on the window's thread: lights and thru.
     void midiInData(DWORD word);
+    /// The same from the input opened `generation`th; what an input closed
+    /// since posted is dropped.
+    void midiInDataFrom(unsigned generation, DWORD word);
+    /// What the input's callback is given: the window, and which opening.
+    struct MidiInTag {
+        TForm1* form;
+        unsigned generation;
+    };
+    /// Whether the input is open (a sequencer to take it).
+    bool midiInIsOpen() const { return m_midiIn != nullptr; }
     /// Turns off and puts out what came in: the lights, and at the output
     /// what the input made sound.
     void clearIncoming();
@@ -184,8 +201,13 @@ private:
     void closeMidiIn();
     bool sendThru(DWORD word);
     void showIncoming();
+    /// Closes the input and opens it on MidiInDevice: the lights and sounds
+    /// of the old one put out, nothing it posted played.
+    void reopenMidiIn();
     HMIDIIN m_midiIn = nullptr;
     bool m_midiInClosed = false;
+    unsigned m_midiInGeneration = 0; // of the input open now
+    std::unique_ptr<MidiInTag> m_midiInTag; // the input's callback's instance
     IncomingNotes m_incoming;
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.

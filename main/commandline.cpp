@@ -98,6 +98,9 @@ void noteGivenOptions(int argc, char** argv, PlayOptions& options)
         {"--velocity-by-position", nullptr, false, &PlayOptions::velocityByPositionGiven},
         {"--hold", nullptr, true, &PlayOptions::holdGiven},
         {"--keymap", nullptr, true, &PlayOptions::keymapGiven},
+        {"--input", "-i", true, &PlayOptions::inputGiven},
+        {"--no-thru", nullptr, false, &PlayOptions::thruGiven},
+        {"--input-channel", nullptr, true, &PlayOptions::inputChannelGiven},
         {"--reset-settings", nullptr, false, &PlayOptions::resetSettings},
     };
     for (int i = 1; i < argc; ++i) {
@@ -276,8 +279,12 @@ int chooseInput(const InputChoice& choice, PlayOptions& options)
         return -1;
     }
     const char* port = choice.port;
-    const int found = midiInChooseDevice(
-        [port](const std::vector<std::string>& names) { return findMidiOutDevice(names, port); });
+    const int found = midiInChooseDevice([port, &options](const std::vector<std::string>& names) {
+        const int index = findMidiOutDevice(names, port);
+        if (index >= 0)
+            options.inputName = names[std::size_t(index)];
+        return index;
+    });
     if (found < 0) {
         std::fprintf(stderr, "tonmira: there is no MIDI input '%s' (tonmira --list-inputs lists them)\n",
                      printableName(choice.port).c_str());

@@ -25,6 +25,7 @@ struct PlayOptions {
     UINT input = MIDI_IN_CONTROLLERS; ///< what the input connects: every controller unless chosen
     bool thru = true;                 ///< what comes in plays at the output
     bool keepInputChannel = false;    ///< passed on on its own channel, not moved to `channel`
+    std::string inputName;            ///< the one port `input` connects, as listed; empty for all or none
 
     // The settings kept between runs (keptsettings.cpp): which of the above
     // the command line gave, as they win over the settings for this run,
@@ -36,6 +37,9 @@ struct PlayOptions {
     bool bufferGiven = false;
     bool holdGiven = false;
     bool keymapGiven = false;
+    bool inputGiven = false;
+    bool thruGiven = false;
+    bool inputChannelGiven = false;
     bool resetSettings = false;
 };
 

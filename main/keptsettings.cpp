@@ -26,6 +26,30 @@ int findKeptOutput(const std::vector<std::string>& names, const std::string& kep
     return -1;
 }
 
+void useKeptInput(const SettingsFile& settings, PlayOptions& options)
+{
+    const std::optional<std::string> kept = settings.value("input");
+    if (!kept || *kept == "controllers")
+        return;
+    if (*kept == "none") {
+        options.input = MIDI_IN_NONE;
+        return;
+    }
+    // A port by its name, found again as an output is (a new number after
+    // it was plugged in again); held until the window opens it.
+    const int found = midiInChooseDevice([&](const std::vector<std::string>& names) {
+        const int index = findKeptOutput(names, *kept);
+        if (index >= 0)
+            options.inputName = names[std::size_t(index)];
+        return index;
+    });
+    if (found < 0) {
+        std::fprintf(stderr, "tonmira: the input kept in the settings is not there now; connecting every controller\n");
+        return;
+    }
+    options.input = static_cast<UINT>(found);
+}
+
 std::string useKeptSettings(SettingsFile& settings, PlayOptions& options)
 {
     if (options.resetSettings)
@@ -47,6 +71,13 @@ std::string useKeptSettings(SettingsFile& settings, PlayOptions& options)
         if (frames == 0 || frames == 64 || frames == 128 || frames == 256 || frames == 512)
             options.bufferFrames = frames;
     }
+
+    if (!options.thruGiven)
+        options.thru = settings.flag("thru", options.thru);
+    if (!options.inputChannelGiven)
+        options.keepInputChannel = settings.value("inputChannel") == "keep";
+    if (!options.inputGiven)
+        useKeptInput(settings, options);
 
     std::string name;
     if (options.deviceGiven) {

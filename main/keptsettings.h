@@ -15,6 +15,11 @@ class SettingsFile;
 /// when there is no output at all.
 std::string useKeptSettings(SettingsFile& settings, PlayOptions& options);
 
+/// The input kept (every controller, none, or a port by its name, said in
+/// a line and every controller when that port is not there now) into
+/// `options`, its port held for the window's midiInOpen.
+void useKeptInput(const SettingsFile& settings, PlayOptions& options);
+
 /// The device in `names` that the output kept as `kept` is now: the same
 /// name, else the same name but for its numbers (a synth restarted has a
 /// new client number and process id). -1 when none.

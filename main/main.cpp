@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     else if (!options.keymap.empty())
         keyMapName = options.keymap;
     MidiInDevice = options.input;
+    midiInName = options.inputName;
     MidiInThru = options.thru;
     MidiInKeepChannel = options.keepInputChannel;
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));

@@ -2,6 +2,7 @@
 #include "mmsystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -46,6 +47,34 @@ bool mustArrive(const MidiMessage& message)
     const bool restores = (kind == 0xB0 && ((controller == 64 && value < 64) || (controller == 1 && value == 0)))
                           || (kind == 0xE0 && controller == 0x00 && value == 0x40);
     return isNoteOff(message) || isProgramChange(message) || endsSound || restores;
+}
+
+// Which of what a synth found again is given back a message sets: the
+// instrument (0), and per channel the pedal, the modulation and the bend.
+// -1 for a message that sets none of them.
+constexpr int kStateSlots = 1 + 16 * 3;
+int stateSlot(const MidiMessage& message)
+{
+    const int kind = message.bytes[0] & 0xF0, channel = message.bytes[0] & 0x0F;
+    if (kind == 0xC0)
+        return 0;
+    if (kind == 0xB0 && message.bytes[1] == 64)
+        return 1 + channel * 3;
+    if (kind == 0xB0 && message.bytes[1] == 1)
+        return 2 + channel * 3;
+    if (kind == 0xE0)
+        return 3 + channel * 3;
+    return -1;
+}
+
+// Whether `message` leaves its slot at rest: the pedal up, no modulation,
+// the bend centred.
+bool atRest(const MidiMessage& message)
+{
+    const int kind = message.bytes[0] & 0xF0;
+    if (kind == 0xE0)
+        return message.bytes[1] == 0x00 && message.bytes[2] == 0x40;
+    return kind == 0xB0 && (message.bytes[1] == 64 ? message.bytes[2] < 64 : message.bytes[2] == 0);
 }
 
 bool queueFull(int rc)
@@ -93,20 +122,23 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_link)
             return MMSYSERR_INVALHANDLE;
-        if (isProgramChange(message))
-            m_program = message;
+        const int slot = stateSlot(message);
+        if (slot >= 0)
+            m_state[std::size_t(slot)] = atRest(message) ? std::nullopt : std::optional<MidiMessage>(message);
         if (m_lost || !m_link->connectedTo(m_target)) {
             const bool justLost = !m_lost;
             if (justLost)
                 loseTarget();
-            // Told once, when found gone; meanwhile a program change is kept
-            // for the synth's return, and notes, which would be stale by
-            // then, are dropped.
+            // Told once, when found gone; meanwhile a program change, the
+            // pedal, the modulation and the bend are kept for the synth's
+            // return, and notes, which would be stale by then, are dropped.
             if (!reconnect())
-                return justLost ? MIDIERR_DEVICELOST
-                                : isProgramChange(message) ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
-            if (m_program && !isProgramChange(message))
-                playAndCopy(*m_program);
+                return justLost ? MIDIERR_DEVICELOST : slot >= 0 ? MMSYSERR_NOERROR : MIDIERR_SENDFAILED;
+            // A synth started again is at rest: what the last choices left
+            // set is given back (the message itself follows).
+            for (int i = 0; i < kStateSlots; ++i)
+                if (i != slot && m_state[std::size_t(i)])
+                    playAndCopy(*m_state[std::size_t(i)]);
         }
         return playAndCopy(message);
     }
@@ -294,7 +326,9 @@ private:
     SequencerDeviceBase m_base;
     std::unique_ptr<SequencerLink> m_link;
     MidiDeliveryListener* m_listener = nullptr;
-    std::optional<MidiMessage> m_program; // the instrument last chosen
+    // The instrument last chosen, and per channel the pedal, modulation and
+    // bend while away from rest (stateSlot).
+    std::array<std::optional<MidiMessage>, kStateSlots> m_state;
     bool m_lost = false;
     std::optional<std::chrono::steady_clock::time_point> m_lookedAt; // the last look for a lost synth
     std::deque<MidiMessage> m_kept; // for a synth that did not read, in order

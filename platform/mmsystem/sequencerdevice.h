@@ -33,7 +33,10 @@ struct SequencerDeviceBase {
 /// When the port goes away (the synth is ended or restarted), the first
 /// message after it reports MIDIERR_DEVICELOST; until a port of the same
 /// client name is there again (looked for at most every 100 ms), notes are
-/// dropped, and the last program change is kept and played when it is found.
+/// dropped, and the last program change is kept and played when it is found,
+/// with each channel's sustain pedal, modulation and pitch bend that were
+/// last left away from rest (a mode that holds the pedal down, a wheel
+/// moved): a synth started again is at rest.
 /// A synth whose queue is full is waited for a moment; one that still takes
 /// nothing keeps its note-offs and program changes, sent first when it reads
 /// again (offered every 10 ms by a thread of the device's, and for half a

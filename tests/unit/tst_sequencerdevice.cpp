@@ -229,6 +229,8 @@ private slots:
     void closeGivesKeptNoteOffsTheirChance();
     void lostSynthIsLookedForAtMostEvery100ms();
     void lostSynthFoundAgain();
+    void foundSynthGetsWhatWasLeftSet_data();
+    void foundSynthGetsWhatWasLeftSet();
     void findingTheLostSynth_data();
     void findingTheLostSynth();
 };
@@ -405,6 +407,72 @@ void TestSequencerDevice::lostSynthFoundAgain()
     QCOMPARE(p.device->guardTarget(), (GuardTarget{GuardTarget::Sequencer, 130, 0}));
     // Lost, then found under its new number: what sounded went with it.
     QCOMPARE(p.heard.all(), QString("program 4, playing 0:0, playing 130:0, program 9, on 64"));
+}
+
+// Messages of a table row, three bytes each (a program change's third
+// ignored).
+QByteArray bytes(std::uint8_t status, std::uint8_t a, std::uint8_t b = 0)
+{
+    return QByteArray{reinterpret_cast<const char*>(std::array<std::uint8_t, 3>{status, a, b}.data()), 3};
+}
+
+MidiMessage fromBytes(const QByteArray& b)
+{
+    return msg(std::uint8_t(b[0]), std::uint8_t(b[1]), std::uint8_t(b[2]));
+}
+
+void TestSequencerDevice::foundSynthGetsWhatWasLeftSet_data()
+{
+    // Sent while the synth was there, then while it was gone, then the
+    // first message after it is back; what the new synth gets.
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArrayList>("whileGone");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QString>("got");
+    const QByteArray on60 = bytes(0x90, 60, 100);
+    QTest::newRow("Hold as a pedal: down") << QByteArrayList{bytes(0xC0, 4), bytes(0xB0, 64, 127)} << QByteArrayList{}
+                                           << on60 << "program 4, cc 64 127, on 60";
+    QTest::newRow("the pedal let go") << QByteArrayList{bytes(0xB0, 64, 127), bytes(0xB0, 64, 0)} << QByteArrayList{}
+                                      << on60 << "on 60";
+    QTest::newRow("modulation and a bend") << QByteArrayList{bytes(0xB0, 1, 90), bytes(0xE0, 0x10, 0x4E)}
+                                           << QByteArrayList{} << on60 << "cc 1 90, bend 10000, on 60";
+    QTest::newRow("the bend centred, modulation off") << QByteArrayList{bytes(0xB0, 1, 90), bytes(0xE0, 0x10, 0x4E), bytes(0xE0, 0, 0x40), bytes(0xB0, 1, 0)}
+                                                      << QByteArrayList{} << on60 << "on 60";
+    QTest::newRow("put back to rest while gone") << QByteArrayList{bytes(0xB0, 1, 90)} << QByteArrayList{bytes(0xB0, 1, 0)}
+                                                 << on60 << "on 60";
+    QTest::newRow("the pedal down while gone") << QByteArrayList{} << QByteArrayList{bytes(0xB0, 64, 100)} << on60
+                                               << "cc 64 100, on 60";
+    QTest::newRow("the first sets it again: sent once") << QByteArrayList{bytes(0xB0, 1, 90)} << QByteArrayList{}
+                                                        << bytes(0xB0, 1, 40) << "cc 1 40";
+    QTest::newRow("each channel's own") << QByteArrayList{bytes(0xB0, 64, 127), bytes(0xB2, 64, 127), bytes(0xB2, 64, 0), bytes(0xB3, 1, 5)}
+                                        << QByteArrayList{} << on60 << "cc 64 127, cc 1 5, on 60";
+}
+
+void TestSequencerDevice::foundSynthGetsWhatWasLeftSet()
+{
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArrayList, whileGone);
+    QFETCH(QByteArray, first);
+    Played p;
+    for (const QByteArray& m : before)
+        QCOMPARE(p.send(fromBytes(m)), MMRESULT(MMSYSERR_NOERROR));
+    p.seq()->remove(kSynth.client);
+    QCOMPARE(p.send(noteOn(62)), MMRESULT(MIDIERR_DEVICELOST));
+    // Kept for its return, as a program change is.
+    for (const QByteArray& m : whileGone)
+        QCOMPARE(p.send(fromBytes(m)), MMRESULT(MMSYSERR_NOERROR));
+    SequencerPort back = kSynth;
+    back.client = 130;
+    p.seq()->ports = {back};
+    p.seq()->synthGot.clear();
+    p.seq()->pass(100ms);
+    QCOMPARE(p.send(fromBytes(first)), MMRESULT(MMSYSERR_NOERROR));
+    QTEST(text(p.seq()->synthGot), "got");
+    // Each on the channel it was left set on.
+    if (QTest::currentDataTag() == QByteArray("each channel's own")) {
+        QCOMPARE(p.seq()->synthGot[0].bytes[0], std::uint8_t(0xB0));
+        QCOMPARE(p.seq()->synthGot[1].bytes[0], std::uint8_t(0xB3));
+    }
 }
 
 void TestSequencerDevice::findingTheLostSynth_data()

@@ -72,6 +72,8 @@ private slots:
     void commandLineWins_data();
     void commandLineWins();
     void holdAndKeyMapKept();
+    void inputKept_data();
+    void inputKept();
     void keptOutputFound_data();
     void keptOutputFound();
 };
@@ -271,6 +273,67 @@ void TestSettings::holdAndKeyMapKept()
     SettingsFile settings(path.toStdString());
     useKeptSettings(settings, options);
     QCOMPARE(QString::fromStdString(options.keymap), QString());
+}
+
+void TestSettings::inputKept_data()
+{
+    // What the file keeps of MIDI in, the command line, and what the run
+    // takes: its input (all, none, a port), thru and the input's channel.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("thru");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("lines"); // said on stderr
+    const QByteArray all = "input=none\nthru=false\ninputChannel=keep\n";
+    QTest::newRow("nothing kept: the defaults") << QByteArray() << QStringList{} << "controllers" << true << false << 0;
+    QTest::newRow("all kept") << all << QStringList{} << "none" << false << true << 0;
+    QTest::newRow("every controller kept") << QByteArray("input=controllers\n") << QStringList{} << "controllers" << true
+                                           << false << 0;
+    QTest::newRow("--input-channel move wins") << all << QStringList{"--input-channel", "move"} << "none" << false << false
+                                               << 0;
+    QTest::newRow("--input-channel=keep as kept") << all << QStringList{"--input-channel=keep"} << "none" << false << true
+                                                  << 0;
+    QTest::newRow("--no-thru given") << QByteArray("thru=true\n") << QStringList{"--no-thru"} << "controllers" << false
+                                     << false << 0;
+    QTest::newRow("--input none wins over a port") << QByteArray("input=20:0 USB Keys MIDI 1\n")
+                                                   << QStringList{"-i", "none"} << "none" << true << false << 0;
+    QTest::newRow("a kept port not there: every controller, said")
+        << QByteArray("input=20:0 USB Keys MIDI 1\n") << QStringList{} << "controllers" << true << false << 1;
+    QTest::newRow("a kept value of nonsense: the default thru")
+        << QByteArray("thru=maybe\ninputChannel=sideways\n") << QStringList{} << "controllers" << true << false << 0;
+}
+
+void TestSettings::inputKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, args);
+    QFETCH(QString, input);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tonmira.conf");
+    write(path, "[tonmira]\n" + file);
+    installNoDevices();
+    std::vector<QByteArray> kept{"tonmira"};
+    for (const QString& a : args)
+        kept.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : kept)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(kept.size());
+    PlayOptions options;
+    QCOMPARE(readCommandLine(argc, argv.data(), options), -1);
+    QCOMPARE(argc, 1);
+    SettingsFile settings(path.toStdString());
+    Stderr said;
+    useKeptSettings(settings, options);
+    const QString got = options.input == MIDI_IN_CONTROLLERS ? "controllers"
+                        : options.input == MIDI_IN_NONE      ? "none"
+                                                             : QString::fromStdString(options.inputName);
+    QCOMPARE(got, input);
+    QTEST(options.thru, "thru");
+    QTEST(options.keepInputChannel, "keep");
+    QTEST(int(said.lines().size()), "lines");
 }
 
 void TestSettings::keptOutputFound_data()

@@ -117,6 +117,31 @@ stop_program
 start_tonmira none "$(with_options none --output "$synth_port" --input none)" || exit 1
 check 'with --input none no controller is connected' test -z "$(tonmira_inputs)"
 stop_program
+# The menu's Input, worked by its letters while the program runs: "No
+# input" lets both controllers go at once, "Every controller" connects them
+# again; the choice kept in the settings file.
+conf=${XDG_CONFIG_HOME:-$HOME/.config}/tonmira/tonmira.conf
+menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | grep -vx "$WID" | wc -l; }
+menu_input() { # menu_input LETTER: Menu key, Input, the entry of LETTER
+    xdotool key Menu
+    wait_until 5 eval '[ "$(menus_shown)" -ge 1 ]'
+    xdotool key n "$1"
+    wait_until 5 eval '[ "$(menus_shown)" -eq 0 ]'
+}
+start_tonmira menu-input "$(with_options menu-input --output "$synth_port")" || exit 1
+wait_until 10 eval 'test "$(tonmira_inputs | wc -l)" = 2'
+menu_input o
+check 'the menu'\''s "No input" lets both controllers go at once' wait_until 10 eval 'test -z "$(tonmira_inputs)"'
+check 'and is kept' grep -qx 'input=none' "$conf"
+menu_input e
+check 'its "Every controller" connects both again' wait_until 10 eval 'test "$(tonmira_inputs | sort | tr "\n" " ")" = "$(printf "%s\n" "$V0" "$V1" | sort | tr "\n" " ")"'
+before=$(raw_events "$synth_log" | wc -l)
+play 0 '90 3C 64'
+play 0 '80 3C 00'
+check 'and plays through again' wait_until 10 eval 'raw_events "$synth_log" | tail -n +$((before + 1)) | grep -q "^Note off"'
+stop_program
+check 'every controller kept' grep -qx 'input=controllers' "$conf"
+rm -f "$conf"
 start_tonmira one "$(with_options one --output "$synth_port" --input "$V1")" || exit 1
 check "with --input $V1 that one alone is connected" test "$(tonmira_inputs)" = "$V1"
 

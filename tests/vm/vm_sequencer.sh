@@ -165,6 +165,36 @@ check 'and connected again' test "$(tonmira_connections)" = "$REC_PORT"
 stop_program
 stop_recorders
 
+# --- What a mode leaves set comes back with the synth: --hold pedal's pedal
+# down by the Hold box, the wheel's modulation up; a synth started again is
+# at rest, and gets them before the next note.
+start_recorder synth || exit 1
+printf '#!/bin/sh\nexec "%s" --hold pedal --output %s\n' "$TONMIRA_BIN" "$REC_PORT" >"$TONMIRA_SESSION_DIR/set-lost"
+chmod +x "$TONMIRA_SESSION_DIR/set-lost"
+start_tonmira set-lost "$TONMIRA_SESSION_DIR/set-lost" || exit 1
+click_at $(hold_tick)
+read -r x y <<<"$(key_centre 13)"
+move_to "$x" "$y"
+xdotool click 4 click 4   # modulation 16
+wait_until 10 has_count "$REC_LOG" 'cc 1 16' 1
+stop_recorders
+wait_until 10 eval 'test -z "$(tonmira_connections)"'
+press_key_panel 15
+box=$(wait_visible '^Error$')
+if [ -n "$box" ]; then
+    xdotool key Return
+    wait_until 10 eval 'test -z "$(visible_now "^Error\$")"'
+fi
+xdotool windowfocus "$WID" 2>/dev/null
+start_recorder synth-set-again || exit 1
+press_key_panel 17
+wait_until 10 has_count "$REC_LOG" 'off 64 127' 1
+echo "the synth back got: $(events "$REC_LOG" | tr '\n' ' ')"
+check 'a synth back after a restart gets the pedal down and the modulation again, then the note' \
+    test "$(events "$REC_LOG" | tr '\n' ' ')" = "cc 64 127 cc 1 16 on 64 127 off 64 127 "
+stop_program
+stop_recorders
+
 # --- Chosen outputs.
 start_recorder chosen || exit 1
 chosen_port=$REC_PORT

@@ -74,6 +74,8 @@ private slots:
     void labels();
     void outputsListedAsNamed();
     void holdAndKeyMap();
+    void input_data();
+    void input();
 };
 
 void TestMenu::opens_data()
@@ -213,7 +215,7 @@ void TestMenu::accessibleNames()
     for (int i = 0; i < menu->childCount(); ++i)
         if (QAccessibleInterface* child = menu->child(i); child && child->role() != QAccessible::Separator)
             names << child->text(QAccessible::Name);
-    QCOMPARE(names, (QStringList{"Output", "Channel", "Velocity", "Buffer of the built-in synthesizer",
+    QCOMPARE(names, (QStringList{"Output", "Input", "Channel", "Velocity", "Buffer of the built-in synthesizer",
                                  "Labels on the keys", "Hold Notes", "Key map", "Remember instrument and octave"}));
     for (QAction* action : f.form->PopupMenu1->actions())
         if (QMenu* sub = action->menu())
@@ -321,6 +323,79 @@ void TestMenu::holdAndKeyMap()
     f.form->chooseHoldAsPedal(false);
     QVERIFY(!HoldAsPedal);
     QCOMPARE(f.form->p2->caption(), std::string());
+}
+
+void TestMenu::input_data()
+{
+    // An entry of the Input menu, and what choosing it holds and keeps.
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("no input") << "No input" << "input" << "none";
+    QTest::newRow("every controller") << "Every controller" << "input" << "controllers";
+    QTest::newRow("thru off") << "Thru: play what comes in" << "thru" << "false";
+    QTest::newRow("the controller's channels") << "Kept on the controller's channels" << "inputChannel" << "keep";
+}
+
+void TestMenu::input()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, key);
+    QFETCH(QString, kept);
+    KeptSettings settings;
+    MidiInDevice = MIDI_IN_NONE;
+    FormFixture f;
+    f.form->chooseInput(MIDI_IN_CONTROLLERS);
+    keyTo(f.form.get(), Qt::Key_Menu);
+    QVERIFY(popupIs(f.form->PopupMenu1));
+    QMenu* input = entry(f.form->PopupMenu1, "Input")->menu();
+    QVERIFY(input);
+    QCOMPARE(input->accessibleName(), QString("Input"));
+    // The defaults checked; every entry named for a screen reader.
+    QVERIFY(entry(input, "Every controller")->isChecked());
+    QVERIFY(entry(input, "Thru: play what comes in")->isChecked());
+    QVERIFY(entry(input, "Moved to Tonmira's channel")->isChecked());
+    for (QAction* action : input->actions())
+        if (!action->isSeparator()) {
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(input)->child(int(input->actions().indexOf(action)));
+            QVERIFY(named);
+            QCOMPARE(named->text(QAccessible::Name), QString(action->text()).remove('&'));
+        }
+    // Something thru'd and sounding before the change.
+    MidiInThru = true;
+    f.form->midiInData(0x643C90);
+    const std::size_t before = f.sent();
+    QAction* chosen = entry(input, caption == "Every controller" ? "No input" : caption);
+    QVERIFY(chosen);
+    chosen->trigger();
+    keyTo(openMenu(), Qt::Key_Escape);
+    QVERIFY(popupIs(nullptr));
+    if (caption == "Every controller") {
+        // From none back to every controller.
+        keyTo(f.form.get(), Qt::Key_Menu);
+        QVERIFY(popupIs(f.form->PopupMenu1));
+        entry(entry(f.form->PopupMenu1, "Input")->menu(), caption)->trigger();
+        keyTo(openMenu(), Qt::Key_Escape);
+        QCOMPARE(MidiInDevice, UINT(MIDI_IN_CONTROLLERS));
+    }
+    QCOMPARE(settings.file.value(key.toStdString()), std::optional<std::string>(kept.toStdString()));
+    if (key == "input")
+        QCOMPARE(MidiInDevice, kept == "none" ? UINT(MIDI_IN_NONE) : UINT(MIDI_IN_CONTROLLERS));
+    QCOMPARE(MidiInThru, key != "thru");
+    QCOMPARE(MidiInKeepChannel, key == "inputChannel");
+    // The note that came in is let go of at the output, and its key's light
+    // put out: a reconnected input, or thru off, or another channel.
+    QVERIFY(!f.form->incoming().anyLit());
+    QCOMPARE(f.messages(before).size(), std::size_t(1));
+    QCOMPARE(f.messages(before)[0][0], 0x80);
+    QCOMPARE(f.messages(before)[0][1], 60);
+    // Read back by the next run.
+    SettingsFile next(settings.file.path());
+    QCOMPARE(next.value(key.toStdString()), std::optional<std::string>(kept.toStdString()));
+    MidiInDevice = MIDI_IN_CONTROLLERS;
+    MidiInThru = true;
+    MidiInKeepChannel = false;
+    midiInName.clear();
 }
 
 QTEST_MAIN(TestMenu)

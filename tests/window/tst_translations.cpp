@@ -136,7 +136,7 @@ void TestTranslations::everyTextTranslated()
         if (source.contains(QRegularExpression("&[^&]")))
             QVERIFY2(translation.text().contains(QRegularExpression("&[^& ]")), qPrintable("mnemonic: " + what));
         // The help fits a terminal of 80 columns.
-        if (source.startsWith("Usage: tonmira"))
+        if (source.startsWith("Usage: tonmira") || source.startsWith("MIDI in:"))
             for (const QString& line : translation.text().split('\n'))
                 QVERIFY2(columns(line) <= 79, qPrintable(language + " --help: " + line));
     }
