@@ -538,6 +538,7 @@ extern "C" int munlock(const void* address, std::size_t length)
 
 void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread_data()
 {
+    QTest::addColumn<int>("bank");            // chosen first on channel 1
     QTest::addColumn<QList<int>>("programs"); // chosen in turn on channel 1, the last one kept
     QTest::addColumn<int>("unlocksAtLeast");  // samples let go of once every tail has ended
     // Holding an arrow key in the instrument list: more instruments than
@@ -545,10 +546,14 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread_data()
     QList<int> forty;
     for (int program = 1; program <= 40; ++program)
         forty.append(program);
-    QTest::newRow("forty instruments in turn") << forty << 30;
+    QTest::newRow("forty instruments in turn") << 0 << forty << 30;
     // A few, far fewer than the channels: each of the five left has samples
     // of its own (organ, violin, trumpet, flute, guitar; vibraphone kept).
-    QTest::newRow("six instruments in turn") << QList<int>{19, 40, 56, 73, 24, 11} << 5;
+    const QList<int> six{19, 40, 56, 73, 24, 11};
+    QTest::newRow("six instruments in turn") << 0 << six << 5;
+    // A bank the SoundFont lacks: FluidSynth plays the program of bank 0 in
+    // its place, and those are the samples to keep.
+    QTest::newRow("six instruments of a bank the SoundFont lacks") << 9 << six << 5;
 }
 
 void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
@@ -558,6 +563,7 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
     // sees an instrument's last note end, its samples must not be let go of
     // there when that is the audio thread; and once nothing sounds, the
     // instruments no channel holds are let go of, however few.
+    QFETCH(int, bank);
     QFETCH(QList<int>, programs);
     QFETCH(int, unlocksAtLeast);
     BuiltinSynthDevice::Options options;
@@ -580,6 +586,7 @@ void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
             std::this_thread::sleep_until(next += block);
         }
     });
+    synth.send(message(0xB0, 0, std::uint8_t(bank)));
     for (int program : programs) {
         synth.send(message(0xC0, std::uint8_t(program)));
         synth.send(message(0x90, 72, 110));
