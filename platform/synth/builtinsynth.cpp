@@ -43,7 +43,7 @@ BuiltinSynthDevice::BuiltinSynthDevice(Options options)
                         m_gate.wake();
                         m_keeper.wake();
                     }},
-               m_options.beforeSoundFontRead),
+               m_options.beforeSoundFontRead, m_options.clock),
       m_keeper(m_options.audioDrivers,
                {.sampleRate = kSampleRate,
                 .periodFrames = periodFrames(),
@@ -151,16 +151,16 @@ std::uint32_t BuiltinSynthDevice::send(const MidiMessage& message)
 {
     if (!m_fluid->settings)
         return MMSYSERR_INVALHANDLE;
+    const Clock::time_point stamp = m_options.clock();
     // Only the first messages after the open can come before the SoundFont:
     // they wait for it, the sender does not.
     if (!m_reader.loaded()) {
-        switch (m_reader.keep(message)) {
+        switch (m_reader.keep(message, stamp)) {
         case SoundFontReader::Sent::kFailed: return MIDIERR_BADSOUNDFONT;
         case SoundFontReader::Sent::kKept: m_keeper.sentEarly(); return MMSYSERR_NOERROR;
         case SoundFontReader::Sent::kLoaded: break;
         }
     }
-    const Clock::time_point stamp = m_options.clock();
     const int kind = message.bytes[0] & 0xF0;
     // A program change loads its instrument's samples, which must not happen
     // on the audio thread: it is played here, at once, after whatever was

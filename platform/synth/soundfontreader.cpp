@@ -56,8 +56,9 @@ int closeSoundFont(void* file)
 }
 } // namespace
 
-SoundFontReader::SoundFontReader(FluidParts& fluid, Synth synth, std::function<void()> beforeRead)
-    : m_fluid(fluid), m_synth(std::move(synth)), m_beforeRead(std::move(beforeRead))
+SoundFontReader::SoundFontReader(FluidParts& fluid, Synth synth, std::function<void()> beforeRead,
+                                 std::function<EventSchedule::Clock::time_point()> clock)
+    : m_fluid(fluid), m_synth(std::move(synth)), m_beforeRead(std::move(beforeRead)), m_clock(std::move(clock))
 {
 }
 
@@ -89,14 +90,14 @@ void SoundFontReader::reset()
     m_failure.clear();
 }
 
-SoundFontReader::Sent SoundFontReader::keep(const MidiMessage& message)
+SoundFontReader::Sent SoundFontReader::keep(const MidiMessage& message, EventSchedule::Clock::time_point stamp)
 {
     std::lock_guard lock(m_lock);
     if (m_state == kLoadFailed)
         return Sent::kFailed;
     if (m_state == kLoaded)
         return Sent::kLoaded;
-    m_early.push_back(message);
+    m_early.push_back({message, stamp});
     return Sent::kKept;
 }
 
@@ -127,7 +128,7 @@ void SoundFontReader::read()
         // samples, and a sender meanwhile only adds to what is kept. The
         // state changes under the same lock as the senders look at it, once
         // nothing is left.
-        std::vector<MidiMessage> batch;
+        std::vector<EventSchedule::Kept> batch;
         for (;;) {
             {
                 std::lock_guard lock(m_lock);
@@ -145,8 +146,9 @@ void SoundFontReader::read()
                 }
             }
             early = true;
-            for (const MidiMessage& message : batch)
-                m_synth.play(message);
+            EventSchedule::dropLateTaps(batch, m_clock());
+            for (const EventSchedule::Kept& kept : batch)
+                m_synth.play(kept.message);
         }
     }
     m_done.notify_all();

@@ -2,6 +2,8 @@
 // thread of its own, with what was sent meanwhile played once it is in.
 #pragma once
 
+#include "eventschedule.h"
+
 #include <midi/midimessage.h>
 
 #include <atomic>
@@ -46,8 +48,10 @@ public:
     static std::vector<std::string> defaultPaths();
 
     /// `beforeRead` is called before each read from the file, on the
-    /// reading thread (tests hold a read there).
-    SoundFontReader(FluidParts& fluid, Synth synth, std::function<void()> beforeRead);
+    /// reading thread (tests hold a read there); `clock` is the one that
+    /// stamps messages.
+    SoundFontReader(FluidParts& fluid, Synth synth, std::function<void()> beforeRead,
+                    std::function<EventSchedule::Clock::time_point()> clock);
     ~SoundFontReader();
 
     /// Makes the synth with FluidSynth's settings, and reads `path` into it,
@@ -61,11 +65,13 @@ public:
     /// Any thread: whether the SoundFont is in, and the synth with it.
     bool loaded() const { return m_state.load(std::memory_order_acquire) == kLoaded; }
     bool loading() const { return m_state.load(std::memory_order_acquire) == kLoading; }
-    /// The sender, while the SoundFont is not in: `message` is kept for
-    /// the reading thread to play (kept), or not (the SoundFont is in: play
-    /// it; or it failed).
+    /// The sender, while the SoundFont is not in: `message`, taken at
+    /// `stamp`, is kept for the reading thread to play (kept), or not (the
+    /// SoundFont is in: play it; or it failed). What is kept plays at once
+    /// when the SoundFont is in, by the wake's rule: a key tapped and
+    /// released meanwhile is not played late.
     enum class Sent { kKept, kLoaded, kFailed };
-    Sent keep(const MidiMessage& message);
+    Sent keep(const MidiMessage& message, EventSchedule::Clock::time_point stamp);
     /// Until the read has ended; whether the SoundFont is in.
     bool wait();
     /// After a SoundFont that would not load: the file, and FluidSynth's reason.
@@ -79,11 +85,12 @@ private:
     FluidParts& m_fluid;
     const Synth m_synth;
     const std::function<void()> m_beforeRead;
+    const std::function<EventSchedule::Clock::time_point()> m_clock;
     std::string m_path;
     std::atomic<int> m_state{kLoading};
     std::thread m_thread;
     mutable std::mutex m_lock;
     std::condition_variable m_done;
-    std::vector<MidiMessage> m_early; // under m_lock
+    std::vector<EventSchedule::Kept> m_early; // under m_lock
     std::string m_failure;            // likewise
 };

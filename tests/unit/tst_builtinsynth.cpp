@@ -45,6 +45,8 @@ private slots:
     void everyMessageThatComesAtOnceIsPlayed();
     void openAnswersBeforeTheSoundFontIsRead();
     void messagesSentDuringTheReadNeverHoldUpTheSender();
+    void keysTappedDuringTheReadAreNotPlayedLate_data();
+    void keysTappedDuringTheReadAreNotPlayedLate();
     void aSoundFontThatWillNotLoadIsSaidWithItsReason();
 };
 
@@ -886,6 +888,55 @@ void TestBuiltinSynth::messagesSentDuringTheReadNeverHoldUpTheSender()
     render(2.0, after);
     const double level = audio::toDb(audio::rms(after, after.size() - 4800, after.size()));
     QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after every note-off").arg(level)));
+}
+
+void TestBuiltinSynth::keysTappedDuringTheReadAreNotPlayedLate_data()
+{
+    QTest::addColumn<bool>("tapped"); // keys tapped and released during the read
+    QTest::addColumn<bool>("held");   // A4 pressed during the read and held
+    QTest::newRow("keys tapped") << true << false;
+    QTest::newRow("a key held") << false << true;
+    QTest::newRow("keys tapped, then a key held") << true << true;
+}
+
+void TestBuiltinSynth::keysTappedDuringTheReadAreNotPlayedLate()
+{
+    // Keys played while the SoundFont is read are played once it is in, at
+    // once and late, as after a wake: a key tapped and released meanwhile
+    // is dropped rather than sounded with the others in one smear; a key
+    // still held sounds.
+    QFETCH(bool, tapped);
+    QFETCH(bool, held);
+    FakeClock clock;
+    ReadLatch reads;
+    reads.arm();
+    BuiltinSynthDevice::Options options = offlineAt(clock);
+    options.effects = false;
+    options.beforeSoundFontRead = reads.hook();
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    QVERIFY(reads.readHeld());
+    if (tapped)
+        for (std::uint8_t note : {48, 52, 55, 60, 64}) {
+            synth.send(message(0x90, note, 127));
+            clock.advance(std::chrono::milliseconds(60));
+            synth.send(message(0x80, note, 64));
+            clock.advance(std::chrono::milliseconds(60));
+        }
+    if (held)
+        synth.send(message(0x90, 69, 127));
+    clock.advance(std::chrono::milliseconds(300)); // the read goes on
+    reads.letGo();
+    std::vector<float> sound;
+    renderFor(synth, clock, 0.5, sound);
+    const double peak = audio::toDb(audio::peak(sound));
+    if (!held) {
+        QVERIFY2(peak < -70, qPrintable(QStringLiteral("the taps sounded late, at %1 dBFS").arg(peak)));
+        return;
+    }
+    const double hz = audio::fundamentalHz(sound, std::size_t(0.1 * kRate), std::size_t(0.3 * kRate), kRate, 100, 600);
+    QVERIFY2(std::abs(hz - 440) < 9, qPrintable(QStringLiteral("the held key sounds at %1 Hz").arg(hz)));
 }
 
 void TestBuiltinSynth::aSoundFontThatWillNotLoadIsSaidWithItsReason()
