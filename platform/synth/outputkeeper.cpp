@@ -11,35 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
-/// The size from which the C library gives each allocation pages of its
-/// own: its default.
-constexpr int kOwnPagesFrom = 128 * 1024;
-
-// Large blocks keep pages of their own, returned when freed. By default the
-// C library raises that size to the largest such block freed, up to 32 MiB:
-// the first output that goes (its stream's converter has buffers of
-// megabytes, mostly never touched) would leave every later output's buffers
-// in the heap, zeroed there and so resident, and what an output freed
-// kept, some 9 MB after the first lost server. A size the user set for the
-// C library is kept.
-void keepLargeBlocksApart()
-{
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char* tunables = std::getenv("GLIBC_TUNABLES");
-        if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold")))
-            return;
-        mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
-    });
-#endif
-}
-
 std::unique_ptr<SynthOutput> makePipeWire(const OutputSetup& setup, const std::string&)
 {
     // A buffer chosen is kept; the automatic one steps back where the
@@ -158,7 +131,6 @@ OutputKeeper::~OutputKeeper()
 
 bool OutputKeeper::start(std::string& tried)
 {
-    keepLargeBlocksApart();
     m_driversToTry = m_drivers.size();
     return startAudio(tried, false);
 }
