@@ -241,28 +241,33 @@ int BuiltinSynthDevice::audioCallback(void* self, int frames, int nfx, float* fx
     for (int i = 2; i < nout; ++i)
         if (out[i]) std::memset(out[i], 0, sizeof(float) * std::size_t(frames));
     auto* synth = static_cast<BuiltinSynthDevice*>(self);
-    thread_local bool marked = false;
-    if (!std::exchange(marked, true))
-        markAudioThread();
+    synth->becomeAudioThread();
+    // ALSA's thread sleeps here while silent; JACK's may not, and its
+    // silent cycles take the quiet path instead of the synth's work.
     synth->m_gate.waitWhileIdle();
-    synth->m_schedule.beginBlock(synth->m_options.clock(), frames);
-    synth->renderForGate(out[0], out[1], frames);
+    synth->renderNext(out[0], out[1], frames);
     return FLUID_OK;
 }
 
-bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
+void BuiltinSynthDevice::becomeAudioThread()
 {
-    // The thread that feeds the audio server must run when the server asks,
-    // or a held note gets gaps: it asks once for real-time scheduling, below
-    // the servers' own threads. Where the kernel refuses, RTKit is asked by
-    // the housekeeping thread; where that is refused too, the thread runs on
-    // as it is.
+    // The thread that feeds the audio server or the card must run when it
+    // is asked, or a held note gets gaps: it asks once for real-time
+    // scheduling, below the servers' own threads (one that already runs
+    // real-time, as JACK's and PipeWire's do, is left as it is). Where the
+    // kernel refuses, RTKit is asked by the housekeeping thread; where that
+    // is refused too, the thread runs on as it is.
     thread_local bool asked = false;
     if (!std::exchange(asked, true)) {
         markAudioThread();
         if (!realtime::makeCurrentThreadRealtime(kRealtimePriority))
             m_keeper.realtimeRefused(realtime::currentThreadId());
     }
+}
+
+bool BuiltinSynthDevice::renderLive(float* left, float* right, int frames)
+{
+    becomeAudioThread();
     return renderNext(left, right, frames);
 }
 

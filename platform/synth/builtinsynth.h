@@ -152,6 +152,8 @@ private:
     void silenceSinceLoss();
     /// FluidSynth's drivers' callback.
     static int audioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+    /// On an audio thread's first block: marks it, and makes it real-time.
+    void becomeAudioThread();
     /// Our outputs' callback: the audio thread is made real-time first.
     bool renderLive(float* left, float* right, int frames);
     /// The next block of a stream: the schedule's clock, the quiet path.
