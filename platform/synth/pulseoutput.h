@@ -27,9 +27,9 @@ class PulseOutput : public SynthOutput {
 public:
     /// The stream starts with `periods` periods in the server and keeps as
     /// many as a PeriodCount says, up to `maxPeriods`: it settles at what
-    /// this machine can hold. The server asks for `requestFrames` at a time,
-    /// as soon as that much has played (early requests): the sink's own
-    /// latency is set to that, not pulled to its least for every stream.
+    /// this machine can hold. Half of them are the sink's latency (one
+    /// period at the start), the rest the stream's queue, which the server
+    /// refills `requestFrames` at a time.
     PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, int requestFrames, Render render,
                 StillRestful stillRestful);
     ~PulseOutput() override;
