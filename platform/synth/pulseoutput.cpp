@@ -173,10 +173,19 @@ void PulseOutput::ranDry(pa_stream*, void* data)
     // The server's silence after a silence of ours, let run dry on purpose,
     // is no gap.
     auto* self = static_cast<PulseOutput*>(data);
-    if (self->m_dry || pa_stream_get_underflow_index(self->m_stream) == self->m_dryAt)
+    if (self->m_dry || ownSilence(pa_stream_get_underflow_index(self->m_stream), self->m_dryAt, self->m_queuedAtDry))
         return;
     if (self->m_periods.ranDry(std::chrono::steady_clock::now()))
         self->setBufferAttributes();
+}
+
+bool PulseOutput::ownSilence(std::int64_t index, std::int64_t dryAt, std::int64_t queued)
+{
+    // PulseAudio names the byte at which its stream ran out: the dry point
+    // itself. pipewire-pulse names where its last whole quantum began: up
+    // to what was queued before it, when the quantum does not divide our
+    // writes. Reported after the stream was woken, either is still ours.
+    return dryAt >= 0 && index <= dryAt && index >= dryAt - queued;
 }
 
 void PulseOutput::setBufferAttributes()
@@ -289,6 +298,7 @@ void PulseOutput::runDry()
     m_wakeWanted = true;
     m_dry = true;
     m_dryAt = m_written;
+    m_queuedAtDry = static_cast<std::int64_t>(bufferAttributes().tlength);
     m_drySince = std::chrono::steady_clock::now();
     m_dryFrames = 0;
     const pa_usec_t tick = pa_rtclock_now() + dryTickUsec();
