@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-struct FluidParts;
+class Housekeeper;
+class SynthEngine;
 
 /// The SoundFont is read on a thread of its own once the file has been
 /// checked and the output is playing, so that the opener learns at once
@@ -24,34 +25,19 @@ struct FluidParts;
 /// instrument chosen meanwhile.
 ///
 /// The reading thread makes FluidSynth's synth and reads the file under the
-/// synth's lock, and plays what was kept under it too. The reader's own lock
+/// engine's lock, and plays what was kept under it too. The reader's own lock
 /// guards what is kept and the failure, and is held by anyone only for a
 /// moment; its state is atomic, and written under that lock.
 class SoundFontReader {
 public:
-    /// What the reading thread does to the synth it made.
-    struct Synth {
-        /// Held by whoever calls FluidSynth: for the read, and while what
-        /// was sent meanwhile is played.
-        std::mutex& lock;
-        /// Under the lock, once the SoundFont is in: the channels hold
-        /// their instruments.
-        std::function<void()> loaded;
-        /// Under the lock: plays a message sent during the read.
-        std::function<void(const MidiMessage&)> play;
-        /// Once the lock is let go, when messages were played: they are to
-        /// be heard.
-        std::function<void()> played;
-    };
-
     /// Where a General MIDI SoundFont is looked for, in turn.
     static std::vector<std::string> defaultPaths();
 
-    /// `beforeRead` is called before each read from the file, on the
-    /// reading thread (tests hold a read there); `clock` is the one that
-    /// stamps messages.
-    SoundFontReader(FluidParts& fluid, Synth synth, std::function<void()> beforeRead,
-                    std::function<EventSchedule::Clock::time_point()> clock);
+    /// Makes `engine`'s synth and reads into it; once the SoundFont is in,
+    /// wakes `keeper` for what was sent meanwhile and starts its
+    /// housekeeping. `beforeRead` is called before each read from the file,
+    /// on the reading thread (tests hold a read there).
+    SoundFontReader(SynthEngine& engine, Housekeeper& keeper, std::function<void()> beforeRead);
     ~SoundFontReader();
 
     /// Makes the synth with FluidSynth's settings, and reads `path` into it,
@@ -82,10 +68,9 @@ private:
     void clearReadHook();
 
     enum State { kLoading, kLoaded, kLoadFailed };
-    FluidParts& m_fluid;
-    const Synth m_synth;
+    SynthEngine& m_engine;
+    Housekeeper& m_keeper;
     const std::function<void()> m_beforeRead;
-    const std::function<EventSchedule::Clock::time_point()> m_clock;
     std::string m_path;
     std::atomic<int> m_state{kLoading};
     std::thread m_thread;
