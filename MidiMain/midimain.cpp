@@ -156,6 +156,7 @@ void TForm1::createLayout()
     createInstrumentList();
     createOctaveButtons();
     createHoldAndStopAll();
+    createExpression();
     onKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     onKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
@@ -293,9 +294,10 @@ void TForm1::p13MouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int,
     // Only a press by a button or a finger lands somewhere on the key; the
     // computer keys and a screen reader's press play the chosen velocity.
     const bool pointed = Shift & (ssLeft | ssRight | ssMiddle);
-    const BYTE velocity = VelocityByPosition && pointed ? velocityAt(Y, key->height()) : NoteVelocity;
+    const BYTE velocity = VelocityByPosition && pointed ? velocityAt(Y, key->height()) : m_velocity;
     key->setBevelOuter(key->color() == clBlack ? bvRaised : bvLowered);
     m_pressedNotes[std::size_t(key->tag() - kLowestNote)].push_back(note);
+    keyPressedAt(key, Y);
     NoteOn(MidiOutHandle, MidiChannel, note, velocity);
 }
 
@@ -310,8 +312,10 @@ void TForm1::p13MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
         pressed.pop_front();
     }
     key->setBevelOuter(key->color() == clBlack ? bvLowered : bvRaised);
-    if (!Hold->isChecked())
+    // A pedal holds the sound at the synth: the key's own note-off goes now.
+    if (!Hold->isChecked() || HoldAsPedal)
         NoteOff(MidiOutHandle, MidiChannel, note, 127);
+    keyLetGo(key);
 }
 
 // The click of any of the three octave buttons (the classic design's name).
@@ -330,6 +334,7 @@ void TForm1::nameKeys()
 
 void TForm1::ButtonAllClick(TObject*)
 {
+    restoreExpression();
     for (int note = 0; note <= kHighestNote; ++note)
         NoteOff(MidiOutHandle, MidiChannel, static_cast<BYTE>(note), 127);
 }
@@ -341,21 +346,31 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState)
     if (Key == LastKeyDown)
         return;
     LastKeyDown = Key;
-    if (Key == VK_SPACE)
+    if (Key == VK_SPACE) {
         Hold->setChecked(true);
+        holdClicked();
+    }
     if (const int panel = panelForKey(Key))
         p13MouseDown(m_keys[panel - 1], mbLeft, 0, 0, 0);
+    else
+        expressionKeyDown(Key);
 }
 
 void TForm1::FormKeyUp(TObject*, WORD& Key, TShiftState)
 {
     if (Key == VK_SPACE) {
         Hold->setChecked(false);
-        ButtonAll->click();
+        // A pedal let go ends the notes it held at the synth.
+        if (HoldAsPedal)
+            holdClicked();
+        else
+            ButtonAll->click();
     }
     LastKeyDown = 0;
     if (const int panel = panelForKey(Key))
         p13MouseUp(m_keys[panel - 1], mbLeft, 0, 0, 0);
+    else
+        expressionKeyUp(Key);
 }
 
 // --- Instrument and logo ---------------------------------------------------

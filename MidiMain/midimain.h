@@ -2,12 +2,15 @@
 // MIDI operations the handlers play through.
 #pragma once
 
+#include <keyboard/keycodes.h>
+#include <keyboard/keycodes.h>
 #include <mmsystem/mmsystem.h>
 #include <vcl/accessibility.h>
 #include <vcl/button.h>
 #include <vcl/checkbox.h>
 #include <vcl/form.h>
 #include <vcl/image.h>
+#include <vcl/label.h>
 #include <vcl/listbox.h>
 #include <vcl/panel.h>
 #include <vcl/radiobutton.h>
@@ -35,9 +38,10 @@ extern int OctaveOffset;       ///< -12, 0 or +12 semitones
 extern int LastKeyDown;        ///< code of the last key pressed, 0 after any release
 extern BYTE LastStatus;        ///< status byte the port last took whole
 extern UINT MidiOutDevice;     ///< the output opened: device 0 unless the user chose one
-extern BYTE NoteVelocity;      ///< of every note-on: 127 unless the user chose one
+extern BYTE NoteVelocity;      ///< where the window's velocity starts: 127 unless the user chose one
 extern bool VelocityByPosition; ///< a pointed press's velocity follows where it lands on the key
 extern BYTE MidiChannel;       ///< of every message, 0 to 15: 0 (channel 1) unless chosen
+extern bool HoldAsPedal;       ///< "Hold Notes" and the space bar work a sustain pedal (controller 64)
 
 class TForm1 : public TForm {
 public:
@@ -59,6 +63,9 @@ public:
     TRadioButton* RadioButton3;
     TCheckBox* Hold;
     TButton* ButtonAll;
+    /// Beside the classic controls: the velocity, bend or modulation away
+    /// from where they rest, shown quietly; hidden while all rest.
+    TLabel* ExpressionMark;
 
     /// The key panels by semitone: keys()[0] is p1.
     const std::array<TPanel*, kKeyCount>& keys() const { return m_keys; }
@@ -81,6 +88,16 @@ public:
     MMRESULT NoteOff(HMIDIOUT Handle, BYTE Channel, BYTE Note, BYTE Velocity);
     void ReportMidiError(int Result);
 
+    /// The computer keys of the expression controls (virtual-key codes).
+    /// By position, as on a US keyboard: = and Backspace step the velocity,
+    /// ` and A the modulation; \ and Enter bend while held.
+    static constexpr WORD kVelocitySofter = VK_OEM_PLUS, kVelocityLouder = VK_BACK;
+    static constexpr WORD kModulationLess = VK_OEM_3, kModulationMore = 'A';
+    static constexpr WORD kBendDown = VK_OEM_5, kBendUp = VK_RETURN;
+    /// The pitch bend now, 0 to 16383 (8192 at rest), and the modulation.
+    int pitchBend() const { return m_bend; }
+    int modulation() const { return m_modulation; }
+
 private:
     void createLayout();
     void createKeys();
@@ -92,6 +109,30 @@ private:
     void createHoldAndStopAll();
     void nameKeys();
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
+
+    // Expression, beside the classic handlers (expression.cpp).
+    /// The mark, and the wiring of the drags, the wheel, the Hold box and
+    /// the keys the window keeps.
+    void createExpression();
+    bool expressionKeyDown(WORD key);
+    bool expressionKeyUp(WORD key);
+    void holdClicked();
+    void keyPressedAt(TPanel* key, int y);
+    void keyDragged(TPanel* key, int y);
+    void keyLetGo(TPanel* key);
+    void keysWheeled(int notches);
+    void sendPedal(bool down);
+    void sendBend(int value);
+    void sendModulation(int value);
+    /// Puts the pedal, the bend and the modulation back to rest, before a
+    /// stop-all's note-offs.
+    void restoreExpression();
+    void showExpression();
+    int m_bend = 8192;
+    int m_modulation = 0;
+    BYTE m_velocity = 127; // of the computer keys and plain presses: NoteVelocity, stepped from there
+    TPanel* m_bendingKey = nullptr; // whose drag or computer key bends now
+    std::array<int, kKeyCount> m_pressedAt{}; // where each key's latest press landed
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.
     bool SoundFontFailureSaid = false;

@@ -35,12 +35,26 @@ void printHelp()
                 "                       or 512 frames at 48 kHz (1.3 to 10.7 ms), kept\n"
                 "                       whatever the machine; without it 128, and 256\n"
                 "                       for a while where 128 gives gaps\n"
+                "      --hold=HOLD      what Hold Notes and the space bar do: classic\n"
+                "                       (the default) keeps the note-offs back until\n"
+                "                       let go; pedal works a sustain pedal (controller\n"
+                "                       64) and sends each note-off as its key goes up\n"
+                "      --keymap=MAP     the computer keys: classic (the default, 25 keys\n"
+                "                       play 23 notes), full (all 37 keys: Z to / and\n"
+                "                       the row above from C3, Q to ] and the digits\n"
+                "                       from F4), or a FILE of lines 'KEY NOTE' such as\n"
+                "                       'AD01 F4' or 'q 65'\n"
                 "      --help           display this help and exit\n"
                 "      --version        output version information and exit\n"
                 "\n"
                 "Without --output the first output plays: the first ALSA sequencer\n"
                 "port that accepts MIDI (leaving out Midi Through), else the built-in\n"
-                "synthesizer.\n");
+                "synthesizer.\n"
+                "\n"
+                "While playing: drag a held key up or down to bend it (it springs back\n"
+                "when let go), or hold \\ or Enter; turn the mouse wheel over the keys,\n"
+                "or press ` and A, for less or more modulation; = and Backspace step the\n"
+                "velocity softer and louder. Keys by position, as on a US keyboard.\n");
 }
 
 int usageError(const std::string& what)
@@ -104,6 +118,31 @@ bool numberOption(int argc, char** argv, int& i, const char* name, int low, int 
     return true;
 }
 
+// --- Expression: --hold and --keymap ---------------------------------------
+
+// --hold or --keymap at argv[i]: whether it is one of them; `status`
+// becomes 2 (said) when a value is missing or --hold's is not one it takes.
+bool expressionOption(int argc, char** argv, int& i, PlayOptions& options, int& status)
+{
+    const char* text = nullptr;
+    if (optionValue(argc, argv, i, "--keymap", nullptr, text, status)) {
+        if (status < 0)
+            options.keymap = text;
+        return true;
+    }
+    if (!optionValue(argc, argv, i, "--hold", nullptr, text, status))
+        return false;
+    if (status >= 0)
+        return true;
+    if (std::string_view(text) == "pedal" || std::string_view(text) == "classic") {
+        options.holdPedal = std::string_view(text) == "pedal";
+        return true;
+    }
+    std::fprintf(stderr, "tonmira: --hold takes classic or pedal, not '%s'\n", printableName(text).c_str());
+    status = 2;
+    return true;
+}
+
 // --buffer at argv[i]: whether it is that option; `status` becomes 2 (said)
 // when its value is missing or not one of the periods offered.
 bool bufferOption(int argc, char** argv, int& i, int& frames, int& status)
@@ -135,6 +174,7 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
         if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
             || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)
             || bufferOption(argc, argv, i, options.bufferFrames, status)
+            || expressionOption(argc, argv, i, options, status)
             || optionValue(argc, argv, i, "--output", "-o", choice, status)) {
             if (status >= 0)
                 return status;

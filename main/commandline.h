@@ -17,6 +17,9 @@ struct PlayOptions {
     bool velocityByPosition = false; ///< a pointed press's velocity from where it lands
     int channel = 1;                 ///< of every message, 1 to 16
     int bufferFrames = 0;            ///< the built-in synth's period: 64, 128, 256 or 512; 0 automatic
+    // Expression
+    bool holdPedal = false;          ///< "Hold Notes" and the space bar work a sustain pedal
+    std::string keymap;              ///< "classic" (or empty), "full" or a key map file's path
 };
 
 /// Takes this program's own options out of argv (the toolkit's, with a

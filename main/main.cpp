@@ -1,11 +1,13 @@
 // Tonmira: a 37-key piano keyboard that plays through the first MIDI output.
 #include "commandline.h"
+#include "keytable.h"
 #include "midimain.h"
 
 #include <hlink/hlink.h>
 #include <mmsystem/mmsystem.h>
 #include <vcl/application.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #if defined(__GLIBC__)
@@ -49,6 +51,10 @@ int main(int argc, char** argv)
     NoteVelocity = static_cast<BYTE>(options.velocity);
     VelocityByPosition = options.velocityByPosition;
     MidiChannel = static_cast<BYTE>(options.channel - 1);
+    HoldAsPedal = options.holdPedal;
+    // A map that will not do is said in a line; the classic map plays.
+    if (const std::string fault = chooseKeyMap(options.keymap); !fault.empty())
+        std::fprintf(stderr, "tonmira: %s\n", printableName(fault).c_str());
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));
     // While this is the only thread: both fork. The browser's launcher first,
     // so that it holds nothing of the guardian's.

@@ -71,14 +71,6 @@ void tell(std::uint8_t what, std::uint16_t id, std::uint8_t a = 0, std::uint8_t 
     [[maybe_unused]] const ssize_t n = ::write(g_pipe, record, sizeof record);
 }
 
-MidiMessage noteOff(std::size_t index)
-{
-    MidiMessage off;
-    off.bytes = {static_cast<std::uint8_t>(0x80 | (index / 128)), static_cast<std::uint8_t>(index % 128), 0};
-    off.size = 3;
-    return off;
-}
-
 // The synths on the sequencer, reached from a client of the guardian's own
 // whose one port nobody can list or pick.
 class SequencerReach : public GuardReach {
@@ -113,12 +105,10 @@ public:
         if (known == m_identities.end() || !client->identify(target.client, target.port, now) ||
             !known->second.sameAs(now))
             return;
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            if (!notes[i])
-                continue;
+        for (const MidiMessage& message : restoringMessages(notes)) {
             // A synth whose queue is full gets a moment to read it.
             int rc;
-            while ((rc = client->sendTo(target.client, target.port, noteOff(i))) == -EAGAIN || rc == -ENOMEM) {
+            while ((rc = client->sendTo(target.client, target.port, message)) == -EAGAIN || rc == -ENOMEM) {
                 if (std::chrono::steady_clock::now() >= deadline)
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -262,8 +252,43 @@ void followSounding(SoundingNotes& notes, const MidiMessage& m)
         if (m.bytes[1] == 120 || m.bytes[1] == 123) // all sound off, all notes off
             for (int note = 0; note < 128; ++note)
                 notes[channel * 128 + note] = false;
+        if (m.bytes[1] == 64)
+            notes[kPedalDown + channel] = m.bytes[2] >= 64;
+        if (m.bytes[1] == 1)
+            notes[kModulated + channel] = m.bytes[2] != 0;
+        if (m.bytes[1] == 121) { // reset all controllers
+            notes[kPedalDown + channel] = false;
+            notes[kBent + channel] = false;
+            notes[kModulated + channel] = false;
+        }
+        break;
+    case 0xE0:
+        notes[kBent + channel] = m.bytes[1] != 0x00 || m.bytes[2] != 0x40;
         break;
     }
+}
+
+std::vector<MidiMessage> restoringMessages(const SoundingNotes& notes)
+{
+    std::vector<MidiMessage> out;
+    const auto add = [&out](int status, int data1, int data2) {
+        MidiMessage m;
+        m.bytes = {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1), static_cast<std::uint8_t>(data2)};
+        m.size = 3;
+        out.push_back(m);
+    };
+    for (int channel = 0; channel < 16; ++channel) {
+        if (notes[kPedalDown + channel])
+            add(0xB0 | channel, 64, 0);
+        if (notes[kBent + channel])
+            add(0xE0 | channel, 0x00, 0x40);
+        if (notes[kModulated + channel])
+            add(0xB0 | channel, 1, 0);
+    }
+    for (std::size_t i = 0; i < kPedalDown; ++i)
+        if (notes[i])
+            add(0x80 | int(i / 128), int(i % 128), 0);
+    return out;
 }
 
 bool guardianRunning()

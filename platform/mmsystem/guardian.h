@@ -10,21 +10,37 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-/// The notes sounding on one port: channel * 128 + note.
-using SoundingNotes = std::bitset<16 * 128>;
+/// What one port has left changed on its synth: the notes sounding
+/// (channel * 128 + note), then for each channel whether its sustain pedal is
+/// down (kPedalDown + channel), its pitch bent (kBent + channel) and its
+/// modulation up (kModulated + channel).
+inline constexpr std::size_t kPedalDown = 16 * 128, kBent = kPedalDown + 16, kModulated = kBent + 16;
+using SoundingNotes = std::bitset<kModulated + 16>;
 
 /// Follows `message` in `notes`: a note-on sets its note, a note-off or a
 /// note-on of velocity 0 clears it, all sound off and all notes off clear
-/// their channel.
+/// their channel's notes; the sustain pedal (controller 64), the pitch bend
+/// and modulation (controller 1) are set away from rest or back to it, and
+/// reset all controllers puts the three back.
 void followSounding(SoundingNotes& notes, const MidiMessage& message);
 
 /// Whether `message` can change what sounds (what the guardian is told).
 inline bool changesSounding(const MidiMessage& message)
 {
     const int kind = message.bytes[0] & 0xF0;
-    return kind == 0x80 || kind == 0x90 || (kind == 0xB0 && (message.bytes[1] == 120 || message.bytes[1] == 123));
+    const int controller = message.bytes[1];
+    return kind == 0x80 || kind == 0x90 || kind == 0xE0
+           || (kind == 0xB0 && (controller == 120 || controller == 123 || controller == 121 || controller == 64
+                                || controller == 1));
 }
+
+/// The messages that undo what `notes` says is changed, in the order to send
+/// them: each channel's pedal up, bend centred and modulation at 0 first
+/// (a pedal left down would hold the notes turned off after it), then the
+/// note-offs.
+std::vector<MidiMessage> restoringMessages(const SoundingNotes& notes);
 
 /// Whether a guardian runs for this process.
 bool guardianRunning();

@@ -317,14 +317,8 @@ void midiOutSilenceAll()
     std::lock_guard lock(g_mutex);
     for (MidiOutPort* port : g_openPorts) {
         try {
-            for (std::size_t i = 0; i < port->sounding.size(); ++i) {
-                if (!port->sounding[i])
-                    continue;
-                MidiMessage off;
-                off.bytes = {static_cast<std::uint8_t>(0x80 | (i / 128)), static_cast<std::uint8_t>(i % 128), 0};
-                off.size = 3;
-                port->device->send(off);
-            }
+            for (const MidiMessage& message : restoringMessages(port->sounding))
+                port->device->send(message);
         } catch (...) {
         }
         port->close();

@@ -39,8 +39,13 @@ bool isNoteOff(const MidiMessage& message)
 // instrument the next notes play.
 bool mustArrive(const MidiMessage& message)
 {
-    const bool endsSound = (message.bytes[0] & 0xF0) == 0xB0 && (message.bytes[1] == 120 || message.bytes[1] == 123);
-    return isNoteOff(message) || isProgramChange(message) || endsSound;
+    const int kind = message.bytes[0] & 0xF0, controller = message.bytes[1], value = message.bytes[2];
+    const bool endsSound = kind == 0xB0 && (controller == 120 || controller == 123);
+    // The pedal let go, the bend centred, the modulation off: what undoes
+    // a change, which a synth left with it would play on with.
+    const bool restores = (kind == 0xB0 && ((controller == 64 && value < 64) || (controller == 1 && value == 0)))
+                          || (kind == 0xE0 && controller == 0x00 && value == 0x40);
+    return isNoteOff(message) || isProgramChange(message) || endsSound || restores;
 }
 
 bool queueFull(int rc)

@@ -3,7 +3,13 @@
 #include <QKeyEvent>
 #include <QPalette>
 
-TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    connect(this, &QCheckBox::clicked, this, [this] {
+        if (onClick)
+            onClick(this);
+    });
+}
 
 void TCheckBox::setCaption(const std::string& caption)
 {

@@ -14,6 +14,8 @@ public:
     /// Not reached by Tab; still takes the focus when clicked, but then
     /// leaves the space bar to the window instead of toggling on it.
     void setTabStop(bool tabStop);
+    /// Runs when the user toggles the box (not when code checks it).
+    TNotifyEvent onClick;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -122,9 +122,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->isAutoRepeat())
-        return false;
     const std::uint16_t vk = virtualKeyOf(*key);
+    if (key->isAutoRepeat())
+        return vk != 0 && keepsKey && keepsKey(vk);
     if (vk == 0)
         return false;
     const TShiftState shift = toShiftState(key->modifiers());
@@ -132,7 +132,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         keyDown(vk, shift);
     else
         keyUp(vk, shift);
-    return false; // the focused control gets the key too
+    return keepsKey && keepsKey(vk); // else the focused control gets the key too
 }
 
 void TForm::keyDown(std::uint16_t key, TShiftState shift)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TForm : public QWidget {
@@ -28,6 +29,9 @@ public:
     void setKeyPreview(bool on);
     TKeyEvent onKeyDown;
     TKeyEvent onKeyUp;
+    /// Keys the window keeps to itself: the focused control does not get
+    /// them (a digit that plays a note is no search in the instrument list).
+    std::function<bool(std::uint16_t key)> keepsKey;
 
     /// Runs once when the window goes: at its destruction, or when the
     /// process ends without it (the display connection broke).

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTouchEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <vector>
@@ -124,8 +125,13 @@ void TPanel::touchEvent(QTouchEvent* event)
 void TPanel::fingerTo(int id, TPanel* panel, QPointF global)
 {
     QPointer<TPanel>& held = m_fingers[id];
-    if (held == panel)
+    if (held == panel) {
+        if (panel && panel->onMouseMove) {
+            const QPoint p = panel->mapFromGlobal(global.toPoint());
+            panel->onMouseMove(panel, mbLeft, ssLeft, p.x(), p.y());
+        }
         return;
+    }
     // A finger sliding from key to key lets the first go before the next
     // sounds, as a glissando on real keys does.
     if (TPanel* from = held.data(); from && from->onMouseUp) {
@@ -188,6 +194,30 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event)
         onMouseUp(this, toMouseButton(event->button()),
                   toShiftState(event->modifiers(), event->buttons()), p.x(), p.y());
     }
+}
+
+void TPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    // Only a drag of a press this panel took: the mouse is its own then.
+    if (!m_mouseHeld || !onMouseMove)
+        return;
+    const QPoint p = event->position().toPoint();
+    onMouseMove(this, mbLeft, toShiftState(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TPanel::wheelEvent(QWheelEvent* event)
+{
+    if (!onMouseWheel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A touchpad turns in small steps: they count once they make a notch.
+    m_wheelEighths += event->angleDelta().y();
+    const int notches = m_wheelEighths / 120;
+    m_wheelEighths -= notches * 120;
+    if (notches)
+        onMouseWheel(this, notches);
 }
 
 void TPanel::letGoOf(Qt::MouseButtons buttons)

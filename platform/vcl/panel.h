@@ -29,6 +29,12 @@ public:
     /// release comes back here; a release whose press it did not see is not
     /// its own.
     TMouseEvent onMouseUp;
+    /// Runs as a button or a finger that pressed this panel moves while it
+    /// stays down on it (X and Y in this panel's pixels).
+    TMouseEvent onMouseMove;
+    /// Runs as the mouse wheel turns over this panel: `notches` up (> 0) or
+    /// down (< 0), in whole notches of 15 degrees.
+    std::function<void(TObject* Sender, int notches)> onMouseWheel;
 
     /// Runs onMouseUp for each of `buttons` still holding a panel of `window`
     /// down: the window lost the mouse, and those releases will not come.
@@ -40,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(class QWheelEvent* event) override;
 
 private:
     void touchEvent(class QTouchEvent* event);
@@ -55,6 +63,7 @@ private:
     // The fingers that came down on this panel, each with the panel it
     // presses now (it may have slid onto another one, or off the keys).
     std::map<int, QPointer<TPanel>> m_fingers;
+    int m_wheelEighths = 0; // of a degree, turned but not yet a whole notch
 };
 
 /// Draws an outer bevel of `width` pixels inside `rect`.

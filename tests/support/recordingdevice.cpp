@@ -165,14 +165,8 @@ public:
             std::string detail;
             if (device.open(detail) != MMSYSERR_NOERROR)
                 return;
-            for (std::size_t i = 0; i < notes.size(); ++i) {
-                if (!notes[i])
-                    continue;
-                MidiMessage off;
-                off.bytes = {static_cast<std::uint8_t>(0x80 | (i / 128)), static_cast<std::uint8_t>(i % 128), 0};
-                off.size = 3;
-                device.send(off);
-            }
+            for (const MidiMessage& message : restoringMessages(notes))
+                device.send(message);
             device.close();
         } catch (...) {
         }

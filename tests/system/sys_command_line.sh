@@ -55,6 +55,20 @@ done
 run --buffer
 check '--buffer without a value: said, with the hint to --help, exit 2' \
     test "$STATUS $(grep -c "requires an argument" <<<"$ERR") $(grep -c -- "--help" <<<"$ERR")" = "2 1 1"
+# Expression: a hold of another kind is refused; a key map that will not do
+# is one line naming its line and fault, and the program goes on (here to
+# find no display).
+for bad in '--hold sostenuto' '--hold=' '--hold PEDAL'; do
+    run $bad
+    check "$bad: one line on stderr naming the value and the choices, exit 2, nothing on stdout" \
+        test "$STATUS|$OUT|$(wc -l <<<"$ERR")|$(grep -cE "classic or pedal, not '${bad#*[ =]}'" <<<"$ERR")" = "2||1|1"
+done
+map=$(mktemp)
+printf '# mine\nq C3\nw X9\n' >"$map"
+run --keymap "$map"
+check 'a bad key map: one line naming the file, its line and fault, then the classic map; the program goes on' \
+    test "$(grep -c "^tonmira: key map $map, line 3: 'X9' is no note (C3, F#4, Bb5 or 48 to 84); the classic map plays\$" <<<"$ERR")|$(grep -c 'key map' <<<"$ERR")|$STATUS" = "1|1|1"
+rm -f "$map"
 run --buffer 64 --buffer=128 --buffer 256 --buffer=512 --list-outputs
 check 'buffers of 64, 128, 256 and 512 frames are taken' \
     test "$STATUS|$(tail -n 1 <<<"$OUT")|$ERR" = "0|$(wc -l <<<"$OUT" | awk '{ print $1 - 1 }')  Built-in synthesizer|"

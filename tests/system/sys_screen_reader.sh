@@ -4,7 +4,8 @@
 # switched on as a screen reader switches it on, and a client (pyatspi)
 # reading the window over D-Bus as Orca does. Every key is a button named by
 # its note, checked while it sounds, and the change reaches the client; a
-# key's Press action plays it; the logo's opens the maker's page.
+# key's Press action plays it; the logo's opens the maker's page; a velocity
+# step renames the expression mark.
 . "$(dirname "$0")/lib/lib.sh"
 : "${ENDINGS_HOST:?}" "${TONMIRA_HOME_PAGE:?}"
 bus="$TONMIRA_SESSION_DIR/session-bus"
@@ -46,6 +47,8 @@ check 'C4 offers Press, which plays it as a click does' \
 played=$(grep -E '^(on|off) ' "$journal" | tr '\n' ' ')
 echo "sent: $played"
 check 'the mouse and the Press each played middle C once' test "$played" = "on 60 off 60 on 60 off 60 "
+check 'a velocity step renames the expression mark, which says every value' \
+    said "velocity step: heard renamed True; mark: Velocity 111, pitch bend at centre, modulation 0"
 check 'the logo offers Press' said "logo actions: Press"
 wait_opened
 check 'and its Press opens the maker'"'"'s page' test "$(cat "$OPENED" 2>/dev/null)" = "$TONMIRA_HOME_PAGE"

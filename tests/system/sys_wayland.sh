@@ -183,6 +183,28 @@ echo "another window took the focus while I was held: $(count 'on 60') on, $(cou
 check 'another window taking the focus stops the held note' test "$(count 'on 60') $(count 'off 60') $still_held" = "1 1 yes"
 kill "$other" "$host"; wait "$other" "$host" 2>/dev/null
 
+# The full key map on both keyboards, the German one with evdev's key codes
+# and the French one with its own: the same 37 places play the 37 notes
+# upward on each.
+"${as_user[@]}" env QT_QPA_PLATFORM=wayland TONMIRA_JOURNAL="$journal" "$work/bin/endings_host" --keymap full \
+    >"$ARTIFACTS/wayland-full.log" 2>&1 &
+host=$!
+pids+=($host)
+wait_window '^Velquor Tonmira$' && wait_until 5 focused '^Velquor Tonmira$' || echo "the full map's window did not get the focus"
+full_places="AB01 AC02 AB02 AC03 AB03 AB04 AC05 AB05 AC06 AB06 AC07 AB07 AB08 AC09 AB09 AC10 AB10
+             AD01 AE02 AD02 AE03 AD03 AE04 AD04 AD05 AE06 AD06 AE07 AD07 AD08 AE09 AD09 AE10 AD10 AE11 AD11 AD12"
+upward=$(seq 48 84 | sed 's/.*/on & off &/' | tr '\n' ' ')
+for layout in de fr; do
+    : >"$journal"
+    for place in $full_places; do
+        kbd down "$layout" "$place" && kbd up "$layout" "$place" || break
+    done
+    wait_until 3 has 'off 84'
+    played=$(grep -E '^(on|off) ' "$journal" | tr '\n' ' ')
+    check "--keymap full on the $layout keyboard: the 37 places play the 37 notes upward" test "$played" = "$upward"
+done
+kill "$host"; wait "$host" 2>/dev/null
+
 # From here on the toolkit says nothing (its warnings switched off): how the
 # program ends must not hang on what it says.
 "${as_user[@]}" env QT_QPA_PLATFORM=wayland QT_LOGGING_RULES='*.warning=false' TONMIRA_JOURNAL="$journal" \

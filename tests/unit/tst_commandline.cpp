@@ -18,6 +18,8 @@ private slots:
     void chosenOutputStaysChosen();
     void bufferAsChosen_data();
     void bufferAsChosen();
+    void expressionAsChosen_data();
+    void expressionAsChosen();
     void choosing_data();
     void choosing();
     void printableNames_data();
@@ -110,6 +112,46 @@ void TestCommandLine::bufferAsChosen()
     QCOMPARE(readCommandLine(argc, argv.data(), options), status);
     if (status < 0)
         QCOMPARE(options.bufferFrames, frames);
+}
+
+void TestCommandLine::expressionAsChosen_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("pedal");
+    QTest::addColumn<QString>("keymap");
+    QTest::newRow("none: as ever") << QStringList{} << -1 << false << "";
+    QTest::newRow("--hold pedal") << QStringList{"--hold", "pedal"} << -1 << true << "";
+    QTest::newRow("--hold=classic") << QStringList{"--hold=pedal", "--hold=classic"} << -1 << false << "";
+    QTest::newRow("--hold of another kind") << QStringList{"--hold", "sostenuto"} << 2 << false << "";
+    QTest::newRow("--hold with no value") << QStringList{"--hold"} << 2 << false << "";
+    QTest::newRow("--keymap full") << QStringList{"--keymap", "full"} << -1 << false << "full";
+    QTest::newRow("--keymap=FILE") << QStringList{"--keymap=/tmp/my map"} << -1 << false << "/tmp/my map";
+    QTest::newRow("--keymap with no value") << QStringList{"--keymap"} << 2 << false << "";
+}
+
+// The file itself is read once the command line is through (tst_keymap).
+void TestCommandLine::expressionAsChosen()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(bool, pedal);
+    QFETCH(QString, keymap);
+    std::vector<QByteArray> kept{"tonmira"};
+    for (const QString& a : args)
+        kept.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : kept)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(kept.size());
+    PlayOptions options;
+    QCOMPARE(readCommandLine(argc, argv.data(), options), status);
+    if (status >= 0)
+        return;
+    QCOMPARE(options.holdPedal, pedal);
+    QCOMPARE(QString::fromStdString(options.keymap), keymap);
+    QCOMPARE(argc, 1);
 }
 
 void TestCommandLine::choosing_data()

@@ -26,6 +26,8 @@ private slots:
     void openFailureDetailJoinsTheText();
     void preparedDeviceIsTheOneOpened();
     void silencingAllEndsOnlyWhatSounds();
+    void silencingAllPutsControllersBack_data();
+    void silencingAllPutsControllersBack();
 
 private:
     std::shared_ptr<MidiRecorder> m_recorder;
@@ -208,6 +210,55 @@ void TestMidiPort::silencingAllEndsOnlyWhatSounds()
     QVERIFY(!m_recorder->isOpen);
     QCOMPARE(midiOutShortMsg(h, 0x7F3C90), MMRESULT(MMSYSERR_INVALHANDLE));
     QCOMPARE(midiOutClose(h), MMRESULT(MMSYSERR_INVALHANDLE));
+}
+
+Q_DECLARE_METATYPE(std::vector<DWORD>)
+Q_DECLARE_METATYPE(std::vector<MidiMessage>)
+
+void TestMidiPort::silencingAllPutsControllersBack_data()
+{
+    QTest::addColumn<std::vector<DWORD>>("words");
+    QTest::addColumn<std::vector<MidiMessage>>("sent");
+    using W = std::vector<DWORD>;
+    using M = std::vector<MidiMessage>;
+    QTest::newRow("pedal down: up before the note-off")
+        << W{0x7F40B0u, 0x7F3C90u} << M{{{0xB0, 64, 0}, 3}, {{0x80, 60, 0}, 3}};
+    QTest::newRow("pedal down and up again (running status): nothing")
+        << W{0x7F40B0u, 0x0040u} << M{};
+    QTest::newRow("pedal at 63 is up") << W{0x3F40B0u} << M{};
+    QTest::newRow("bent on channel 2: centred") << W{0x7F00E1u} << M{{{0xE1, 0x00, 0x40}, 3}};
+    QTest::newRow("bent and back: nothing") << W{0x7F00E1u, 0x4000E1u} << M{};
+    QTest::newRow("bent a little below centre") << W{0x3F7FE0u} << M{{{0xE0, 0x00, 0x40}, 3}};
+    QTest::newRow("modulation: back to 0") << W{0x4001B0u} << M{{{0xB0, 1, 0}, 3}};
+    QTest::newRow("modulation and back: nothing") << W{0x4001B0u, 0x0001B0u} << M{};
+    QTest::newRow("reset all controllers puts all three back")
+        << W{0x7F40B0u, 0x4001u, 0x7F00E0u, 0x0079B0u} << M{};
+    QTest::newRow("everything at once: the pedal first, the notes last")
+        << W{0x7F3C90u, 0x7F40B0u, 0x7F00E0u, 0x2001B0u, 0x7F3093u, 0x7F40B3u}
+        << M{{{0xB0, 64, 0}, 3}, {{0xE0, 0x00, 0x40}, 3}, {{0xB0, 1, 0}, 3}, {{0xB3, 64, 0}, 3},
+             {{0x80, 60, 0}, 3}, {{0x83, 48, 0}, 3}};
+    QTest::newRow("other controllers are none of its business") << W{0x6407B0u, 0x400AB0u} << M{};
+}
+
+// What a process that ends at once sends for the controllers it moved: each
+// back to rest before the note-offs, and only those away from rest.
+void TestMidiPort::silencingAllPutsControllersBack()
+{
+    QFETCH(std::vector<DWORD>, words);
+    QFETCH(std::vector<MidiMessage>, sent);
+    HMIDIOUT h = nullptr;
+    QCOMPARE(midiOutOpen(&h, 0, 0, 0, CALLBACK_NULL), MMRESULT(0));
+    for (DWORD word : words)
+        QCOMPARE(midiOutShortMsg(h, word), MMRESULT(0));
+    m_recorder->clear();
+    midiOutSilenceAll();
+    std::vector<MidiMessage> got;
+    for (const auto& entry : m_recorder->entries)
+        got.push_back(entry.message);
+    QCOMPARE(got.size(), sent.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i] == sent[i], qPrintable(QStringLiteral("message %1: %2 %3 %4").arg(i)
+                                                   .arg(got[i].bytes[0], 0, 16).arg(got[i].bytes[1]).arg(got[i].bytes[2])));
 }
 
 void TestMidiPort::preparedDeviceIsTheOneOpened()

@@ -32,6 +32,8 @@ QString text(const std::vector<MidiMessage>& messages)
         case 0x90: out << QString("on %1").arg(m.bytes[1]); break;
         case 0x80: out << QString("off %1").arg(m.bytes[1]); break;
         case 0xC0: out << QString("program %1").arg(m.bytes[1]); break;
+        case 0xB0: out << QString("cc %1 %2").arg(m.bytes[1]).arg(m.bytes[2]); break;
+        case 0xE0: out << QString("bend %1").arg(m.bytes[1] | m.bytes[2] << 7); break;
         default: out << QString("other %1").arg(m.bytes[0], 2, 16);
         }
     }
@@ -221,6 +223,7 @@ class TestSequencerDevice : public QObject {
 private slots:
     void slowSynthGetsEveryMessage();
     void stalledSynthKeepsWhatMustArrive();
+    void stalledSynthKeepsWhatPutsControllersBack();
     void keptMessagesGoFirstOnceItReads();
     void keptMessagesGoWithoutAKey();
     void closeGivesKeptNoteOffsTheirChance();
@@ -285,6 +288,30 @@ void TestSequencerDevice::stalledSynthKeepsWhatMustArrive()
     want.push_back(noteOn(65));
     QCOMPARE(text(p.seq()->synthGot), text(want));
     QCOMPARE(p.heard.all(), text(want));
+}
+
+// A stalled synth gets what puts the pedal, the bend and the modulation back
+// once it reads again, as it gets note-offs; what moves them away from rest
+// would come late, and is refused.
+void TestSequencerDevice::stalledSynthKeepsWhatPutsControllersBack()
+{
+    Played p;
+    p.seq()->capacity = 1;
+    p.seq()->stopped = true;
+    QCOMPARE(p.send(noteOn(60)), MMRESULT(0));
+    QCOMPARE(p.send(msg(0xB0, 64, 127)), MMRESULT(MIDIERR_SENDFAILED));
+    QCOMPARE(p.send(msg(0xE0, 0x7F, 0x7F)), MMRESULT(MIDIERR_SENDFAILED));
+    QCOMPARE(p.send(msg(0xB0, 1, 64)), MMRESULT(MIDIERR_SENDFAILED));
+    QCOMPARE(p.send(msg(0xB0, 7, 100)), MMRESULT(MIDIERR_SENDFAILED)); // a volume is no undoing
+    QCOMPARE(p.send(msg(0xB0, 64, 0)), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(p.send(msg(0xE0, 0x00, 0x40)), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(p.send(msg(0xB0, 1, 0)), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(p.send(noteOff(60)), MMRESULT(MMSYSERR_NOERROR));
+    p.seq()->stopped = false;
+    p.seq()->capacity = 1000;
+    p.seq()->pass(10ms);
+    QCOMPARE(p.send(noteOn(62)), MMRESULT(MMSYSERR_NOERROR));
+    QCOMPARE(p.synthGot(), QString("on 60, cc 64 0, bend 8192, cc 1 0, off 60, on 62"));
 }
 
 void TestSequencerDevice::keptMessagesGoFirstOnceItReads()

@@ -10,7 +10,8 @@ wait_until() {
 }
 
 # events LOG [FROM]: the events an aseqdump recorder wrote, from line FROM of
-# LOG on, one a line: "on 60 127", "off 60 0", "program 1"; with STAMPS=1
+# LOG on, one a line: "on 60 127", "off 60 0", "program 1", "cc 64 127",
+# "bend 8191" (aseqdump's: -8192 to 8191, 0 at centre); with STAMPS=1
 # each after the time it came (a recorder that wrote it first on the line).
 events() {
     tail -n +"${2:-1}" "$1" | awk -v stamps="${STAMPS:-0}" -F'[ ,]+' '
@@ -18,7 +19,9 @@ events() {
         function out(what) { print (stamps ? $1 " " : "") what }
         /Note on/ { out("on " field("note") " " field("velocity")) }
         /Note off/ { out("off " field("note") " " field("velocity")) }
-        /Program change/ { out("program " field("program")) }'
+        /Program change/ { out("program " field("program")) }
+        /Control change/ { out("cc " field("controller") " " field("value")) }
+        /Pitch bend/ { out("bend " field("value")) }'
 }
 
 # start_client NAME COMMAND...: a sequencer client that writes each event it

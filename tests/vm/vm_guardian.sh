@@ -124,6 +124,27 @@ for ending in KILL SEGV ABRT released-KILL group-KILL; do
     check "$name: the guardian is gone with the program" wait_until 2 eval 'test -z "$(guardians)"'
 done
 
+# --- Killed with the sustain pedal down (--hold pedal), the pitch bent up
+# (Enter held) and modulation up (A): the guardian lets the pedal up,
+# centres the bend and puts the modulation to 0 before Q's note-off, and
+# sends nothing more.
+start_tonmira pedal-KILL "$(wrapper pedal "$TONMIRA_BIN" --hold pedal)" || exit 1
+before=$(lines "$synth_log")
+xdotool keydown space keydown Return key a keydown q
+wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 48")" -ge 1 ]'
+echo "pedal, bend and modulation: the program sent \"$(events_since "$synth_log" "$before")\""
+before=$(lines "$synth_log")
+kill -KILL "$TONMIRA_PID"
+wait_program
+wait_until 5 eval '[ "$(count_since "$synth_log" "$before" off)" -ge 1 ]'
+sleep 1   # anything more would come meanwhile
+xdotool keyup q keyup Return keyup space 2>/dev/null
+got=$(events_since "$synth_log" "$before")
+echo "SIGKILL with the pedal down: after it \"$got\""
+check 'SIGKILL with the pedal down, a bend and modulation: pedal up, bend centred, modulation 0, then the note-off' \
+    test "$got" = "cc 64 0 bend 0 cc 1 0 off 48 0 "
+check 'SIGKILL with the pedal down: the guardian is gone with the program' wait_until 2 eval 'test -z "$(guardians)"'
+
 # --- A synth whose queue is full: the program keeps Q's note-off for it,
 # and is killed before the synth reads again. The guardian, told of a
 # note-off only once the synth has it, turns Q off when the synth reads

@@ -229,6 +229,43 @@ echo "FluidSynth on the sequencer: pitch $pitch Hz"
 check 'FluidSynth sounds p13 as middle C' num_between "$pitch" 255 268
 stop_program
 
+# --- Expression on the sequencer (--hold pedal): the synth and a DAW on
+# the readable port get the pedal, Q's own note-off while it is down, the
+# pedal up; a drag on p13 bends, and the bend goes back to centre right
+# behind the release's note-off; the wheel's modulation stays until "Stop
+# All Notes" puts it to 0 ahead of its note-offs.
+start_recorder expression-synth || exit 1
+expression_log=$REC_LOG
+printf '#!/bin/sh\nexec "%s" --hold pedal --output %s\n' "$TONMIRA_BIN" "$REC_PORT" >"$TONMIRA_SESSION_DIR/pedal"
+chmod +x "$TONMIRA_SESSION_DIR/pedal"
+start_tonmira pedal "$TONMIRA_SESSION_DIR/pedal" || exit 1
+start_recorder expression-daw -p Tonmira:0 || exit 1
+expression_daw=$REC_LOG
+xdotool keydown space; sleep 0.1; xdotool key q; sleep 0.1; xdotool keyup space
+read -r x y <<<"$(key_centre 13)"
+move_to "$x" "$y"
+xdotool mousedown 1; sleep 0.2
+for step in 20 40 80; do xdotool mousemove --window "$WID" "$x" "$((y - step))"; sleep 0.05; done
+xdotool mouseup 1; sleep 0.1
+move_to "$x" "$y"
+xdotool click 4 click 4   # two notches of the wheel, up
+click_at $(centre_of STOP_ALL)
+wait_until 10 eval 'test "$(events "$expression_log" | grep -c "^off")" -ge 99'
+got=$(events "$expression_log" | grep -v '^off [0-9]* 127$' | tr '\n' ' ')
+echo "expression: the synth got $(events "$expression_log" | wc -l) events; but for note-offs: $got"
+check 'the pedal goes down, Q plays and ends with its own note-off, the pedal goes up' \
+    test "$(events "$expression_log" | head -n 4 | tr '\n' ' ')" = "cc 64 127 on 48 127 off 48 127 cc 64 0 "
+check 'a drag up on p13 bends up to the top, and the bend is centred right behind the note-off' \
+    test "$(events "$expression_log" | sed -n 5p)|$(events "$expression_log" | awk '$1 == "bend" { print $2 }' | sort -n | tail -n 1)" = "on 60 127|8191"
+check 'right behind the release' \
+    eval 'events "$expression_log" | grep -A1 "^off 60 127" | head -n 2 | tr "\n" " " | grep -qx "off 60 127 bend 0 "'
+check 'the wheel sets modulation 8 then 16; Stop All Notes puts the pedal up and the modulation to 0 before its note-offs' \
+    eval 'events "$expression_log" | grep -B3 -m1 "^off 0 127" | tr "\n" " " | grep -qx "cc 1 16 cc 64 0 cc 1 0 off 0 127 "'
+stop_program
+check 'a DAW on the readable port got the same, pedal and all' \
+    test "$(events "$expression_daw" | md5sum)" = "$(events "$expression_log" | md5sum)"
+stop_recorders
+
 # --- The velocity and channel the command line chooses, in a take that
 # arecordmidi records from the program's port: p13 clicked at its top and at
 # its bottom (--velocity-by-position), the computer key Q (the --velocity

@@ -1,7 +1,8 @@
 // Random playing on the real window, far past ordinary use: every mouse
 // button, computer keys in and out of the table with repeats, the space bar,
-// octaves, Hold, Stop All, instruments, focus loss. A model synthesizer
-// replays what was sent and tracks which notes sound.
+// octaves, Hold, Stop All, instruments, focus loss, drags that bend, the
+// expression keys. A model synthesizer replays what was sent and tracks
+// which notes sound, the bend and the modulation.
 #include "formfixture.h"
 
 #include <keytable.h>
@@ -17,6 +18,8 @@ namespace {
 class ModelSynth {
 public:
     std::bitset<128> sounding;
+    int bend = 8192;
+    int modulation = 0;
 
     // Checks one recorded word in its running-status context; returns what is
     // wrong with it, or nothing.
@@ -36,17 +39,23 @@ public:
             size = (m_status & 0xF0) == 0xC0 ? 2 : 3;
         }
         const int kind = m[0] & 0xF0;
-        if ((m[0] & 0x0F) != 0 || (kind != 0x80 && kind != 0x90 && kind != 0xC0))
+        if ((m[0] & 0x0F) != 0 || (kind != 0x80 && kind != 0x90 && kind != 0xC0 && kind != 0xE0 && kind != 0xB0)
+            || (kind == 0xB0 && m[1] != 1))
             return QStringLiteral("unexpected status %1").arg(m[0], 0, 16);
-        if (m[1] > 0x7F || (size == 3 && m[2] != 127))
+        // Note-offs at 127, note-ons at the velocity stepped to.
+        if (m[1] > 0x7F || m[2] > 0x7F || (kind == 0x80 && m[2] != 127) || (kind == 0x90 && m[2] == 0))
             return QStringLiteral("bad data in word %1").arg(w, 0, 16);
-        if (kind != 0xC0 && m[1] > 96)
+        if ((kind == 0x80 || kind == 0x90) && m[1] > 96)
             return QStringLiteral("note %1 is out of the keyboard's reach").arg(m[1]);
         const MidiMessage& got = e.message;
         if (got.size != size || got.bytes[0] != m[0] || got.bytes[1] != m[1]
             || (size == 3 && got.bytes[2] != m[2]))
             return QStringLiteral("port expanded %1 differently").arg(w, 0, 16);
-        if (kind == 0x90)
+        if (kind == 0xE0)
+            bend = m[1] | m[2] << 7;
+        else if (kind == 0xB0)
+            modulation = m[2];
+        else if (kind == 0x90)
             sounding.set(std::size_t(m[1]));
         else if (kind == 0x80)
             sounding.reset(std::size_t(m[1]));
@@ -63,7 +72,9 @@ const int kTableKeys[] = {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T,
                           Qt::Key_M, Qt::Key_K, Qt::Key_Comma, Qt::Key_Period,
                           Qt::Key_Semicolon, Qt::Key_Slash, Qt::Key_Apostrophe};
 const int kOtherKeys[] = {Qt::Key_S, Qt::Key_G, Qt::Key_L, Qt::Key_Shift, Qt::Key_O,
-                          Qt::Key_Space, Qt::Key_Space, Qt::Key_Down, Qt::Key_Up};
+                          Qt::Key_Space, Qt::Key_Space, Qt::Key_Down, Qt::Key_Up,
+                          Qt::Key_Equal, Qt::Key_Backspace, Qt::Key_QuoteLeft, Qt::Key_A,
+                          Qt::Key_Backslash, Qt::Key_Return};
 const Qt::MouseButton kButtons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
 
 class RandomPlayer {
@@ -171,7 +182,7 @@ private:
             if (m_buttons.empty())
                 m_grab = nullptr;
         } else if (action < 64) { // key down, or a repeat of a key held
-            const int key = chance(75) ? kTableKeys[pick(25)] : kOtherKeys[pick(9)];
+            const int key = chance(75) ? kTableKeys[pick(25)] : kOtherKeys[pick(int(std::size(kOtherKeys)))];
             const bool held = m_keys.count(key) > 0;
             if (held && chance(50))
                 m_f.keyUp(key, true);
@@ -255,9 +266,12 @@ private:
             for (int n = 0; n < 128; ++n)
                 if (stuck.test(std::size_t(n))) return fail(QStringLiteral("note %1 sounds on").arg(n));
         }
+        if (m_model.bend != 8192)
+            return fail(QStringLiteral("bent to %1 with every key up").arg(m_model.bend));
         m_f.click(w.ButtonAll);
         consume();
         if (m_model.sounding.any()) return fail(QStringLiteral("a note sounds after Stop All Notes"));
+        if (m_model.modulation != 0) return fail(QStringLiteral("modulation %1 after Stop All Notes").arg(m_model.modulation));
     }
 
     FormFixture& m_f;

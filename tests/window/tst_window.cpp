@@ -199,7 +199,7 @@ void TestWindow::stackingAndTabOrder()
     for (QObject* child : f.form->PanelTop->children())
         if (child->isWidgetType()) strip << child->objectName();
     QCOMPARE(strip, QStringLiteral("Shape1 Image1 ListBox1 RadioGroup1 RadioButton1 RadioButton2 "
-                                   "RadioButton3 Hold ButtonAll")
+                                   "RadioButton3 Hold ButtonAll ExpressionMark")
                         .split(' '));
 
     // A black key lies above the white keys it overlaps.

@@ -4,6 +4,7 @@
 #include "formfixture.h"
 
 #include <keyboard/autorepeat.h>
+#include <keytable.h>
 
 #include <QProcess>
 
@@ -48,6 +49,8 @@ private slots:
     void heldKeyPlaysOnce();
     void twoKeysHeldOneReleased();
     void keysPlayByPlaceOnTheServersKeymap();
+    void fullMapByKeyCode_data();
+    void fullMapByKeyCode();
     void cleanupTestCase();
 
 private:
@@ -142,6 +145,65 @@ void TestX11Keys::keysPlayByPlaceOnTheServersKeymap()
         QTRY_COMPARE(f.notesOff(from).size(), std::size_t(2));
         QCOMPARE(f.notesOn(from), (std::vector<int>{59, 57}));
     }
+}
+
+void TestX11Keys::fullMapByKeyCode_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("US") << "us";
+    QTest::newRow("German") << "de";
+    QTest::newRow("French") << "fr";
+}
+
+// The full map under each layout: the same 37 key codes (evdev + 8, the
+// lower rows and then the upper) play the 37 notes upward, whatever the keys
+// print. Each code is typed by a symbol it alone carries there, so that the
+// server itself finds the code from its own keymap.
+void TestX11Keys::fullMapByKeyCode()
+{
+    QFETCH(QString, layout);
+    struct FullMap {
+        FullMap() { chooseKeyMap("full"); }
+        ~FullMap() { chooseKeyMap("classic"); }
+    } full;
+    FormFixture f;
+    focus(f);
+    QVERIFY(shell("setxkbmap -layout " + layout));
+    const int codes[] = {52, 39, 53, 40, 54, 55, 42, 56, 43, 57, 44, 58, 59, 46, 60, 47, 61,
+                         24, 11, 25, 12, 26, 13, 27, 28, 15, 29, 16, 30, 31, 18, 32, 19, 33, 20, 34, 35};
+    QProcess xmodmap;
+    xmodmap.start(QStringLiteral("xmodmap"), {"-pke"});
+    QVERIFY(xmodmap.waitForFinished(10000));
+    QMap<int, QStringList> symbols;
+    QMap<QString, int> carriers; // how many key codes carry a symbol
+    for (const QString& line : QString::fromLatin1(xmodmap.readAllStandardOutput()).split('\n')) {
+        const QStringList words = line.simplified().split(' ');
+        if (words.size() < 4 || words[0] != "keycode" || words[2] != "=")
+            continue;
+        QStringList carried = words.mid(3);
+        carried.removeDuplicates();
+        symbols[words[1].toInt()] = carried;
+        for (const QString& symbol : carried)
+            ++carriers[symbol];
+    }
+    QStringList keys;
+    for (int code : codes) {
+        // A symbol of its own (the lowest level that has one), else xdotool
+        // might take another key (French '$' is also AltGr+4).
+        QString chosen;
+        for (const QString& symbol : symbols.value(code))
+            if (chosen.isEmpty() && carriers.value(symbol) == 1)
+                chosen = symbol;
+        QVERIFY2(!chosen.isEmpty(), qPrintable(QStringLiteral("key code %1 carries nothing of its own").arg(code)));
+        keys << chosen;
+    }
+    QVERIFY(xdotool(QStringList{"key", "--delay", "20"} + keys));
+    QTRY_COMPARE(f.notesOff().size(), std::size_t(37));
+    std::vector<int> upward;
+    for (int note = 48; note <= 84; ++note)
+        upward.push_back(note);
+    QCOMPARE(f.notesOn(), upward);
+    QCOMPARE(f.notesOff(), upward);
 }
 
 QTEST_MAIN(TestX11Keys)

@@ -105,6 +105,20 @@ if "Press" in names:
     up = pump(lambda: heard("C4", 0))
     print(f"Press on C4: heard checked {down}, then unchecked {up}")
 
+# The expression mark: a step of the velocity (the = key) shows it, and the
+# client hears its new name, which says every value.
+def mark():
+    labels = descendants((pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC))
+    return next((l for l in labels if l.name.startswith("Velocity")), None)
+
+
+events.clear()
+pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
+subprocess.run(["xdotool", "key", "equal"], check=True)
+renamed = pump(lambda: any(e[0].startswith("Velocity 111") and "accessible-name" in e[1] for e in events))
+found = mark()
+print(f"velocity step: heard renamed {renamed}; mark: {found.name if found else 'none'}")
+
 logo_action = logo.queryAction()
 logo_names = [logo_action.getName(i) for i in range(logo_action.nActions)]
 print(f"logo actions: {', '.join(logo_names)}")

@@ -1,7 +1,8 @@
 // The program as shipped, but playing into the recording device, which writes
 // each message to the journal file named in TONMIRA_JOURNAL as it arrives
 // ("on 60", "off 60", "close"), so that a test can see what the program sent
-// however it ended.
+// however it ended. `--keymap MAP` first plays that key map.
+#include "keytable.h"
 #include "midimain.h"
 
 #include <hlink/hlink.h>
@@ -31,6 +32,13 @@ int main(int argc, char** argv)
     if (!path || (g_journal = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644)) < 0) {
         std::fprintf(stderr, "endings_host: set TONMIRA_JOURNAL to a writable file\n");
         return 2;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "--keymap") {
+        if (const std::string fault = chooseKeyMap(argv[2]); !fault.empty())
+            std::fprintf(stderr, "endings_host: %s\n", fault.c_str());
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
     }
     auto recorder = std::make_shared<MidiRecorder>();
     recorder->onSend = [](const MidiRecorder::Entry& e) {
