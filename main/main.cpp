@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     if (const std::string fault = chooseKeyMap(options.keymap); !fault.empty())
         std::fprintf(stderr, "tonmira: %s\n", printableName(fault).c_str());
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));
-    // While this is the only thread: both fork. The browser's launcher first,
-    // so that it holds nothing of the guardian's.
+    // While this is the only thread: the launcher forks. The browser's
+    // launcher first, so that it holds nothing of the guardian's.
     startBrowserLauncher(argc, argv);
     midiOutStartGuardian();
     // The output (its module to load, a SoundFont to read, an audio stream to

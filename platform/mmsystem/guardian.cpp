@@ -3,72 +3,323 @@
 #include "runningstatus.h"
 #include "sequencer.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <map>
+#include <mutex>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+
+extern char** environ;
 
 namespace {
-
-// The pipe's write end in the program; -1 where no guardian runs.
-int g_pipe = -1;
 
 // How long the guardian waits for a synth whose queue is full (stopped, or
 // busy) to make room for the note-offs.
 constexpr auto kPatience = std::chrono::seconds(5);
 
-// The guardian's process id until it has ended and been reaped: should it
-// end before the program, it is not left a zombie.
-std::atomic<pid_t> g_guardianPid{0};
-struct sigaction g_previousChildAction {};
-
-void childEnded(int signal, siginfo_t* info, void* context)
-{
-    const int saved = errno;
-    if (const pid_t guardian = g_guardianPid.load(); guardian > 0 && ::waitpid(guardian, nullptr, WNOHANG) == guardian)
-        g_guardianPid.store(0);
-    errno = saved;
-    if (g_previousChildAction.sa_flags & SA_SIGINFO) {
-        if (g_previousChildAction.sa_sigaction)
-            g_previousChildAction.sa_sigaction(signal, info, context);
-    } else if (g_previousChildAction.sa_handler != SIG_DFL && g_previousChildAction.sa_handler != SIG_IGN) {
-        g_previousChildAction.sa_handler(signal);
-    }
-}
-
-void reapWhenEnded(pid_t child)
-{
-    g_guardianPid.store(child);
-    struct sigaction action {};
-    action.sa_sigaction = childEnded;
-    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, &g_previousChildAction);
-    if (::waitpid(child, nullptr, WNOHANG) == child)
-        g_guardianPid.store(0);
-}
+// The descriptor the guardian reads the program's records from.
+constexpr int kGuardianPipe = 3;
 
 // Every record is six bytes: what, the port's id (two bytes), three more.
 constexpr std::size_t kRecordSize = 6;
 enum : std::uint8_t { kTarget = 'T', kMessage = 'M', kForget = 'F' };
+using Record = std::array<std::uint8_t, kRecordSize>;
+static_assert(sizeof(Record) == kRecordSize, "records are written to the pipe as they lie in memory");
 
-void tell(std::uint8_t what, std::uint16_t id, std::uint8_t a = 0, std::uint8_t b = 0, std::uint8_t c = 0)
+Record record(std::uint8_t what, std::uint16_t id, std::uint8_t a = 0, std::uint8_t b = 0, std::uint8_t c = 0)
 {
-    if (g_pipe < 0)
-        return;
-    const std::uint8_t record[kRecordSize] = {what, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-                                              a, b, c};
-    // Never waits: a write this small is whole or not at all, and a guardian
-    // that does not keep up misses a record rather than the key waiting.
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe, record, sizeof record);
+    return {what, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), a, b, c};
+}
+
+// What sounds where, by the records: the guardian's, and the program's own
+// copy, from which a new guardian is told all of it.
+class GuardBook {
+public:
+    struct Guarded {
+        GuardTarget target;
+        SoundingNotes sounding;
+    };
+
+    // Follows `r`; the port it names, and whether it chose (or let go of) a
+    // target.
+    bool take(const std::uint8_t* r, std::uint16_t& id)
+    {
+        id = static_cast<std::uint16_t>(r[1] | r[2] << 8);
+        switch (r[0]) {
+        case kTarget:
+            m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(r[3]), r[4], r[5]}, {}};
+            return true;
+        case kMessage:
+            if (const auto it = m_ports.find(id); it != m_ports.end()) {
+                MidiMessage message;
+                message.bytes = {r[3], r[4], r[5]};
+                message.size = static_cast<std::uint8_t>(messageLength(r[3]));
+                followSounding(it->second.sounding, message);
+            }
+            return false;
+        case kForget:
+            m_ports.erase(id);
+            return true;
+        }
+        return false;
+    }
+
+    GuardTarget target(std::uint16_t id) const
+    {
+        const auto it = m_ports.find(id);
+        return it == m_ports.end() ? GuardTarget{} : it->second.target;
+    }
+
+    // The records that tell a guardian that knows nothing all of it.
+    std::vector<Record> replay() const
+    {
+        std::vector<Record> records;
+        for (const auto& [id, port] : m_ports) {
+            records.push_back(record(kTarget, id, port.target.kind, port.target.client, port.target.port));
+            for (std::size_t i = 0; i < kPedalDown; ++i)
+                if (port.sounding[i])
+                    records.push_back(record(kMessage, id, static_cast<std::uint8_t>(0x90 | (i / 128)),
+                                             static_cast<std::uint8_t>(i % 128), 1));
+            // What a channel has left away from rest, as a message that
+            // leaves it so (any value off rest will do: only the undoing is sent).
+            for (std::uint8_t channel = 0; channel < 16; ++channel) {
+                if (port.sounding[kPedalDown + channel])
+                    records.push_back(record(kMessage, id, static_cast<std::uint8_t>(0xB0 | channel), 64, 127));
+                if (port.sounding[kBent + channel])
+                    records.push_back(record(kMessage, id, static_cast<std::uint8_t>(0xE0 | channel), 0, 0));
+                if (port.sounding[kModulated + channel])
+                    records.push_back(record(kMessage, id, static_cast<std::uint8_t>(0xB0 | channel), 1, 127));
+            }
+        }
+        return records;
+    }
+
+    const std::map<std::uint16_t, Guarded>& ports() const { return m_ports; }
+
+private:
+    std::map<std::uint16_t, Guarded> m_ports;
+};
+
+// Writes `records` to `fd` whole, never waiting: at most PIPE_BUF at a time,
+// which a pipe takes whole or not at all, so that a guardian that does not
+// keep up misses records rather than the key waiting, and never reads half
+// of one.
+void writeRecords(int fd, const Record* records, std::size_t count)
+{
+    constexpr std::size_t kPerWrite = PIPE_BUF / kRecordSize;
+    for (std::size_t at = 0; at < count; at += kPerWrite) {
+        const std::size_t n = std::min(kPerWrite, count - at);
+        if (::write(fd, records + at, n * kRecordSize) < 0)
+            return;
+    }
+}
+
+// The program's side: the guardian's pipe, the book, and the thread that
+// replaces a guardian that died. Made once and never destroyed: the thread
+// may be looking at it while the process ends.
+class Keeper {
+public:
+    explicit Keeper(std::vector<std::string> paths) : m_paths(std::move(paths)) {}
+
+    bool running() const { return !m_gaveUp.load(std::memory_order_relaxed); }
+
+    void tell(const Record& r)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pipe < 0)
+            return;
+        std::uint16_t id;
+        m_book.take(r.data(), id);
+        writeRecords(m_pipe, &r, 1);
+    }
+
+    // Starts the first guardian and the thread that keeps one running.
+    void start()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!spawn())
+                return;
+        }
+        try {
+            std::thread([this] { watch(); }).detach();
+        } catch (...) {
+            giveUp("no thread to watch it");
+        }
+    }
+
+private:
+    // A guardian, told what sounds before it runs (the program may be killed
+    // the moment after). Under the lock.
+    bool spawn()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return giveUp(std::strerror(errno));
+        // The guardian's end goes to its descriptor 3, which the spawn's
+        // dup2 clears of close-on-exec only when it is not 3 already.
+        if (fds[0] == kGuardianPipe) {
+            const int moved = ::fcntl(fds[0], F_DUPFD_CLOEXEC, kGuardianPipe + 1);
+            const int error = errno;
+            ::close(fds[0]);
+            fds[0] = moved;
+            if (moved < 0) {
+                ::close(fds[1]);
+                return giveUp(std::strerror(error));
+            }
+        }
+        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        const std::vector<Record> replay = m_book.replay();
+        writeRecords(fds[1], replay.data(), replay.size());
+
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        // Nothing of the program's held open but the pipe: a terminal or a
+        // pipe read to its end is the program's, not the guardian's, and so
+        // is every descriptor it inherited.
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], kGuardianPipe);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kGuardianPipe + 1);
+        // A session of its own: what kills the program's process group (a
+        // shell's kill of the job, timeout, the terminal's end) leaves it to
+        // turn the notes off. No signal of the program's blocked, ignored or
+        // caught: the guardian sets its own.
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        pid_t child = -1;
+        int rc = ENOENT;
+        std::string tried;
+        for (const std::string& path : m_paths) {
+            // Its own name only: the path may hold the program's.
+            const std::string name = path.substr(path.rfind('/') + 1);
+            char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+            rc = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, environ);
+            if (rc == 0)
+                break;
+            if (rc != ENOENT) {
+                tried = path + ": " + std::strerror(rc);
+                break;
+            }
+            tried += (tried.empty() ? "not found: " : ", ") + path;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (rc != 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return giveUp(tried.empty() ? std::string("it is nowhere") : tried);
+        }
+        closePipe();
+        // The read end stays open here as well, never read: should the
+        // guardian be gone, a write then finds the pipe full rather than
+        // raising SIGPIPE.
+        m_pipe = fds[1];
+        m_readEnd = fds[0];
+        m_pid = child;
+        m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+        m_started = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    void closePipe()
+    {
+        for (int* fd : {&m_pipe, &m_readEnd, &m_pidfd})
+            if (*fd >= 0)
+                ::close(std::exchange(*fd, -1));
+    }
+
+    // No guardian can run: said once, and the ports tell nothing more.
+    bool giveUp(const std::string& why)
+    {
+        closePipe();
+        m_pid = -1;
+        if (!m_gaveUp.exchange(true)) {
+            std::fprintf(stderr,
+                         "tonmira: no guardian can run (%s): notes left sounding on a MIDI synthesizer stay on "
+                         "should Tonmira be killed\n",
+                         why.c_str());
+            std::fflush(stderr);
+        }
+        return false;
+    }
+
+    // Waits for the guardian to end (it ends only once the program is gone,
+    // unless it is killed or crashes), reaps it, and starts another.
+    void watch()
+    {
+        for (;;) {
+            pid_t pid;
+            int pidfd;
+            {
+                std::lock_guard lock(m_mutex);
+                pid = m_pid;
+                pidfd = m_pidfd;
+            }
+            if (pid <= 0)
+                return;
+            // Readable once the guardian has ended; a kernel without process
+            // descriptors is asked five times a second.
+            pollfd ended{pidfd, POLLIN, 0};
+            if (pidfd < 0 || ::poll(&ended, 1, -1) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
+            if (reaped == 0 || (reaped < 0 && errno != ECHILD))
+                continue;
+            std::lock_guard lock(m_mutex);
+            // One that dies as soon as it starts will do so again.
+            const bool atOnce = std::chrono::steady_clock::now() - m_started < std::chrono::seconds(2);
+            m_quickDeaths = atOnce ? m_quickDeaths + 1 : 0;
+            if (m_quickDeaths >= 3) {
+                giveUp("it ended as soon as it started, three times");
+                return;
+            }
+            if (!spawn())
+                return;
+        }
+    }
+
+    const std::vector<std::string> m_paths;
+    std::mutex m_mutex;
+    GuardBook m_book;
+    int m_pipe = -1;    // the write end; -1 where no guardian runs
+    int m_readEnd = -1;
+    int m_pidfd = -1;
+    pid_t m_pid = -1;
+    std::chrono::steady_clock::time_point m_started;
+    int m_quickDeaths = 0;
+    std::atomic<bool> m_gaveUp{false};
+};
+
+Keeper* g_keeper = nullptr;
+
+void tell(const Record& r)
+{
+    if (g_keeper)
+        g_keeper->tell(r);
 }
 
 // The synths on the sequencer, reached from a client of the guardian's own
@@ -116,6 +367,15 @@ public:
             if (rc < 0)
                 return; // the synth is gone too
         }
+        // The guardian's client ends once it is done, and a synth that
+        // listens to the sequencer's announcements is told so in the same
+        // queue: those notices are to find room, or the sequencer empties
+        // the whole queue, these note-offs with it.
+        for (int room; (room = client->inputRoom(target.client)) >= 0 && room < kGuardianEndNotices;) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
 private:
@@ -138,66 +398,53 @@ public:
 
     void take(const std::uint8_t* record)
     {
-        const std::uint16_t id = static_cast<std::uint16_t>(record[1] | record[2] << 8);
-        switch (record[0]) {
-        case kTarget: {
-            Guarded& port = m_ports[id] = {GuardTarget{static_cast<GuardTarget::Kind>(record[3]), record[4], record[5]}, {}};
-            m_reach->chosen(id, port.target);
-            break;
-        }
-        case kMessage:
-            if (const auto it = m_ports.find(id); it != m_ports.end()) {
-                MidiMessage message;
-                message.bytes = {record[3], record[4], record[5]};
-                message.size = static_cast<std::uint8_t>(messageLength(record[3]));
-                followSounding(it->second.sounding, message);
-            }
-            break;
-        case kForget:
-            m_ports.erase(id);
-            m_reach->chosen(id, GuardTarget{});
-            break;
-        }
+        std::uint16_t id;
+        if (m_book.take(record, id))
+            m_reach->chosen(id, m_book.target(id));
     }
 
     // The program is gone: what it left sounding is turned off.
     void silence()
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (const auto& [id, port] : m_ports)
+        for (const auto& [id, port] : m_book.ports())
             if (port.target.kind != GuardTarget::None)
                 m_reach->silence(id, port.target, port.sounding, deadline);
     }
 
 private:
-    struct Guarded {
-        GuardTarget target;
-        SoundingNotes sounding;
-    };
-
     std::unique_ptr<GuardReach> m_reach;
-    std::map<std::uint16_t, Guarded> m_ports;
+    GuardBook m_book;
 };
 
-[[noreturn]] void guard(int fd, pid_t program, std::unique_ptr<GuardReach> reach)
+} // namespace
+
+std::unique_ptr<GuardReach> makeSequencerReach()
 {
-    ::prctl(PR_SET_NAME, "tonmira-guard");
-    // A session of its own: what kills the program's process group (a
-    // shell's kill of the job, timeout, the terminal's end) leaves it to
-    // turn the notes off.
+    return std::make_unique<SequencerReach>();
+}
+
+int guardianMain(std::unique_ptr<GuardReach> reach)
+{
+    const int fd = kGuardianPipe;
+    struct stat pipe {};
+    if (::fstat(fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) {
+        std::fprintf(stderr, "%s: Tonmira starts this program, which stands guard over its notes\n",
+                     std::string(kGuardianExecutable).c_str());
+        return 2;
+    }
+    // Whatever started it: nothing held open but the pipe and the three
+    // standard descriptors.
+    ::close_range(fd + 1, ~0U, 0);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const pid_t program = ::getppid();
+    // A session of its own (the program's spawn gives it one already).
     ::setsid();
     // Ctrl+C at the terminal, a hang-up or a polite end reach the program,
     // which ends in order and tells the guardian; the guardian itself waits
     // for the pipe.
     for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
         std::signal(signal, SIG_IGN);
-    // Nothing of the caller's held open: a terminal or a pipe read to its end
-    // is the program's, not the guardian's.
-    if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
-        for (int std = 0; std < 3; ++std)
-            ::dup2(null, std);
-        ::close(null);
-    }
     [[maybe_unused]] const int rc = ::chdir("/");
 
     Guardian guardian(std::move(reach));
@@ -233,10 +480,8 @@ private:
         held -= at;
     }
     guardian.silence();
-    ::_exit(0);
+    return 0;
 }
-
-} // namespace
 
 void followSounding(SoundingNotes& notes, const MidiMessage& m)
 {
@@ -293,22 +538,22 @@ std::vector<MidiMessage> restoringMessages(const SoundingNotes& notes)
 
 bool guardianRunning()
 {
-    return g_pipe >= 0;
+    return g_keeper && g_keeper->running();
 }
 
 void guardianTarget(std::uint16_t id, GuardTarget target)
 {
-    tell(kTarget, id, target.kind, target.client, target.port);
+    tell(record(kTarget, id, target.kind, target.client, target.port));
 }
 
 void guardianMessage(std::uint16_t id, const MidiMessage& message)
 {
-    tell(kMessage, id, message.bytes[0], message.bytes[1], message.bytes[2]);
+    tell(record(kMessage, id, message.bytes[0], message.bytes[1], message.bytes[2]));
 }
 
 void guardianForget(std::uint16_t id)
 {
-    tell(kForget, id);
+    tell(record(kForget, id));
 }
 
 void midiOutStartGuardian()
@@ -316,30 +561,24 @@ void midiOutStartGuardian()
     // Only where something outlives the process: the built-in synth ends
     // with it, a synth on the sequencer does not.
     if (haveSequencer())
-        startGuardian(std::make_unique<SequencerReach>());
+        startGuardian(kGuardianExecutable);
 }
 
-void startGuardian(std::unique_ptr<GuardReach> reach)
+std::vector<std::string> guardianPaths(const std::string& executable, std::string_view name)
 {
-    if (g_pipe >= 0)
+    std::vector<std::string> paths;
+    if (executable.starts_with('/'))
+        paths.push_back(executable.substr(0, executable.rfind('/') + 1) + std::string(name));
+    paths.push_back(std::string(TONMIRA_GUARDIAN_DIR) + "/" + std::string(name));
+    return paths;
+}
+
+void startGuardian(std::string_view name)
+{
+    if (g_keeper)
         return;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    const pid_t program = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return;
-    }
-    if (child == 0) {
-        ::close(fds[1]);
-        guard(fds[0], program, std::move(reach));
-    }
-    // The read end stays open here as well, never read: should the guardian
-    // be gone, a write then finds the pipe full rather than raising SIGPIPE.
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    g_pipe = fds[1];
-    reapWhenEnded(child);
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    g_keeper = new Keeper(guardianPaths(n > 0 ? std::string(self, std::size_t(n)) : "", name));
+    g_keeper->start();
 }

@@ -1,7 +1,11 @@
-// The guardian: a process forked at launch that learns through a pipe which
-// notes sound where, and once the program is gone without turning them off
-// (killed, crashed, ended at once by the toolkit) turns them off at the
-// device it played. The port layer tells it; nothing here blocks.
+// The guardian: an executable of its own (notewarden), started at launch,
+// that learns through a pipe which notes sound where, and once the program
+// is gone without turning them off (killed, crashed, ended at once by the
+// toolkit) turns them off at the device it played. Its name and command line
+// do not hold the program's, so that kill idioms that match the program by
+// name leave it. The port layer tells it; the program keeps the same book,
+// so that a guardian that dies is replaced and told again what sounds.
+// Nothing here blocks.
 #pragma once
 
 #include <midi/mididevice.h>
@@ -10,6 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 /// What one port has left changed on its synth: the notes sounding
@@ -42,7 +48,8 @@ inline bool changesSounding(const MidiMessage& message)
 /// note-offs.
 std::vector<MidiMessage> restoringMessages(const SoundingNotes& notes);
 
-/// Whether a guardian runs for this process.
+/// Whether a guardian stands for this process (one runs, or its replacement
+/// is being started); false where none can run.
 bool guardianRunning();
 
 /// Port `id` now plays `target` (None: nothing to guard; its notes are
@@ -54,8 +61,8 @@ void guardianMessage(std::uint16_t id, const MidiMessage& message);
 void guardianForget(std::uint16_t id);
 
 /// How the guardian reaches what the ports played, in its own process: the
-/// synths on the sequencer (the program's, which midiOutStartGuardian
-/// starts with); a test that stands in for them gives its own.
+/// synths on the sequencer (makeSequencerReach, the program's guardian's);
+/// a test's guardian that stands in for them gives its own.
 class GuardReach {
 public:
     virtual ~GuardReach() = default;
@@ -68,7 +75,29 @@ public:
                          std::chrono::steady_clock::time_point deadline) = 0;
 };
 
-/// Starts the guardian with `reach` (as midiOutStartGuardian does, wherever
-/// there is something to reach). Call once at launch, before any thread
-/// starts: it forks.
-void startGuardian(std::unique_ptr<GuardReach> reach);
+/// The program's guardian's way: the synths on the sequencer, from a client
+/// of its own, each checked to be the one the port chose before it is sent
+/// anything.
+std::unique_ptr<GuardReach> makeSequencerReach();
+
+/// The guardian executable's whole work (its main): reads the pipe on
+/// descriptor 3 until the program is gone, then has `reach` silence what
+/// sounds. Closes every other descriptor it inherited. Returns the exit
+/// status (2: not started by the program, no pipe).
+int guardianMain(std::unique_ptr<GuardReach> reach);
+
+/// The program's guardian's file name.
+inline constexpr std::string_view kGuardianExecutable = "notewarden";
+
+/// Where the guardian `name` is looked for, in order, for the program at
+/// `executable` (its resolved path): beside it where that is known and
+/// absolute (the build tree), then where it is installed. Never a path
+/// relative to the working directory.
+std::vector<std::string> guardianPaths(const std::string& executable, std::string_view name);
+
+/// Starts the guardian `name` (as midiOutStartGuardian does with the
+/// program's, wherever there is something to reach), and a thread that
+/// replaces it should it die, telling the new one what sounds. Where none
+/// can run, says so once on stderr. Call once at launch, before the ports
+/// open.
+void startGuardian(std::string_view name);

@@ -65,11 +65,12 @@ MMRESULT midiOutClose(HMIDIOUT hmo);
 /// Their handles are refused from then on.
 void midiOutSilenceAll();
 
-/// Starts the guardian: a process of its own that, should this one end
-/// without turning its notes off (killed, crashed, ended at once by the
-/// toolkit), turns off the notes still sounding on a synth that outlives it.
-/// Call once at launch, before any thread starts: it forks. Where nothing
-/// would outlive the process (no ALSA sequencer) it starts nothing.
+/// Starts the guardian: a process of its own (notewarden, beside the
+/// program or where it is installed) that, should this one end without
+/// turning its notes off (killed, crashed, ended at once by the toolkit),
+/// turns off the notes still sounding on a synth that outlives it; one that
+/// dies is replaced. Call once at launch, before the ports open. Where
+/// nothing would outlive the process (no ALSA sequencer) it starts nothing.
 void midiOutStartGuardian();
 
 /// The output devices' names, in device order, as the user is shown them:

@@ -3,6 +3,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -167,11 +168,18 @@ int SequencerClient::sendTo(int client, int port, const MidiMessage& message)
     // A client whose queue overflows loses all of it at its next read: one
     // that is full, or has only the cells the sequencer's own notices need,
     // is not sent to.
-    if (const int room = sequencerInputRoom(m_handle->fd, client); room >= 0 && room <= kSequencerReserve)
+    int size = 0;
+    if (const int room = sequencerInputRoom(m_handle->fd, client, &size);
+        room >= 0 && room <= std::min(kSequencerReserve, std::max(1, size / 4)))
         return -EAGAIN;
     snd_seq_ev_set_dest(&event, client, port);
     const int rc = snd_seq_event_output_direct(m_handle->seq, &event);
     return rc < 0 ? rc : 0;
+}
+
+int SequencerClient::inputRoom(int client) const
+{
+    return sequencerInputRoom(m_handle->fd, client);
 }
 
 int SequencerClient::sendToSynth(const SequencerPort& synth, const MidiMessage& message)

@@ -34,13 +34,23 @@ struct SequencerPort {
     std::string displayName() const;
 };
 
+/// The notices the sequencer puts into a receiver's queue when this
+/// program's client ends (the port closed, the program killed), at most:
+/// the end of the connection to it, and for a receiver that listens to the
+/// sequencer's announcements (system:announce, as bridges and synths with a
+/// port menu do) the end of the client, of each of its ports (three) and of
+/// each connection, the receiver's own and those of listeners and
+/// controllers (up to seven).
+inline constexpr int kProgramEndNotices = 1 + 1 + 3 + 7;
+/// The notices the guardian's client's end puts there: its client's and its
+/// one port's (it is connected to nothing).
+inline constexpr int kGuardianEndNotices = 2;
 /// The cells of a receiver's queue never filled by what this program and its
-/// guardian send: when the program's connection to it ends (the port closed,
-/// the program killed), the sequencer tells the receiver so, into the same
-/// queue, and a notice that finds the queue full overflows it: the sequencer
-/// then empties the whole queue, note-offs and all, at the receiver's next
-/// read.
-inline constexpr int kSequencerReserve = 1;
+/// guardian send: the notices of their ends come into the same queue, and a
+/// notice that finds the queue full overflows it: the sequencer then empties
+/// the whole queue, note-offs and all, at the receiver's next read. (A queue
+/// too small for them all keeps a quarter of it.)
+inline constexpr int kSequencerReserve = kProgramEndNotices + kGuardianEndNotices;
 
 /// A port as the sequencer names it, to tell a synth from a stranger that
 /// took its number.
@@ -123,6 +133,9 @@ public:
     /// Nor is one with no more than kSequencerReserve cells free: those are
     /// for the notices the sequencer itself sends there.
     int sendTo(int client, int port, const MidiMessage& message);
+    /// The free cells of `client`'s queue; -1 when the sequencer does not
+    /// say (a kernel client has none).
+    int inputRoom(int client) const;
 
     /// Who `client`:`port` is: its client's name and process, its port's
     /// name. False when there is no such port.

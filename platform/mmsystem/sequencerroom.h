@@ -4,5 +4,5 @@
 
 /// The free cells of `client`'s input queue, through the sequencer opened as
 /// `fd`; -1 when it is not known (a kernel client, which has no such queue,
-/// or a sequencer that does not say).
-int sequencerInputRoom(int fd, int client);
+/// or a sequencer that does not say); with the queue's whole size in `size`.
+int sequencerInputRoom(int fd, int client, int* size = nullptr);

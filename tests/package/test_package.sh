@@ -47,7 +47,7 @@ check 'a root of its own' test "$(stat -f -c %T /)" = overlayfs
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$ARTIFACTS/apt-install.log" 2>&1
 check 'apt-get installs the package' test $? -eq 0
 files=$(dpkg -L tonmira 2>/dev/null)
-for f in /usr/bin/tonmira /usr/share/applications/tonmira.desktop \
+for f in /usr/bin/tonmira /usr/libexec/tonmira/notewarden /usr/share/applications/tonmira.desktop \
          /usr/share/metainfo/example.velquor.tonmira.metainfo.xml \
          /usr/share/man/man1/tonmira.1.gz /usr/share/doc/tonmira/copyright \
          /usr/share/icons/hicolor/scalable/apps/tonmira.svg; do

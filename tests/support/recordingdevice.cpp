@@ -1,6 +1,5 @@
 #include "recordingdevice.h"
 
-#include <mmsystem/guardian.h>
 #include <mmsystem/mmsystem.h>
 
 #include <utility>
@@ -74,7 +73,8 @@ public:
     }
 
     // It stands for a synth on the sequencer, which outlives the program;
-    // the guardian a test starts reaches it through recordingReach.
+    // the guardian a test starts (endings_warden) reaches it through the
+    // journal.
     GuardTarget guardTarget() const override { return {GuardTarget::Sequencer, 128, 0}; }
 
 private:
@@ -144,41 +144,4 @@ void installNoDevices()
 void restoreSystemDevices()
 {
     midiOutSetDevices(systemMidiDevices);
-}
-
-namespace {
-
-// The guardian's way to the recording device: its copy of the recorder,
-// which the guardian's process inherited, takes the note-offs as the device
-// would.
-class RecordingReach : public GuardReach {
-public:
-    explicit RecordingReach(std::shared_ptr<MidiRecorder> recorder) : m_recorder(std::move(recorder)) {}
-
-    void chosen(std::uint16_t, GuardTarget) override {}
-
-    void silence(std::uint16_t, GuardTarget, const SoundingNotes& notes,
-                 std::chrono::steady_clock::time_point) override
-    {
-        try {
-            RecordingDevice device(m_recorder);
-            std::string detail;
-            if (device.open(detail) != MMSYSERR_NOERROR)
-                return;
-            for (const MidiMessage& message : restoringMessages(notes))
-                device.send(message);
-            device.close();
-        } catch (...) {
-        }
-    }
-
-private:
-    std::shared_ptr<MidiRecorder> m_recorder;
-};
-
-} // namespace
-
-void startRecordingGuardian(std::shared_ptr<MidiRecorder> recorder)
-{
-    startGuardian(std::make_unique<RecordingReach>(std::move(recorder)));
 }

@@ -67,9 +67,3 @@ void installNoDevices();
 
 /// Brings back the real device list.
 void restoreSystemDevices();
-
-/// Starts the guardian, as the program does where a synth on the sequencer
-/// would outlive it, with the recording device of `recorder` in the synth's
-/// place: should the process end without turning its notes off, the
-/// guardian's process sends their note-offs to its copy of the recorder.
-void startRecordingGuardian(std::shared_ptr<MidiRecorder> recorder);

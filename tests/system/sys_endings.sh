@@ -2,7 +2,8 @@
 # However the program is ended while a note sounds, it turns every note off
 # and closes its MIDI port first: SIGTERM, SIGINT, SIGHUP and the end of the
 # desktop session end it as the close box does (status 0), a signal also
-# while the toolkit is still starting; when
+# while the toolkit is still starting; killed outright after its guardian
+# was killed, the guardian that took its place turns the note off; when
 # its X server dies under it, the toolkit exits (status 1), and the notes are
 # still turned off. The program plays into the
 # recording device, which writes what it gets to a journal file as it comes.
@@ -48,6 +49,28 @@ for signal in TERM INT HUP; do
     check_journal "SIG$signal"
     check "SIG$signal: exit status 0" test "$STATUS" = 0
 done
+
+# Killed outright (SIGKILL) after its guardian was killed: the guardian
+# started in its place knows the note that sounds, and turns it off (the
+# host's guardian writes its note-offs to the journal, then "close").
+warden() { ps -o pid=,comm= --ppid "$HOST_PID" | awk '$2 == "endings_warden" { print $1 }'; }
+if start_host guardian-replaced; then
+    first=$(warden)
+    [ -z "$first" ] || kill -KILL "$first"
+    replaced() { local now; now=$(warden); test -n "$now" -a "$now" != "$first"; }
+    wait_until 5 replaced
+    echo "SIGKILL after the guardian was killed: the guardian ${first:-none} killed, $(warden) in its place"
+    check 'SIGKILL after the guardian was killed: a guardian took its place' replaced
+    kill -KILL "$HOST_PID"
+    wait_end
+    wait_until 5 eval 'test "$(tail -n 1 "$JOURNAL")" = close'
+    xdotool keyup i
+    got=$(sed '0,/^on 60$/d' "$JOURNAL" | tr '\n' ' ')
+    echo "SIGKILL after the guardian was killed (status $STATUS): after the note \"$got\""
+    check 'SIGKILL after the guardian was killed: the new guardian turns the note off' test "$got" = 'off 60 close '
+else
+    failures=$((failures + 1))
+fi
 
 # The desktop session ends (the user logs out): the session manager asks
 # every client to save itself for a shutdown, then tells it to die. The

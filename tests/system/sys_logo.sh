@@ -8,7 +8,7 @@
 # command line (and another, unreachable, in the environment), the page
 # still opens. The guardian (the host's, which plays
 # into the recording device) holds no end of the launcher's socket, and is
-# reaped should it end first.
+# reaped and replaced should it end first.
 . "$(dirname "$0")/lib/lib.sh"
 : "${TONMIRA_HOME_PAGE:?}" "${ENDINGS_HOST:?}"
 browser_stub
@@ -60,13 +60,15 @@ end_program
 # The host forks the launcher and the guardian as the program does.
 TONMIRA_JOURNAL="$ARTIFACTS/logo-guardian.journal" start_tonmira guardian "$ENDINGS_HOST" || exit 1
 launcher=$(child_of "$TONMIRA_PID" tonmira-launch)
-guardian=$(child_of "$TONMIRA_PID" tonmira-guard)
+guardian=$(child_of "$TONMIRA_PID" endings_warden)
 holders=$(holders_of_launcher_socket "$launcher")
 echo "launcher $launcher, guardian $guardian; the program's end of the launcher's socket is held by: $holders"
 check 'the host has its launcher and its guardian' test -n "$launcher" -a -n "$guardian"
 check 'the program alone holds its end of the launcher'"'"'s socket' test "$holders" = "$TONMIRA_PID "
 kill -9 "$guardian"
 check 'a guardian that is killed is reaped' wait_until 5 eval 'pid_gone "$guardian" && no_zombies_of "$TONMIRA_PID"'
+replaced() { local now; now=$(child_of "$TONMIRA_PID" endings_warden); test -n "$now" -a "$now" != "$guardian"; }
+check 'a guardian that is killed is replaced' wait_until 5 replaced
 click_logo 'the host'
 end_program
 finish

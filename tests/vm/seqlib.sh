@@ -38,10 +38,11 @@ start_client() {
 }
 # start_recorder NAME [aseqdump's options]: a recorder, aseqdump.
 start_recorder() { local name=$1; shift; start_client "$name" aseqdump "$@"; }
-# start_slow_synth NAME: the tests' slow synth, which reads one event every
-# 2 ms (about 500 a second, a fraction of what "Stop All Notes" clicked at
-# once sends) and says when the kernel emptied its queue for an overflow.
-start_slow_synth() { start_client "$1" "$SLOW_SYNTH" 2; }
+# start_slow_synth NAME [--announce]: the tests' slow synth, which reads one
+# event every 2 ms (about 500 a second, a fraction of what "Stop All Notes"
+# clicked at once sends) and says when the kernel emptied its queue for an
+# overflow; with --announce it listens to the sequencer's announcements too.
+start_slow_synth() { local name=$1; shift; start_client "$name" "$SLOW_SYNTH" "$@" 2; }
 count() { events "$1" | grep -c "^$2\$"; }
 has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
 # The program's client and what its port is connected to, from the kernel.
@@ -66,5 +67,10 @@ wait_program() {
     fi
 }
 
+# The cells of a synth's queue that the program and its guardian leave free
+# for the sequencer's notices of their ends (kSequencerReserve in
+# platform/mmsystem/sequencer.h; a queue of 56 cells or more).
+SEQUENCER_RESERVE=14
+
 # The guardians running (their process ids), none once they are gone.
-guardians() { pgrep -x tonmira-guard | tr '\n' ' '; }
+guardians() { pgrep -x notewarden | tr '\n' ' '; }

@@ -10,7 +10,12 @@
 # again, though the program was killed meanwhile; a client that took the
 # number of a synth gone gets nothing. An orderly end turns every
 # note off once, with nothing from the guardian after it. The guardian is
-# no output in any list and is gone when the program is.
+# no output in any list and is gone when the program is; its name and
+# command line are not the program's (pkill -9 tonmira, kill -9 $(pidof
+# tonmira) leave it), it holds nothing the program inherited, and one killed
+# is replaced by one that knows what sounds. A synth that listens to the
+# sequencer's announcements, whose queue is full, loses nothing to the
+# notices of the program's and the guardian's ends.
 . "$(dirname "$0")/../system/lib/lib.sh"
 . "$(dirname "$0")/seqlib.sh"
 
@@ -59,11 +64,20 @@ synth_log=$REC_LOG synth_port=$REC_PORT
 "$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-before.txt" 2>&1
 
 # --- The guardian is there while the program runs, and nowhere an output.
-start_tonmira listed || exit 1
-mine=$(pgrep -x -P "$TONMIRA_PID" tonmira-guard)
+# The program is started with a descriptor of the shell's open (7), which
+# the guardian is not to hold.
+start_tonmira listed 7<"$ARTIFACTS/list-before.txt" || exit 1
+mine=$(pgrep -x -P "$TONMIRA_PID" notewarden)
 echo "the program $TONMIRA_PID, its guardian: ${mine:-none}; sequencer clients:"
 grep '^Client' /proc/asound/seq/clients
 check 'the program has a guardian of its own' test -n "$mine"
+named=$(cat "/proc/$mine/comm" 2>/dev/null; tr '\0' ' ' <"/proc/$mine/cmdline" 2>/dev/null)
+echo "its guardian's name and command line: $named"
+check "the guardian's name and command line are not the program's" eval '! grep -qi tonmira <<<"$named"'
+held=$(for fd in /proc/"$mine"/fd/*; do printf '%s -> %s\n' "${fd##*/}" "$(readlink "$fd")"; done)
+echo "the program holds 7 -> $(readlink "/proc/$TONMIRA_PID/fd/7"); its guardian holds:" $held
+check 'the guardian holds only the standard descriptors (/dev/null), its pipe and the sequencer' \
+    eval '! grep -Ev "^[0-2] -> /dev/null\$|^3 -> pipe:|-> /dev/snd/seq\$" <<<"$held"'
 "$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-running.txt" 2>&1
 check 'a second Tonmira lists the same outputs as before the first started, the synth first' \
     test "$(cat "$ARTIFACTS/list-running.txt")" = "$(cat "$ARTIFACTS/list-before.txt")" -a \
@@ -72,16 +86,44 @@ aconnect -o >"$ARTIFACTS/aconnect-o.txt"
 check 'aconnect -o shows no port of the guardian' eval '! grep -qi guard "$ARTIFACTS/aconnect-o.txt"'
 kill -TERM "$TONMIRA_PID"; wait_program
 
+# --- Where no guardian can run, the program says so once and plays on: a
+# copy of the program with no guardian beside it (nor installed), and one
+# whose guardian ends as soon as it starts.
+lone="$TONMIRA_SESSION_DIR/lone"
+for missing in 'not there' 'ending at once'; do
+    rm -rf "$lone"; mkdir -p "$lone/lib/tonmira"
+    cp "$TONMIRA_BIN" "$lone/"
+    cp "$(dirname "$TONMIRA_BIN")/lib/tonmira/tonmira-synth.so" "$lone/lib/tonmira/"
+    if [ "$missing" != 'not there' ]; then
+        printf '#!/bin/sh\nexit 0\n' >"$lone/notewarden"; chmod +x "$lone/notewarden"
+    fi
+    log="$ARTIFACTS/tonmira-no-guardian-${missing// /-}.log"
+    start_tonmira "no-guardian-${missing// /-}" "$lone/tonmira" || exit 1
+    before=$(lines "$synth_log")
+    xdotool key q
+    wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "off 48")" -ge 1 ]'
+    wait_until 10 grep -q 'no guardian can run' "$log"
+    echo "a guardian $missing: the program said \"$(grep 'guardian' "$log")\""
+    check "a guardian $missing: the program says so, once" test "$(grep -c 'no guardian can run' "$log")" = 1
+    check "a guardian $missing: the program plays on" test "$(events_since "$synth_log" "$before")" = 'on 48 127 off 48 127 '
+    kill -TERM "$TONMIRA_PID"; wait_program
+done
+
 # --- Ended at once while Q and W (48, 50) sound: their two note-offs reach
 # the synth soon after, and nothing else comes. Ended at once after a
 # note was played and released: nothing comes at all. The kill of the
 # program's whole process group (started under setsid, so that the group is
-# its own) leaves the guardian, in a session of its own, to do the same.
-for ending in KILL SEGV ABRT released-KILL group-KILL; do
+# its own) leaves the guardian, in a session of its own, to do the same; so
+# do the kills by the program's name, and a guardian killed first is
+# replaced by one that does the same.
+for ending in KILL SEGV ABRT released-KILL group-KILL pkill-KILL pidof-KILL guardian-KILL; do
     signal=${ending#*-} name=SIG${ending#*-} program=$TONMIRA_BIN
     case $ending in
     released-*) name="SIG$signal after the note ended" ;;
     group-*) name="SIG$signal to the program's process group"; program=$(wrapper group setsid "$TONMIRA_BIN") ;;
+    pkill-*) name='pkill -9 tonmira' ;;
+    pidof-*) name='kill -9 $(pidof tonmira)' ;;
+    guardian-*) name="SIG$signal after the guardian was killed" ;;
     esac
     start_tonmira "$ending" "$program" || exit 1
     before=$(lines "$synth_log")
@@ -93,6 +135,14 @@ for ending in KILL SEGV ABRT released-KILL group-KILL; do
         xdotool key q; wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "off 48")" -ge 1 ]'
         want=
     fi
+    if [ "${ending%%-*}" = guardian ]; then
+        first=$(guardians | tr -d ' ')
+        kill -KILL "$first"
+        replaced() { local now; now=$(guardians | tr -d ' '); test -n "$now" -a "$now" != "$first"; }
+        wait_until 10 replaced
+        echo "$name: the guardian $first killed, $(guardians)in its place"
+        check "$name: the guardian killed is replaced" replaced
+    fi
     before=$(lines "$synth_log")
     killed_at=$EPOCHREALTIME
     case $ending in
@@ -102,6 +152,8 @@ for ending in KILL SEGV ABRT released-KILL group-KILL; do
             "$(ps -o pgid= -p "$(guardians | tr -d ' ')" 2>/dev/null | tr -d ' ')"
         check "$name: the program leads a process group of its own" test "$group" = "$TONMIRA_PID"
         kill -s "$signal" -- "-$group" ;;
+    pkill-*) pkill -9 tonmira ;;
+    pidof-*) echo "$name: pidof tonmira gives $(pidof tonmira)"; kill -9 $(pidof tonmira) ;;
     *) kill -s "$signal" "$TONMIRA_PID" ;;
     esac
     wait_program
@@ -127,57 +179,78 @@ done
 # --- Killed with the sustain pedal down (--hold pedal), the pitch bent up
 # (Enter held) and modulation up (A): the guardian lets the pedal up,
 # centres the bend and puts the modulation to 0 before Q's note-off, and
-# sends nothing more.
-start_tonmira pedal-KILL "$(wrapper pedal "$TONMIRA_BIN" --hold pedal)" || exit 1
-before=$(lines "$synth_log")
-xdotool keydown space keydown Return key a keydown q
-wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 48")" -ge 1 ]'
-echo "pedal, bend and modulation: the program sent \"$(events_since "$synth_log" "$before")\""
-before=$(lines "$synth_log")
-kill -KILL "$TONMIRA_PID"
-wait_program
-wait_until 5 eval '[ "$(count_since "$synth_log" "$before" off)" -ge 1 ]'
-sleep 1   # anything more would come meanwhile
-xdotool keyup q keyup Return keyup space 2>/dev/null
-got=$(events_since "$synth_log" "$before")
-echo "SIGKILL with the pedal down: after it \"$got\""
-check 'SIGKILL with the pedal down, a bend and modulation: pedal up, bend centred, modulation 0, then the note-off' \
-    test "$got" = "cc 64 0 bend 0 cc 1 0 off 48 0 "
-check 'SIGKILL with the pedal down: the guardian is gone with the program' wait_until 2 eval 'test -z "$(guardians)"'
+# sends nothing more. So does the guardian that replaced one killed while
+# all of that was away from rest: it is told the controllers, not only the
+# notes.
+for ending in pedal-KILL pedal-guardian-KILL; do
+    start_tonmira "$ending" "$(wrapper pedal "$TONMIRA_BIN" --hold pedal)" || exit 1
+    before=$(lines "$synth_log")
+    xdotool keydown space keydown Return key a keydown q
+    wait_until 10 eval '[ "$(count_since "$synth_log" "$before" "on 48")" -ge 1 ]'
+    echo "$ending: the program sent \"$(events_since "$synth_log" "$before")\""
+    what="SIGKILL with the pedal down, a bend and modulation"
+    if [ "$ending" = pedal-guardian-KILL ]; then
+        what="$what, its guardian killed first"
+        first=$(guardians | tr -d ' ')
+        kill -KILL "$first"
+        replaced() { local now; now=$(guardians | tr -d ' '); test -n "$now" -a "$now" != "$first"; }
+        check "$what: the guardian killed is replaced" wait_until 10 replaced
+    fi
+    before=$(lines "$synth_log")
+    kill -KILL "$TONMIRA_PID"
+    wait_program
+    wait_until 5 eval '[ "$(count_since "$synth_log" "$before" off)" -ge 1 ]'
+    sleep 1   # anything more would come meanwhile
+    xdotool keyup q keyup Return keyup space 2>/dev/null
+    got=$(events_since "$synth_log" "$before")
+    echo "$what: after it \"$got\""
+    check "$what: pedal up, bend centred, modulation 0, then the note-off" \
+        test "$got" = "cc 64 0 bend 0 cc 1 0 off 48 0 "
+    check "$what: the guardian is gone with the program" wait_until 2 eval 'test -z "$(guardians)"'
+done
 
 # --- A synth whose queue is full: the program keeps Q's note-off for it,
 # and is killed before the synth reads again. The guardian, told of a
 # note-off only once the synth has it, turns Q off when the synth reads
 # again; and nothing overflows the synth's queue meanwhile (the kernel would
-# empty all of it), not the notice of the program's connection ending.
-start_slow_synth full-synth || exit 1
-SLOW_PID=$REC_PID SLOW_LOG=$REC_LOG SLOW_PORT=$REC_PORT
-full_client=${SLOW_PORT%%:*}
-queue=$(input_field "$full_client" 'Pool size')
-start_tonmira kept-KILL "$(wrapper kept "$TONMIRA_BIN" --output "$SLOW_PORT")" || exit 1
-start_recorder kept-copy || exit 1 # what the program sends, as a DAW hears it
-copy_log=$REC_LOG
-aconnect Tonmira:0 "$REC_PORT"
-xdotool keydown q
-wait_until 10 grep -q 'Note on 0, note 48' "$SLOW_LOG"
-kill -STOP "$SLOW_PID"
-# W tapped until the queue is full: more taps than it holds messages.
-xdotool key --delay 5 $(seq $((${queue:-200} / 2 + 20)) | sed 's/.*/w/')
-xdotool keyup q
-wait_until 20 eval '[ "$(events "$copy_log" | tail -n 1)" = "off 48 127" ]' # the program took the release
-in_use=$(input_field "$full_client" 'Cells in use')
-echo "a full synth: its queue holds $queue events, $in_use of them in use when the program is killed"
-check 'a full synth: its queue is full (but for a cell) when Q is released' test "${in_use:-0}" -ge $((queue - 1))
-kill -KILL "$TONMIRA_PID"
-wait_program # its connection gone: the kernel has told the synth so
-kill -CONT "$SLOW_PID"
-wait_until 30 eval 'test -z "$(guardians)" && [ "$(input_field "$full_client" "Cells in use")" = 0 ]'
-after_stall=$(events "$SLOW_LOG" | sed '0,/^on 48 /d' | tr '\n' ' ')
-echo "a full synth: after Q it got $(wc -w <<<"$after_stall") words: ...${after_stall: -60}"
-check 'a full synth: Q'"'"'s note-off reached it after the program was killed, and nothing sounds there' \
-    test "$(events "$SLOW_LOG" | grep -c '^off 48 ')|$(sounding_at "$SLOW_LOG")" = "1|"
-check 'a full synth: its queue never overflowed' eval '! grep -q ^Overflow "$SLOW_LOG"'
-kill "$SLOW_PID" "$REC_PID"
+# empty all of it), not the notice of the program's connection ending. So
+# too for a synth that listens to the sequencer's announcements, which is
+# told of the end of the program's client, its ports and connections, and
+# then of the guardian's: the program and the guardian leave them room.
+for announce in '' --announce; do
+    row="a full synth${announce:+ that listens to the announcements}"
+    start_slow_synth "full-synth$announce" $announce || exit 1
+    SLOW_PID=$REC_PID SLOW_LOG=$REC_LOG SLOW_PORT=$REC_PORT
+    full_client=${SLOW_PORT%%:*}
+    queue=$(input_field "$full_client" 'Pool size')
+    start_tonmira "kept$announce-KILL" "$(wrapper kept "$TONMIRA_BIN" --output "$SLOW_PORT")" || exit 1
+    start_recorder "kept-copy$announce" || exit 1 # what the program sends, as a DAW hears it
+    copy_log=$REC_LOG
+    aconnect Tonmira:0 "$REC_PORT"
+    xdotool keydown q
+    wait_until 10 grep -q 'Note on 0, note 48' "$SLOW_LOG"
+    kill -STOP "$SLOW_PID"
+    # W tapped until the queue is full: more taps than it holds messages.
+    xdotool key --delay 5 $(seq $((${queue:-200} / 2 + 20)) | sed 's/.*/w/')
+    xdotool keyup q
+    wait_until 20 eval '[ "$(events "$copy_log" | tail -n 1)" = "off 48 127" ]' # the program took the release
+    in_use=$(input_field "$full_client" 'Cells in use')
+    echo "$row: its queue holds $queue events, $in_use of them in use when the program is killed"
+    check "$row: its queue is full (but for the cells kept for notices) when Q is released" \
+        test "${in_use:-0}" -ge $((queue - SEQUENCER_RESERVE))
+    kill -KILL "$TONMIRA_PID"
+    wait_program # its connection gone: the kernel has told the synth so
+    kill -CONT "$SLOW_PID"
+    wait_until 30 eval 'test -z "$(guardians)" && [ "$(input_field "$full_client" "Cells in use")" = 0 ]'
+    after_stall=$(events "$SLOW_LOG" | sed '0,/^on 48 /d' | tr '\n' ' ')
+    echo "$row: after Q it got $(wc -w <<<"$after_stall") words: ...${after_stall: -60}"
+    [ -z "$announce" ] || echo "$row: the notices it got after Q:" \
+        "$(sed '0,/Note on 0, note 48/d' "$SLOW_LOG" | grep -E ' (Client|Port) ' | tr '\n' ';')"
+    check "$row: Q's note-off reached it after the program was killed, and nothing sounds there" \
+        test "$(events "$SLOW_LOG" | grep -c '^off 48 ')|$(sounding_at "$SLOW_LOG")" = "1|"
+    check "$row: its queue never overflowed" eval '! grep -q ^Overflow "$SLOW_LOG"'
+    kill "$SLOW_PID" "$REC_PID"
+done
 
 # --- The synth is gone and another client took its number when the program
 # is killed: the guardian sends that stranger nothing. A stranger of another

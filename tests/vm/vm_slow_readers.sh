@@ -138,7 +138,7 @@ wait_until 30 has_count "$stopped_log" 'on 50 127' 1
 echo "a synth stopped for a while got $(n_events "$stopped_log") events; sounding there: $(sounding_at "$stopped_log")"
 filled=$(events "$stopped_log" | sed '/^on 50 /,$d' | grep -vc ' 48 ')
 echo "its queue holds $queue events; it got $filled of the key presses"
-check 'a synth stopped for a while: it got all that its queue held' test "$filled" -ge "${queue:-1000}"
+check 'a synth stopped for a while: it got all that its queue held (but the cells kept for notices)' test "$filled" -ge "$((${queue:-1000} - SEQUENCER_RESERVE))"
 check 'a synth stopped for a while: Q'"'"'s note-off reached it, and nothing sounds there but W' \
     test "$(sounding_at "$stopped_log")|$(events "$stopped_log" | tail -n 1)" = "50 |on 50 127"
 xdotool keyup w

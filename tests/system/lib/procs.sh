@@ -97,10 +97,17 @@ wait_pulse() { wait_until 10 pulse_answers; }
 
 # copy_programs DIR FILE...: copies the programs into DIR for another user to
 # run, with the built-in synthesizer's module where they look for it (the
-# build tree's, beside the program's directory).
+# build tree's, beside the program's directory) and the guardians of the
+# program and of the endings host beside them.
 copy_programs() {
-    local dir=$1; shift
+    local dir=$1 program; shift
     cp "$@" "$dir/"
+    for program in "$@"; do
+        case ${program##*/} in
+        tonmira) cp "$(dirname "$program")/notewarden" "$dir/" ;;
+        endings_host) cp "$(dirname "$program")/endings_warden" "$dir/" ;;
+        esac
+    done
     mkdir -p "$dir/lib/tonmira"
     cp "$(dirname "$TONMIRA_BIN")/lib/tonmira/tonmira-synth.so" "$dir/lib/tonmira/"
 }

@@ -1,11 +1,13 @@
 // The program as shipped, but playing into the recording device, which writes
 // each message to the journal file named in TONMIRA_JOURNAL as it arrives
 // ("on 60", "off 60", "close"), so that a test can see what the program sent
-// however it ended. `--keymap MAP` first plays that key map.
+// however it ended; its guardian (endings_warden) writes the note-offs it
+// sends there too. `--keymap MAP` first plays that key map.
 #include "keytable.h"
 #include "midimain.h"
 
 #include <hlink/hlink.h>
+#include <mmsystem/guardian.h>
 #include <mmsystem/mmsystem.h>
 #include <support/recordingdevice.h>
 #include <vcl/application.h>
@@ -48,10 +50,11 @@ int main(int argc, char** argv)
     };
     recorder->onClose = [] { note("close"); };
     installRecordingDevice(recorder);
-    // As the program does, the guardian with the recording device in the
-    // place of a synth on the sequencer.
+    // As the program does, the guardian, one that writes its note-offs to
+    // the journal (endings_warden, beside the host), with the recording
+    // device in the place of a synth on the sequencer.
     startBrowserLauncher(argc, argv);
-    startRecordingGuardian(recorder);
+    startGuardian("endings_warden");
 
     TApplication Application(argc, argv);
     Application.Initialize();
