@@ -1,7 +1,7 @@
 // The built-in synthesizer's device, rendered offline: pitch, release,
 // instruments, loudness, timing, and what happens when its parts are
-// missing. The SoundFont's read and the instruments' pins have tests of
-// their own.
+// missing; its engine called back as by a driver's thread. The SoundFont's
+// read and the instruments' pins have tests of their own.
 #include "../support/audioanalysis.h"
 #include "offlinesynth.h"
 
@@ -37,6 +37,7 @@ private slots:
     void notesPlayedWhileTheOutputWasGoneStaySilent();
     void streamRestsAndWakesForTheNextNote();
     void renderingAlongsideSends();
+    void aDriverThreadThatMayNotSleepSkipsTheSynthWhileQuiet();
     void everyMessageThatComesAtOnceIsPlayed_data();
     void everyMessageThatComesAtOnceIsPlayed();
 };
@@ -635,6 +636,37 @@ void TestBuiltinSynth::renderingAlongsideSends()
     for (int done = 0; done < 96000; done += 256)
         synth.render(tail.data(), right.data(), 256);
     QVERIFY2(audio::toDb(audio::peak(tail)) < -60, "a note still sounds after all were let go");
+}
+
+void TestBuiltinSynth::aDriverThreadThatMayNotSleepSkipsTheSynthWhileQuiet()
+{
+    // JACK calls back from a thread that must not block, so the gate never
+    // holds it: once the synth has been silent a while, its cycles are
+    // silence without FluidSynth's work, as our own outputs' are.
+    SynthEngine engine(std::chrono::steady_clock::now, 0, false);
+    QVERIFY(engine.makeSettings());
+    {
+        std::lock_guard use(engine.lock());
+        QVERIFY(engine.makeSynth());
+    }
+    engine.goLive();
+    engine.gate().reset(false);
+    std::chrono::nanoseconds quietest{1};
+    bool quiet = false;
+    std::thread driver([&] { // as a driver's thread: it is made real-time
+        std::vector<float> left(128), right(128);
+        float* out[2] = {left.data(), right.data()};
+        for (int i = 0; i < 48000 / 128; ++i) // a second: quiet after half of it
+            SynthEngine::fluidCallback(&engine, 128, 0, nullptr, 2, out);
+        quiet = engine.gate().quiet();
+        engine.takeLongestRender();
+        for (int i = 0; i < 100; ++i)
+            SynthEngine::fluidCallback(&engine, 128, 0, nullptr, 2, out);
+        quietest = engine.takeLongestRender();
+    });
+    driver.join();
+    QVERIFY(quiet);
+    QCOMPARE(quietest.count(), 0);
 }
 
 void TestBuiltinSynth::everyMessageThatComesAtOnceIsPlayed_data()
