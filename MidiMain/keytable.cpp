@@ -101,6 +101,11 @@ bool isClassicKey(std::uint16_t key)
     return std::any_of(kKeyTable.begin(), kKeyTable.end(), [key](const KeyBinding& b) { return b.key == key; });
 }
 
+const std::vector<KeyBinding>& keyMapInUse()
+{
+    return g_keyMap;
+}
+
 void useKeyMap(std::vector<KeyBinding> bindings)
 {
     if (bindings.empty())

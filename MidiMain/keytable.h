@@ -30,6 +30,9 @@ int panelForKey(std::uint16_t key);
 /// Whether `key` plays a note in the classic map.
 bool isClassicKey(std::uint16_t key);
 
+/// The map in use.
+const std::vector<KeyBinding>& keyMapInUse();
+
 /// Plays `bindings` from now on (the classic map until then, and again
 /// after an empty list).
 void useKeyMap(std::vector<KeyBinding> bindings);

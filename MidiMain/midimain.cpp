@@ -4,6 +4,7 @@
 
 #include <hlink/hlink.h>
 #include <keyboard/keycodes.h>
+#include <language/language.h>
 #include <vcl/application.h>
 #include <vcl/messagedialog.h>
 
@@ -56,9 +57,23 @@ constexpr int kPressLength = 300;
 // How a screen reader says a note: "C4" is middle C, "C sharp 4" above it.
 std::string noteName(int note)
 {
-    static const char* const names[12] = {"C", "C sharp ", "D", "D sharp ", "E", "F",
-                                          "F sharp ", "G", "G sharp ", "A", "A sharp ", "B"};
-    return names[note % 12] + std::to_string(note / 12 - 1);
+    static const char* const names[12] = {
+        QT_TRANSLATE_NOOP("Window", "C"), QT_TRANSLATE_NOOP("Window", "C sharp "),
+        QT_TRANSLATE_NOOP("Window", "D"), QT_TRANSLATE_NOOP("Window", "D sharp "),
+        QT_TRANSLATE_NOOP("Window", "E"), QT_TRANSLATE_NOOP("Window", "F"),
+        QT_TRANSLATE_NOOP("Window", "F sharp "), QT_TRANSLATE_NOOP("Window", "G"),
+        QT_TRANSLATE_NOOP("Window", "G sharp "), QT_TRANSLATE_NOOP("Window", "A"),
+        QT_TRANSLATE_NOOP("Window", "A sharp "), QT_TRANSLATE_NOOP("Window", "B")};
+    return translate("Window", names[note % 12]) + std::to_string(note / 12 - 1);
+}
+
+// A result's text in the user's language: its first paragraph is the
+// layer's own sentence, what follows the detail (a path, the system's words),
+// which stays as it was said.
+std::string translatedError(const std::string& text)
+{
+    const std::size_t end = text.find("\n\n");
+    return translate("Messages", text.substr(0, end).c_str()) + (end == std::string::npos ? "" : text.substr(end));
 }
 
 // --- The layout, in client pixels (a strip control's in PanelTop's) ---------
@@ -99,7 +114,9 @@ constexpr Place kList = {"ListBox1", 376, 4, 161, 57};
 constexpr Place kOctaveGroup = {"RadioGroup1", 286, 8, 81, 41};
 constexpr Place kOctaveButtons[] = {{"RadioButton1", 296, 24, 17, 17}, {"RadioButton2", 320, 24, 17, 17},
                                     {"RadioButton3", 344, 24, 17, 17}};
-constexpr const char* kOctaveNames[] = {"Octave down", "Middle octave", "Octave up"};
+constexpr const char* kOctaveNames[] = {QT_TRANSLATE_NOOP("Window", "Octave down"),
+                                        QT_TRANSLATE_NOOP("Window", "Middle octave"),
+                                        QT_TRANSLATE_NOOP("Window", "Octave up")};
 constexpr Place kHold = {"Hold", 192, 34, 81, 17};
 constexpr Place kStopAll = {"ButtonAll", 192, 13, 81, 17};
 
@@ -127,8 +144,13 @@ TForm1::TForm1()
     TApplication::setAbruptEnd(midiOutSilenceAll);
 
     createLayout();
-    onDestroy = [this](TObject* s) { FormDestroy(s); };
+    onDestroy = [this](TObject* s) {
+        closeMidiIn();
+        FormDestroy(s);
+    };
     FormCreate(this);
+    openMidiIn();
+    restoreKeptChoices();
 }
 
 TForm1::~TForm1()
@@ -157,6 +179,7 @@ void TForm1::createLayout()
     createOctaveButtons();
     createHoldAndStopAll();
     createExpression();
+    createMenu();
     onKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     onKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
@@ -222,7 +245,7 @@ void TForm1::createLogo()
     Image1 = placed(new TImage(PanelTop), kLogo);
     Image1->loadPicture(":/tonmira/logo.bmp", ":/tonmira/logo@2x.png");
     Image1->onClick = [this](TObject* s) { Image1Click(s); };
-    setAccessibleButton(Image1, "Open the maker's web page", [this] { Image1Click(Image1); });
+    setAccessibleButton(Image1, translate("Window", "Open the maker's web page"), [this] { Image1Click(Image1); });
 }
 
 void TForm1::createInstrumentList()
@@ -233,22 +256,29 @@ void TForm1::createInstrumentList()
     for (int program = 0; program < 128; ++program)
         ListBox1->addItem(instrumentEntry(program));
     ListBox1->setItemHeight(13);
-    setAccessibleText(ListBox1, "Instrument");
-    ListBox1->onClick = [this](TObject* s) { ListBox1Click(s); };
+    setAccessibleText(ListBox1, translate("Window", "Instrument"));
+    ListBox1->onClick = [this](TObject* s) {
+        ListBox1Click(s);
+        keepInstrumentAndOctave();
+    };
 }
 
 void TForm1::createOctaveButtons()
 {
     RadioGroup1 = placed(new TRadioGroup(PanelTop), kOctaveGroup);
-    RadioGroup1->setCaption(" Octave ");
+    RadioGroup1->setCaption(translate("Window", " Octave "));
     RadioGroup1->setFont(classicFont("Arial", -12));
     RadioGroup1->setCaptionColor(clWhite);
     TRadioButton** radios[] = {&RadioButton1, &RadioButton2, &RadioButton3};
     for (std::size_t i = 0; i < std::size(kOctaveButtons); ++i) {
         TRadioButton* radio = *radios[i] = placed(new TRadioButton(PanelTop), kOctaveButtons[i]);
         radio->setTag(kOctave * (int(i) - 1));
-        radio->onClick = [this](TObject* s) { RadioButton1Click(s); };
-        setAccessibleText(radio, kOctaveNames[i]);
+        radio->onClick = [this](TObject* s) {
+            RadioButton1Click(s);
+            clearIncoming(); // the keys show other notes now
+            keepInstrumentAndOctave();
+        };
+        setAccessibleText(radio, translate("Window", kOctaveNames[i]));
     }
     RadioButton2->setChecked(true);
 }
@@ -256,14 +286,17 @@ void TForm1::createOctaveButtons()
 void TForm1::createHoldAndStopAll()
 {
     Hold = placed(new TCheckBox(PanelTop), kHold);
-    Hold->setCaption("Hold Notes");
+    Hold->setCaption(translate("Window", "Hold Notes"));
     Hold->setFont(classicFont("MS Sans Serif", -11));
     Hold->setFontColor(clWhite);
     Hold->setTabStop(false);
     ButtonAll = placed(new TButton(PanelTop), kStopAll);
-    ButtonAll->setCaption("Stop All Notes");
+    ButtonAll->setCaption(translate("Window", "Stop All Notes"));
     ButtonAll->setTabStop(false);
-    ButtonAll->onClick = [this](TObject* s) { ButtonAllClick(s); };
+    ButtonAll->onClick = [this](TObject* s) {
+        ButtonAllClick(s);
+        clearIncoming();
+    };
 }
 
 // --- Window life -----------------------------------------------------------
@@ -330,6 +363,7 @@ void TForm1::nameKeys()
     // Screen readers say the note a key plays now.
     for (TPanel* key : m_keys)
         setAccessibleText(key, noteName(key->tag() + OctaveOffset));
+    labelKeys();
 }
 
 void TForm1::ButtonAllClick(TObject*)
@@ -384,11 +418,14 @@ void TForm1::ListBox1Click(TObject*)
 
 void TForm1::Image1Click(TObject*)
 {
-    if (HlinkNavigateString(nullptr, kHomePage) != S_OK)
-        MessageDlg("The maker's web page could not be opened: no web browser took the address. "
-                   "Set a default browser (xdg-settings set default-web-browser NAME.desktop) "
-                   "or open " TONMIRA_HOME_PAGE " yourself.",
-                   mtError, mbOK);
+    if (HlinkNavigateString(nullptr, kHomePage) != S_OK) {
+        std::string text = translate("Messages", "The maker's web page could not be opened: no web browser took "
+                                                 "the address. Set a default browser (xdg-settings set "
+                                                 "default-web-browser NAME.desktop) or open %1 yourself.");
+        if (const std::size_t at = text.find("%1"); at != std::string::npos)
+            text.replace(at, 2, TONMIRA_HOME_PAGE);
+        MessageDlg(text, mtError, mbOK);
+    }
 }
 
 // --- MIDI output -----------------------------------------------------------
@@ -442,5 +479,5 @@ void TForm1::ReportMidiError(int Result)
     char text[512];
     midiOutGetErrorTextA(static_cast<MMRESULT>(Result), text, sizeof text);
     if (Result > 0)
-        MessageDlg(std::string(text, strnlen(text, sizeof text)), mtError, mbOK);
+        MessageDlg(translatedError(std::string(text, strnlen(text, sizeof text))), mtError, mbOK);
 }

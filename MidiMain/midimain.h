@@ -5,6 +5,8 @@
 #include <keyboard/keycodes.h>
 #include <keyboard/keycodes.h>
 #include <mmsystem/mmsystem.h>
+#include "midiinput.h"
+
 #include <vcl/accessibility.h>
 #include <vcl/button.h>
 #include <vcl/checkbox.h>
@@ -13,6 +15,7 @@
 #include <vcl/label.h>
 #include <vcl/listbox.h>
 #include <vcl/panel.h>
+#include <vcl/popupmenu.h>
 #include <vcl/radiobutton.h>
 #include <vcl/radiogroup.h>
 #include <vcl/shape.h>
@@ -20,6 +23,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
+
+class SettingsFile;
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -42,6 +48,16 @@ extern BYTE NoteVelocity;      ///< where the window's velocity starts: 127 unle
 extern bool VelocityByPosition; ///< a pointed press's velocity follows where it lands on the key
 extern BYTE MidiChannel;       ///< of every message, 0 to 15: 0 (channel 1) unless chosen
 extern bool HoldAsPedal;       ///< "Hold Notes" and the space bar work a sustain pedal (controller 64)
+
+// Beyond the classic window: the menu's choices and the settings that keep them.
+extern SettingsFile* keptSettings; ///< the settings kept between runs; null: nothing is kept
+extern std::string midiOutName;    ///< the name of the output opened, as the device list gives it
+extern int synthBufferFrames;      ///< the built-in synth's buffer as it was told: 0 for its own choice
+extern std::string keyMapName;     ///< the key map in use: "classic", "full" or a file's path
+
+/// What the keys show: nothing (as always by default), note names on the
+/// C keys or on every key, or the computer key that plays each one.
+enum class KeyLabels { None, CNames, AllNames, ComputerKeys };
 
 class TForm1 : public TForm {
 public:
@@ -82,6 +98,24 @@ public:
     void FormKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
     void Image1Click(TObject* Sender);
 
+    // The menu (formmenu.cpp): a right click outside the keys, the Menu key,
+    // Shift+F10. Each choice holds at once and is kept.
+    TPopupMenu* PopupMenu1;
+    void PopupMenu1Popup(TObject* Sender);
+    void chooseOutput(const std::string& name);
+    void chooseChannel(int channel);
+    void chooseVelocity(int velocity);
+    void chooseVelocityByPosition(bool on);
+    void chooseBuffer(int frames);
+    void chooseLabels(KeyLabels labels);
+    void chooseFlats(bool flats);
+    void chooseRememberInstrument(bool on);
+    void chooseHoldAsPedal(bool pedal);
+    void chooseKeyMapByName(const std::string& name);
+    KeyLabels keyLabels() const { return m_labels; }
+    bool flats() const { return m_flats; }
+    bool remembersInstrument() const { return m_rememberInstrument; }
+
     void OpenMidiOut(HMIDIOUT& Handle);
     void ProgramChange(HMIDIOUT Handle, BYTE Channel, BYTE Program);
     MMRESULT NoteOn(HMIDIOUT Handle, BYTE Channel, BYTE Note, BYTE Velocity);
@@ -97,6 +131,13 @@ public:
     /// The pitch bend now, 0 to 16383 (8192 at rest), and the modulation.
     int pitchBend() const { return m_bend; }
     int modulation() const { return m_modulation; }
+    // MIDI in (midiinput.cpp), beside the classic handlers.
+    /// A message from the input, on the window's thread: lights and thru.
+    void midiInData(DWORD word);
+    /// Turns off and puts out what came in: the lights, and at the output
+    /// what the input made sound.
+    void clearIncoming();
+    const IncomingNotes& incoming() const { return m_incoming; }
 
 private:
     void createLayout();
@@ -108,6 +149,12 @@ private:
     void createOctaveButtons();
     void createHoldAndStopAll();
     void nameKeys();
+    void createMenu();
+    void restoreKeptChoices();
+    void keepInstrumentAndOctave();
+    void labelKeys();
+    void fillMenu();
+    bool switchOutput(const std::string& name);
     MMRESULT sendNote(HMIDIOUT Handle, BYTE status, BYTE Note, BYTE Velocity);
 
     // Expression, beside the classic handlers (expression.cpp).
@@ -133,11 +180,21 @@ private:
     BYTE m_velocity = 127; // of the computer keys and plain presses: NoteVelocity, stepped from there
     TPanel* m_bendingKey = nullptr; // whose drag or computer key bends now
     std::array<int, kKeyCount> m_pressedAt{}; // where each key's latest press landed
+    void openMidiIn();
+    void closeMidiIn();
+    bool sendThru(DWORD word);
+    void showIncoming();
+    HMIDIIN m_midiIn = nullptr;
+    bool m_midiInClosed = false;
+    IncomingNotes m_incoming;
     /// Whether a note was refused for a SoundFont that would not load, and
     /// said so: once is enough.
     bool SoundFontFailureSaid = false;
 
     std::array<TPanel*, kKeyCount> m_keys{};
+    KeyLabels m_labels = KeyLabels::None;
+    bool m_flats = false;
+    bool m_rememberInstrument = false;
     // The notes each panel's presses sounded, oldest first, so that a
     // release turns off what its press turned on even after an octave change.
     std::array<std::deque<BYTE>, kKeyCount> m_pressedNotes;

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include <language/language.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,7 @@ namespace {
 
 void printHelp()
 {
-    std::printf("Usage: tonmira [OPTION]...\n"
+    std::fputs(translate("Help", "Usage: tonmira [OPTION]...\n"
                 "A 37-key piano keyboard on screen that plays through a MIDI output:\n"
                 "the first one the system lists unless another is chosen.\n"
                 "\n"
@@ -44,6 +46,8 @@ void printHelp()
                 "                       the row above from C3, Q to ] and the digits\n"
                 "                       from F4), or a FILE of lines 'KEY NOTE' such as\n"
                 "                       'AD01 F4' or 'q 65'\n"
+                "      --reset-settings forget the settings kept from earlier runs (the\n"
+                "                       menu's choices) and start from the defaults\n"
                 "      --help           display this help and exit\n"
                 "      --version        output version information and exit\n"
                 "\n"
@@ -54,7 +58,61 @@ void printHelp()
                 "While playing: drag a held key up or down to bend it (it springs back\n"
                 "when let go), or hold \\ or Enter; turn the mouse wheel over the keys,\n"
                 "or press ` and A, for less or more modulation; = and Backspace step the\n"
-                "velocity softer and louder. Keys by position, as on a US keyboard.\n");
+                "velocity softer and louder. Keys by position, as on a US keyboard.\n"
+                "\n"
+                "The menu (a right click outside the keys, the Menu key or Shift+F10)\n"
+                "offers these choices too, and keeps them in\n"
+                "$XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over\n"
+                "them for that run.\n").c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(translate("Help", "MIDI in: a controller (a USB keyboard) lights the keys it plays and\n"
+                "sounds through the output on the channel of --channel. Every hardware MIDI\n"
+                "input is connected at start and when plugged in; any program may\n"
+                "connect to the port \"Tonmira input\" (aconnect, a DAW).\n"
+                "  -i, --input=PORT     connect only PORT: its number or address\n"
+                "                       (20:0) as --list-inputs shows them, or a part\n"
+                "                       of its name; 'none' connects nothing\n"
+                "      --list-inputs    list the MIDI inputs one may connect and exit\n"
+                "      --input-channel=keep\n"
+                "                       pass what comes in on its own channels\n"
+                "                       (default: moved to --channel, so that the\n"
+                "                       instrument chosen plays it)\n"
+                "      --no-thru        only light the keys; play nothing of it\n").c_str(), stdout);
+}
+
+// Which of the options the settings also keep the command line gave: they
+// win over the settings for this run.
+void noteGivenOptions(int argc, char** argv, PlayOptions& options)
+{
+    struct Given {
+        const char* name;
+        const char* alias;
+        bool takesValue;
+        bool PlayOptions::*given;
+    };
+    static const Given kGiven[] = {
+        {"--output", "-o", true, &PlayOptions::deviceGiven},
+        {"--velocity", nullptr, true, &PlayOptions::velocityGiven},
+        {"--channel", nullptr, true, &PlayOptions::channelGiven},
+        {"--buffer", nullptr, true, &PlayOptions::bufferGiven},
+        {"--velocity-by-position", nullptr, false, &PlayOptions::velocityByPositionGiven},
+        {"--hold", nullptr, true, &PlayOptions::holdGiven},
+        {"--keymap", nullptr, true, &PlayOptions::keymapGiven},
+        {"--reset-settings", nullptr, false, &PlayOptions::resetSettings},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        for (const Given& option : kGiven) {
+            const std::size_t n = std::strlen(option.name);
+            const bool whole = arg == option.name || (option.alias && arg == option.alias);
+            if (whole || (option.takesValue && arg.size() > n && arg.substr(0, n) == option.name && arg[n] == '=')) {
+                options.*option.given = true;
+                if (whole && option.takesValue)
+                    ++i; // its value, whatever it looks like
+                break;
+            }
+        }
+    }
 }
 
 int usageError(const std::string& what)
@@ -162,20 +220,89 @@ bool bufferOption(int argc, char** argv, int& i, int& frames, int& status)
     return true;
 }
 
+// --- MIDI in's options, in one block ----------------------------------------
+
+struct InputChoice {
+    const char* port = nullptr; // --input's value
+    bool list = false;          // --list-inputs
+};
+
+// Whether argv[i] is one of MIDI in's options; `status` becomes 2 (said)
+// for a value that is missing or not one it takes.
+bool inputOption(int argc, char** argv, int& i, PlayOptions& options, InputChoice& choice, int& status)
+{
+    const std::string_view arg = argv[i];
+    const char* text = nullptr;
+    if (optionValue(argc, argv, i, "--input", "-i", choice.port, status))
+        return true;
+    if (optionValue(argc, argv, i, "--input-channel", nullptr, text, status)) {
+        if (status >= 0)
+            return true;
+        if (std::string_view(text) == "keep" || std::string_view(text) == "move") {
+            options.keepInputChannel = std::string_view(text) == "keep";
+        } else {
+            std::fprintf(stderr, "tonmira: --input-channel takes 'keep' or 'move', not '%s'\n",
+                         printableName(text).c_str());
+            status = 2;
+        }
+        return true;
+    }
+    if (arg == "--no-thru") {
+        options.thru = false;
+        return true;
+    }
+    if (arg == "--list-inputs") {
+        choice.list = true;
+        return true;
+    }
+    return false;
+}
+
+// After the options: lists the inputs (0), or chooses the one asked for (-1
+// to go on; 2, said, when it is not there).
+int chooseInput(const InputChoice& choice, PlayOptions& options)
+{
+    if (choice.list) {
+        const std::vector<std::string> names = midiInDeviceNames();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
+        return 0;
+    }
+    if (!choice.port)
+        return -1;
+    if (std::string_view(choice.port) == "none") {
+        options.input = MIDI_IN_NONE;
+        return -1;
+    }
+    const char* port = choice.port;
+    const int found = midiInChooseDevice(
+        [port](const std::vector<std::string>& names) { return findMidiOutDevice(names, port); });
+    if (found < 0) {
+        std::fprintf(stderr, "tonmira: there is no MIDI input '%s' (tonmira --list-inputs lists them)\n",
+                     printableName(choice.port).c_str());
+        return 2;
+    }
+    options.input = static_cast<UINT>(found);
+    return -1;
+}
+
 } // namespace
 
 int readCommandLine(int& argc, char** argv, PlayOptions& options)
 {
     const char* choice = nullptr;
     bool list = false;
+    InputChoice input;
     int kept = 1;
+    noteGivenOptions(argc, argv, options);
     for (int i = 1; i < argc; ++i) {
         int status = -1;
         if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
             || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)
             || bufferOption(argc, argv, i, options.bufferFrames, status)
             || expressionOption(argc, argv, i, options, status)
-            || optionValue(argc, argv, i, "--output", "-o", choice, status)) {
+            || optionValue(argc, argv, i, "--output", "-o", choice, status)
+            || inputOption(argc, argv, i, options, input, status)) {
             if (status >= 0)
                 return status;
             continue;
@@ -193,6 +320,8 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
             list = true;
         } else if (arg == "--velocity-by-position") {
             options.velocityByPosition = true;
+        } else if (arg == "--reset-settings") {
+            // noteGivenOptions has it
         } else if (arg.substr(0, 2) == "--") {
             return usageError("unrecognized option '" + std::string(arg) + "'");
         } else {
@@ -202,6 +331,8 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
     argc = kept;
     argv[argc] = nullptr;
 
+    if (const int status = chooseInput(input, options); status >= 0)
+        return status;
     if (!list && !choice)
         return -1;
     if (list) {

@@ -20,13 +20,29 @@ struct PlayOptions {
     // Expression
     bool holdPedal = false;          ///< "Hold Notes" and the space bar work a sustain pedal
     std::string keymap;              ///< "classic" (or empty), "full" or a key map file's path
+    // MIDI in
+    UINT input = MIDI_IN_CONTROLLERS; ///< what the input connects: every controller unless chosen
+    bool thru = true;                 ///< what comes in plays at the output
+    bool keepInputChannel = false;    ///< passed on on its own channel, not moved to `channel`
+
+    // The settings kept between runs (keptsettings.cpp): which of the above
+    // the command line gave, as they win over the settings for this run,
+    // and whether it asked to forget the settings.
+    bool deviceGiven = false;
+    bool velocityGiven = false;
+    bool velocityByPositionGiven = false;
+    bool channelGiven = false;
+    bool bufferGiven = false;
+    bool holdGiven = false;
+    bool keymapGiven = false;
+    bool resetSettings = false;
 };
 
 /// Takes this program's own options out of argv (the toolkit's, with a
 /// single dash, stay). Returns -1 to go on and start the window, playing as
 /// `options` says; otherwise the program is done and this is its exit
-/// status (0 after --help, --version or --list-outputs; 2 for an unknown
-/// option or output or a value out of range, said in one line on stderr).
+/// status (0 after --help, --version, --list-outputs or --list-inputs; 2 for an unknown
+/// option, output or input or a value out of range, said in one line on stderr).
 int readCommandLine(int& argc, char** argv, PlayOptions& options);
 
 /// `text` (a name another program chose) made safe to print on a terminal:

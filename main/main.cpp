@@ -1,10 +1,13 @@
 // Tonmira: a 37-key piano keyboard that plays through the first MIDI output.
 #include "commandline.h"
+#include "keptsettings.h"
 #include "keytable.h"
 #include "midimain.h"
 
 #include <hlink/hlink.h>
+#include <language/language.h>
 #include <mmsystem/mmsystem.h>
+#include <settings/settingsfile.h>
 #include <vcl/application.h>
 
 #include <cstdio>
@@ -44,9 +47,17 @@ int main(int argc, char** argv)
     // The outputs the program plays: the sequencer's ports, then the built-in
     // synthesizer.
     midiOutSetDevices(systemMidiDevices);
+    // In the user's language from the help on.
+    loadTranslations();
     PlayOptions options;
     if (const int status = readCommandLine(argc, argv, options); status >= 0)
         return status;
+    // The menu's choices from earlier runs, where the command line says
+    // nothing, and the output they name.
+    SettingsFile settings;
+    keptSettings = &settings;
+    midiOutName = useKeptSettings(settings, options);
+    synthBufferFrames = options.bufferFrames;
     MidiOutDevice = options.device;
     NoteVelocity = static_cast<BYTE>(options.velocity);
     VelocityByPosition = options.velocityByPosition;
@@ -55,6 +66,11 @@ int main(int argc, char** argv)
     // A map that will not do is said in a line; the classic map plays.
     if (const std::string fault = chooseKeyMap(options.keymap); !fault.empty())
         std::fprintf(stderr, "tonmira: %s\n", printableName(fault).c_str());
+    else if (!options.keymap.empty())
+        keyMapName = options.keymap;
+    MidiInDevice = options.input;
+    MidiInThru = options.thru;
+    MidiInKeepChannel = options.keepInputChannel;
     midiOutSetSynthBuffer(static_cast<UINT>(options.bufferFrames));
     // While this is the only thread: the launcher forks. The browser's
     // launcher first, so that it holds nothing of the guardian's.
@@ -65,6 +81,7 @@ int main(int argc, char** argv)
     // window takes it. Not before the toolkit has started: loading its
     // libraries then would hold up the toolkit's own.
     TApplication Application(argc, argv);
+    installTranslations();
     midiOutPrepare(MidiOutDevice);
     Application.Initialize();
     Application.setTitle("Tonmira");

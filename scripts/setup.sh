@@ -21,6 +21,7 @@ run_packages=(
   libfluidsynth-dev libasound2-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev
   libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libwayland-dev
   qt6-wayland timgm6mb-soundfont fonts-liberation xdg-utils
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
 )
 package_packages=(
   debhelper dpkg-dev lintian desktop-file-utils appstream
@@ -34,6 +35,7 @@ test_packages=(
   mutter kwin-wayland gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base
   python3-gi gir1.2-glib-2.0 libglib2.0-bin udev python3-evdev iproute2
   qemu-system-x86 busybox-static file alsa-utils fluidsynth debootstrap
+  fonts-noto-cjk locales-all
 )
 
 list=0

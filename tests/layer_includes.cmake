@@ -7,7 +7,8 @@
 # entry and the keyboard window) is written against the thin layers only:
 # no toolkit, sound or desktop library's header, and of the platform layers
 # only the controls, the key codes, the MIDI-out calls and the web address's
-# opener. A layer's own headers are included by their bare names.
+# opener, the settings kept and the translations; those two include none of
+# the others. A layer's own headers are included by their bare names.
 #   cmake -DSOURCE=... -P layer_includes.cmake
 set(forbidden_platform/midi mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/mmsystem synth vcl keyboard lifecycle hlink)
@@ -15,11 +16,13 @@ set(forbidden_platform/synth mmsystem vcl keyboard lifecycle hlink)
 set(forbidden_platform/vcl midi mmsystem synth hlink)
 set(forbidden_platform/keyboard vcl lifecycle midi mmsystem synth hlink)
 set(forbidden_platform/lifecycle vcl keyboard midi mmsystem synth hlink)
+set(forbidden_platform/settings vcl keyboard lifecycle midi mmsystem synth hlink language)
+set(forbidden_platform/language vcl keyboard lifecycle midi mmsystem synth hlink settings)
 set(libraries "<Q" "<q[a-z]*/" "<alsa/" "<fluidsynth" "<pipewire/" "<spa/" "<pulse/" "<jack/" "<xcb/"
     "<xkbcommon/" "<wayland-" "<dbus/")
 set(faults "")
 foreach(place platform/midi platform/mmsystem platform/synth platform/vcl platform/keyboard platform/lifecycle
-        main MidiMain)
+        platform/settings platform/language main MidiMain)
     if(place MATCHES "^platform/")
         set(others ${forbidden_${place}})
         set(patterns "")

@@ -5,12 +5,14 @@
 // ("AD08" is the key that carries I on a US keyboard) when it knows it; when
 // it does not, the key's symbol is read as on a US layout.
 #include "keymaps.h"
+#include "keycaps.h"
 #include "virtualkeys.h"
 
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -65,4 +67,49 @@ std::uint16_t virtualKeyInKeymap(xkb_keymap* keymap, unsigned keycode, int qtKey
             return vk;
     }
     return virtualKeyFromQtKey(qtKey);
+}
+
+namespace {
+
+// The US caption of a key the form plays.
+std::string usCap(std::uint16_t vk)
+{
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        return std::string(1, char(vk));
+    switch (vk) {
+    case VK_OEM_COMMA: return ",";
+    case VK_OEM_PERIOD: return ".";
+    case VK_OEM_1: return ";";
+    case VK_OEM_2: return "/";
+    case VK_OEM_7: return "'";
+    case VK_OEM_MINUS: return "-";
+    case VK_OEM_PLUS: return "=";
+    default: return {};
+    }
+}
+
+} // namespace
+
+std::string keyCapOf(std::uint16_t vk)
+{
+    xkb_keymap* keymap = waylandKeymap();
+    if (!keymap)
+        keymap = x11Keymap();
+    if (!keymap)
+        return usCap(vk);
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+        if (virtualKeyFromKeyName(xkb_keymap_key_get_name(keymap, code)) != vk)
+            continue;
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) < 1)
+            break;
+        const xkb_keysym_t upper = xkb_keysym_to_upper(syms[0]);
+        // A key with no character of its own (a dead accent key) keeps the
+        // US caption.
+        char text[16] = {};
+        if (xkb_keysym_to_utf32(upper) >= 0x20 && xkb_keysym_to_utf8(upper, text, sizeof text) > 1)
+            return text;
+        break;
+    }
+    return usCap(vk);
 }

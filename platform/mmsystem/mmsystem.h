@@ -85,3 +85,52 @@ std::vector<std::string> midiOutDeviceNames();
 /// list read again meanwhile, with a port come or gone, cannot put another
 /// device under it.
 int midiOutChooseDevice(const std::function<int(const std::vector<std::string>& names)>& choose);
+
+// --- MIDI in ---------------------------------------------------------------
+// One input: this program's sequencer port "Tonmira input", which any client
+// may connect to, and which connects controllers by itself.
+
+struct MidiInPort;
+using HMIDIIN = MidiInPort*;
+using LPHMIDIIN = HMIDIIN*;
+
+/// The input calls `callback` (a MIDIINPROC) with what comes in.
+constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
+/// What the callback is told: a short message came in (dwParam1 the
+/// message, status in the low byte as midiOutShortMsg takes it; dwParam2 the
+/// milliseconds since midiInStart).
+constexpr UINT MIM_DATA = 0x3C3;
+
+/// Input "device" numbers besides those of midiInDeviceNames: every hardware
+/// controller (kernel clients' ports), at start and when plugged in; or
+/// none, the port only.
+constexpr UINT MIDI_IN_CONTROLLERS = 0xFFFFFFFF;
+constexpr UINT MIDI_IN_NONE = 0xFFFFFFFE;
+
+/// Runs on the input's own thread, never the window's: hand the message on
+/// to where it is wanted and return. After midiInClose it runs no more.
+using MIDIINPROC = void (*)(HMIDIIN hmi, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
+
+/// The ports the input may connect, as the user is shown them ("20:0
+/// Virtual Raw MIDI 0-0: VirMIDI 0-0"), in client and port order, without
+/// this program's own. Empty without a sequencer.
+std::vector<std::string> midiInDeviceNames();
+
+/// Chooses an input port now, as midiOutChooseDevice does an output: the
+/// port is held for the next midiInOpen of that number.
+int midiInChooseDevice(const std::function<int(const std::vector<std::string>& names)>& choose);
+
+/// Opens the input connected to `deviceId` (a number of midiInDeviceNames,
+/// MIDI_IN_CONTROLLERS or MIDI_IN_NONE). Only CALLBACK_FUNCTION with a
+/// callback. MIDIERR_NODEVICE when the machine has no sequencer. A source
+/// that goes away while it holds notes or a pedal down (unplugged,
+/// disconnected) is followed by their note-offs and pedal-ups. Events from
+/// this program's own clients (its output connected back to its input) are
+/// dropped. Nothing is delivered before midiInStart.
+MMRESULT midiInOpen(LPHMIDIIN phmi, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+
+/// Starts delivering.
+MMRESULT midiInStart(HMIDIIN hmi);
+
+/// Closes the input: its connections go, and the callback runs no more.
+MMRESULT midiInClose(HMIDIIN hmi);

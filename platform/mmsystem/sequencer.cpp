@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
+
 namespace {
 
 // ALSA prints its own complaints to stderr unless told otherwise.
@@ -45,11 +48,40 @@ std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& 
     std::vector<std::size_t> usable;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string& client = ports[i].clientName;
-        if (client == ownClient || startsWith(client, "Midi Through"))
+        if (client == ownClient || isOwnSequencerClient(client) || startsWith(client, "Midi Through"))
             continue;
         usable.push_back(i);
     }
     return usable;
+}
+
+namespace {
+
+// The clients this process has open. Not their process ids: the sequencer
+// gives the thread that opened a client, which may be gone since.
+std::mutex g_ownMutex;
+std::set<int> g_ownClients;
+
+void ownClient(int client, bool open)
+{
+    std::lock_guard lock(g_ownMutex);
+    if (open)
+        g_ownClients.insert(client);
+    else
+        g_ownClients.erase(client);
+}
+
+} // namespace
+
+bool isOwnSequencerClientId(int client)
+{
+    std::lock_guard lock(g_ownMutex);
+    return g_ownClients.count(client) != 0;
+}
+
+bool isOwnSequencerClient(std::string_view client)
+{
+    return client == kSequencerClientName || client == kSequencerInputName;
 }
 
 struct SequencerClient::Handle {
@@ -87,6 +119,8 @@ struct SequencerClient::Handle {
             snd_midi_event_free(encoder);
         if (seq)
             snd_seq_close(seq);
+        if (client >= 0)
+            ownClient(client, false);
     }
 };
 
@@ -111,6 +145,8 @@ std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
     const std::string name(kSequencerClientName);
     snd_seq_set_client_name(h->seq, name.c_str());
     h->client = snd_seq_client_id(h->seq);
+    if (h->client >= 0)
+        ownClient(h->client, true);
     // Readable, so that others may connect to it and hear what is played;
     // not writable by others, so it is never taken for a synthesizer.
     h->port = snd_seq_create_simple_port(h->seq, name.c_str(),
@@ -235,6 +271,61 @@ std::vector<SequencerPort> SequencerClient::writablePorts() const
         }
     }
     return ports;
+}
+
+std::vector<SequencerPort> SequencerClient::readablePorts() const
+{
+    return readableSequencerPorts(m_handle->seq);
+}
+
+namespace {
+
+constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+
+SequencerPort describe(snd_seq_client_info_t* client, snd_seq_port_info_t* port)
+{
+    return {snd_seq_client_info_get_client(client), snd_seq_port_info_get_port(port),
+            snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port),
+            snd_seq_port_info_get_type(port), snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT};
+}
+
+bool readable(const snd_seq_port_info_t* port)
+{
+    const unsigned caps = snd_seq_port_info_get_capability(port);
+    return (caps & kReadable) == kReadable && !(caps & SND_SEQ_PORT_CAP_NO_EXPORT);
+}
+
+} // namespace
+
+std::vector<SequencerPort> readableSequencerPorts(snd_seq_t* seq)
+{
+    std::vector<SequencerPort> ports;
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0)
+            if (readable(port))
+                ports.push_back(describe(client, port));
+    }
+    return ports;
+}
+
+bool describeSequencerPort(snd_seq_t* seq, int client, int port, SequencerPort& described)
+{
+    snd_seq_client_info_t* clientInfo;
+    snd_seq_port_info_t* portInfo;
+    snd_seq_client_info_alloca(&clientInfo);
+    snd_seq_port_info_alloca(&portInfo);
+    if (snd_seq_get_any_client_info(seq, client, clientInfo) < 0 ||
+        snd_seq_get_any_port_info(seq, client, port, portInfo) < 0 || !readable(portInfo))
+        return false;
+    described = describe(clientInfo, portInfo);
+    return true;
 }
 
 bool SequencerClient::connect(const SequencerPort& synth, std::string& error)

@@ -16,6 +16,9 @@
 
 /// The client name this program's sequencer client carries, and its port's.
 inline constexpr std::string_view kSequencerClientName = "Tonmira";
+/// The client that takes MIDI in, and its port's: a name of its own, so that
+/// "Tonmira:0" in ALSA's tools is still the readable port.
+inline constexpr std::string_view kSequencerInputName = "Tonmira input";
 
 /// A port of some client on the sequencer.
 struct SequencerPort {
@@ -26,6 +29,9 @@ struct SequencerPort {
     /// What kind of port it is (the sequencer's SND_SEQ_PORT_TYPE_* bits:
     /// a synth, hardware, an application).
     unsigned kind = 0;
+    /// Whether its client is the kernel's (a sound card's or USB device's
+    /// MIDI port), not a program's.
+    bool kernel = false;
 
     /// "128:0", as ALSA's tools write a port.
     std::string address() const;
@@ -68,14 +74,30 @@ struct SequencerIdentity {
     }
 };
 
+struct _snd_seq;
+
+/// The readable ports on `seq` (as SequencerClient::readablePorts).
+std::vector<SequencerPort> readableSequencerPorts(_snd_seq* seq);
+/// Port `client`:`port` on `seq` as readablePorts() describes it; false when
+/// there is no such port.
+bool describeSequencerPort(_snd_seq* seq, int client, int port, SequencerPort& described);
+
 /// Whether this machine has a sequencer this user may use (/dev/snd/seq).
 bool haveSequencer();
 
 /// The ports worth offering as outputs, in the order given (client and port
 /// order): without "Midi Through", which makes no sound, and without this
-/// program's own client.
+/// program's own clients, its input's among them (any instance's).
 std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports,
                                               std::string_view ownClient = kSequencerClientName);
+
+/// Whether `client` is one of this program's (any instance's): its output
+/// client or its input client.
+bool isOwnSequencerClient(std::string_view client);
+
+/// Whether sequencer client number `client` is one this process opened (and
+/// has not closed): what comes from it is this program's own.
+bool isOwnSequencerClientId(int client);
 
 /// What a device that plays a synth on the sequencer needs of it: the ports
 /// there, a connection to the synth, and two ways to send.
@@ -136,6 +158,10 @@ public:
     /// The free cells of `client`'s queue; -1 when the sequencer does not
     /// say (a kernel client has none).
     int inputRoom(int client) const;
+
+    /// Every port of every client that others may read from (readable and
+    /// subscribable), in client and port order: the inputs one may connect.
+    std::vector<SequencerPort> readablePorts() const;
 
     /// Who `client`:`port` is: its client's name and process, its port's
     /// name. False when there is no such port.

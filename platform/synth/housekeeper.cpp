@@ -15,18 +15,19 @@
 #include <mutex>
 
 namespace {
-std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, const std::string&)
+std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, const PipeWireOutput::Quanta& quanta,
+                                          const std::string&)
 {
-    // A buffer chosen is kept; the automatic one steps back where the
-    // machine cannot hold it.
+    // One count of quanta for every stream (what one learned the next
+    // keeps): a buffer chosen is kept; the automatic one steps back where
+    // the machine cannot hold it.
     return std::make_unique<PipeWireOutput>(
-        SynthEngine::kSampleRate, engine.periodFrames(),
-        engine.periodChosen() ? engine.periodFrames() : SynthEngine::kPipeWireLongestQuantum,
+        SynthEngine::kSampleRate, engine.periodFrames(), quanta,
         [&engine](float* left, float* right, int frames) { return engine.renderLive(left, right, frames); },
         [&engine] { return engine.restful(); });
 }
 
-std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, const std::string&)
+std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, const PipeWireOutput::Quanta&, const std::string&)
 {
     /// The most periods a PulseAudio stream grows to after running dry
     /// (10.7 ms): a machine that stalls for longer than that gets a gap
@@ -45,7 +46,8 @@ std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, const std::string&)
         [&engine] { return engine.restful(); });
 }
 
-std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, const std::string& driver)
+std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, const PipeWireOutput::Quanta&,
+                                             const std::string& driver)
 {
     return FluidDriverOutput::make(driver, engine.settings(), &SynthEngine::fluidCallback, &engine, engine.gate());
 }
@@ -57,7 +59,8 @@ std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, const std::str
 struct OutputKind {
     const char* driver;
     /// Ours (PipeWire natively, PulseAudio), or one of FluidSynth's drivers.
-    std::unique_ptr<SynthOutput> (*make)(SynthEngine& engine, const std::string& driver);
+    std::unique_ptr<SynthOutput> (*make)(SynthEngine& engine, const PipeWireOutput::Quanta& quanta,
+                                         const std::string& driver);
     /// Whether its callbacks say when their frames are heard: PulseAudio
     /// keeps its buffer full and asks for a few frames at a time, at
     /// moments that say little of that, so a message plays in the next of
@@ -123,7 +126,9 @@ std::vector<std::string> Housekeeper::defaultDrivers()
 }
 
 Housekeeper::Housekeeper(std::vector<std::string> drivers, SynthEngine& engine)
-    : m_drivers(std::move(drivers)), m_engine(engine)
+    : m_drivers(std::move(drivers)), m_engine(engine),
+      m_pipeWireQuanta(PipeWireOutput::makeQuanta(
+          engine.periodFrames(), engine.periodChosen() ? engine.periodFrames() : SynthEngine::kPipeWireLongestQuantum))
 {
 }
 
@@ -152,7 +157,7 @@ bool Housekeeper::startAudio(std::string& tried, bool afterLoss)
         if (afterLoss && index + 1 < drivers && kind.holdsCard)
             continue;
         m_driversToTry = index + 1;
-        std::unique_ptr<SynthOutput> output = kind.make(m_engine, driver);
+        std::unique_ptr<SynthOutput> output = kind.make(m_engine, m_pipeWireQuanta, driver);
         if (!output)
             continue;
         // A new output has a clock of its own; the key that asked for it is

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+class PeriodCount;
 class SynthEngine;
 
 /// Keeps the engine playing and tidy: starts the first of the drivers that
@@ -91,6 +92,9 @@ private:
     const std::vector<std::string> m_drivers;
     const bool m_offline = m_drivers.empty();
     SynthEngine& m_engine;
+    /// The quanta PipeWire's streams ask for, kept from one to the one that
+    /// replaces it.
+    const std::shared_ptr<PeriodCount> m_pipeWireQuanta;
     /// Held while an output is made or replaced; the caller only tries it.
     std::mutex m_outputLock;
     /// The output that plays (PipeWire natively, a PulseAudio server, or one

@@ -1,10 +1,12 @@
 #include "form.h"
 #include "accessibility.h"
 #include "panel.h"
+#include "popupmenu.h"
 
 #include <keyboard/virtualkeys.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -109,10 +111,14 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ContextMenu)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
+        return false;
+    if (contextMenuRequest(widget, event))
+        return true;
+    if (type == QEvent::ContextMenu)
         return false;
     // A key event travels from the focused control up to the window; take it
     // at its first stop only.
@@ -122,6 +128,10 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Keys that reach the window while its menu opens (a compositor hands
+    // the popup the keyboard a moment later) play nothing either.
+    if (m_popupMenu && m_popupMenu->isVisible())
+        return false;
     const std::uint16_t vk = virtualKeyOf(*key);
     if (key->isAutoRepeat())
         return vk != 0 && keepsKey && keepsKey(vk);
@@ -133,6 +143,51 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     else
         keyUp(vk, shift);
     return keepsKey && keepsKey(vk); // else the focused control gets the key too
+}
+
+bool TForm::contextMenuRequest(QWidget* widget, QEvent* event)
+{
+    if (!m_popupMenu)
+        return false;
+    if (event->type() == QEvent::ContextMenu) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        // A key answers every button by playing: a right click on it is a
+        // note, never the menu.
+        if (request->reason() == QContextMenuEvent::Mouse) {
+            for (QWidget* w = widget; w && w != this; w = w->parentWidget())
+                if (auto* panel = dynamic_cast<TPanel*>(w); panel && panel->onMouseDown)
+                    return true;
+            popupContextMenu(request->globalPos());
+        } else {
+            popupContextMenu(mapToGlobal(QPoint(8, 8)));
+        }
+        return true;
+    }
+    // The Menu key and Shift+F10 open it from the keyboard, at the focused
+    // control's first stop, whichever control has the focus.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool menuKey = key->key() == Qt::Key_Menu
+                         || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier));
+    if (!menuKey)
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* first = (focus && focus->window() == this) ? focus : this;
+    if (widget != first)
+        return true;
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+        popupContextMenu(mapToGlobal(QPoint(8, 8)));
+    return true;
+}
+
+void TForm::popupContextMenu(QPoint global)
+{
+    if (!m_popupMenu || m_popupMenu->isVisible())
+        return;
+    // The menu takes the keyboard and the mouse: the releases of what is
+    // held now would go to it, and the notes would sound on.
+    releaseAllKeys();
+    TPanel::letGoOfMouse(this, Qt::AllButtons);
+    m_popupMenu->popupAt(global);
 }
 
 void TForm::keyDown(std::uint16_t key, TShiftState shift)
@@ -226,5 +281,7 @@ void TForm::changeEvent(QEvent* event)
         releaseAllKeys();
         TPanel::letGoOfMouse(this, Qt::AllButtons);
     }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivate)
+        onActivate(this);
     QWidget::changeEvent(event);
 }

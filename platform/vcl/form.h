@@ -33,11 +33,23 @@ public:
     /// them (a digit that plays a note is no search in the instrument list).
     std::function<bool(std::uint16_t key)> keepsKey;
 
+    /// Runs each time the window becomes the active one (the keyboard's
+    /// layout may have changed meanwhile).
+    TNotifyEvent onActivate;
+
     /// Runs once when the window goes: at its destruction, or when the
     /// process ends without it (the display connection broke).
     TNotifyEvent onDestroy;
     /// Runs onDestroy unless it has run already.
     void destroying();
+
+    /// The menu a right click outside the keys opens, and the Menu key and
+    /// Shift+F10; null for none. While it is open the keys go to it: the
+    /// keys and buttons held when it opens are let go of first.
+    void setPopupMenu(class TPopupMenu* menu) { m_popupMenu = menu; }
+    /// Opens the popup menu at `global` (screen pixels), as a right click
+    /// there would.
+    void popupContextMenu(QPoint global);
 
     /// Keys whose press the handlers saw and whose release they have not.
     const std::vector<std::uint16_t>& keysDown() const { return m_keysDown; }
@@ -53,7 +65,10 @@ private:
     void releaseAllKeys();
     void watchWindow(QEvent* event);
 
+    bool contextMenuRequest(QWidget* widget, QEvent* event);
+
     bool m_keyPreview = false;
+    class TPopupMenu* m_popupMenu = nullptr;
     QPointer<QWindow> m_watchedWindow; // its mouse events and blocking, before the controls see them
     QMetaObject::Connection m_stateWatch;
     std::vector<std::uint16_t> m_keysDown;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -12,10 +13,10 @@ MessageDialogObserver g_observer;
 const char* titleFor(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
+    case mtWarning: return QT_TRANSLATE_NOOP("Messages", "Warning");
+    case mtError: return QT_TRANSLATE_NOOP("Messages", "Error");
+    case mtInformation: return QT_TRANSLATE_NOOP("Messages", "Information");
+    case mtConfirmation: return QT_TRANSLATE_NOOP("Messages", "Confirm");
     }
     return "";
 }
@@ -41,7 +42,7 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
 {
     (void)buttons; // only OK is offered
     QMessageBox box;
-    box.setWindowTitle(QString::fromUtf8(titleFor(type)));
+    box.setWindowTitle(QCoreApplication::translate("Messages", titleFor(type)));
     box.setIcon(iconFor(type));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLocal8Bit(text.c_str()));

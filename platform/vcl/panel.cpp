@@ -1,6 +1,7 @@
 #include "panel.h"
 #include "accessibility.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
@@ -64,6 +65,14 @@ void TPanel::setBevelOuter(TBevelCut bevel)
     m_bevelOuter = bevel;
     update();
     accessibleStateChanged(this);
+}
+
+void TPanel::setMark(TColor color)
+{
+    if (color == m_mark)
+        return;
+    m_mark = color;
+    update();
 }
 
 void TPanel::setBevelWidth(int width)
@@ -156,11 +165,53 @@ void TPanel::liftAllFingers()
     }
 }
 
+void TPanel::setCaption(const std::string& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+QRect TPanel::captionRect() const
+{
+    // Inside the bevel, a pixel clear of it, whether the panel is up or
+    // pressed: the bevel is the pressed key's mark.
+    const int inset = m_bevelWidth + 1;
+    QFontMetrics metrics(captionFont());
+    const int height = metrics.height();
+    return QRect(inset, this->height() - inset - height, width() - 2 * inset, height);
+}
+
+QFont TPanel::captionFont() const
+{
+    QFont font = classicFont("Arial", -10);
+    const int room = width() - 2 * (m_bevelWidth + 1);
+    // The largest size from 10 pixels down to 6 at which the caption fits.
+    const QString text = QString::fromStdString(m_caption);
+    for (int size = 10; size > 6; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room)
+            break;
+    }
+    return font;
+}
+
 void TPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), toQColor(m_color));
+    if (m_mark != clNone) {
+        // The lower third, clear of the bevel: a press's bevel stays seen.
+        const int inset = m_bevelWidth + 1;
+        const int band = std::max(3, height() / 3);
+        painter.fillRect(QRect(inset, height() - inset - band, width() - 2 * inset, band), toQColor(m_mark));
+    }
     drawBevel(painter, rect(), m_bevelOuter, m_bevelWidth);
+    if (m_caption.empty())
+        return;
+    painter.setFont(captionFont());
+    painter.setPen(m_color == clBlack ? QColor(Qt::white) : QColor(Qt::black));
+    painter.setClipRect(captionRect());
+    painter.drawText(captionRect(), Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(m_caption));
 }
 
 void TPanel::mousePressEvent(QMouseEvent* event)

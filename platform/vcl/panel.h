@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <map>
+#include <string>
 
 class TPanel : public QWidget, public TControl {
 public:
@@ -21,6 +22,19 @@ public:
     void setBevelOuter(TBevelCut bevel);
     int bevelWidth() const { return m_bevelWidth; }
     void setBevelWidth(int width);
+    /// A band of `color` across the lower part of the panel, inside its
+    /// bevel (clNone: none), shown whatever the bevel.
+    TColor mark() const { return m_mark; }
+    void setMark(TColor color);
+
+    /// A caption drawn at the lower end, inside the bevel, in a font small
+    /// enough to fit the panel's width (empty: none, as by default).
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    /// The caption's font as drawn (its pixel size fitted to the panel).
+    QFont captionFont() const;
+    /// The rectangle the caption is drawn in, in the panel's pixels.
+    QRect captionRect() const;
 
     /// Runs on every button press (the second press of a double click too).
     TMouseEvent onMouseDown;
@@ -57,8 +71,10 @@ private:
     void letGoOf(Qt::MouseButtons buttons);
 
     TColor m_color = clBlue;
+    std::string m_caption;
     TBevelCut m_bevelOuter = bvRaised;
     int m_bevelWidth = 1;
+    TColor m_mark = clNone;
     Qt::MouseButtons m_mouseHeld; // the buttons whose press came here, not yet released
     // The fingers that came down on this panel, each with the panel it
     // presses now (it may have slid onto another one, or off the keys).

@@ -52,6 +52,11 @@ TShiftState toShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
     return s;
 }
 
+void runOnWindowThread(TObject* owner, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(owner, std::move(action), Qt::QueuedConnection);
+}
+
 void runLater(TObject* owner, int ms, std::function<void()> action)
 {
     QTimer::singleShot(ms, owner, std::move(action));

@@ -20,6 +20,8 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clBlue = 0x0000FF;
 inline constexpr TColor clLime = 0x00FF00;
 inline constexpr TColor clWindowText = 0xFF000000;
+/// No colour at all (a panel's mark that is not shown).
+inline constexpr TColor clNone = 0x1FFFFFFF;
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -52,6 +54,11 @@ TFont classicFont(const std::string& family, int height);
 /// Runs `action` once, `ms` milliseconds from now, on the window's thread;
 /// not at all should `owner` be gone by then.
 void runLater(TObject* owner, int ms, std::function<void()> action);
+
+/// Runs `action` on the window's thread as soon as it is free; callable
+/// from any thread. Not at all should `owner` be gone by then; `owner` must
+/// not be destroyed while this call runs.
+void runOnWindowThread(TObject* owner, std::function<void()> action);
 
 /// Names a control, as tests and the form find it.
 void setControlName(QObject* control, const std::string& name);

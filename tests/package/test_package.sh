@@ -50,9 +50,12 @@ files=$(dpkg -L tonmira 2>/dev/null)
 for f in /usr/bin/tonmira /usr/libexec/tonmira/notewarden /usr/share/applications/tonmira.desktop \
          /usr/share/metainfo/example.velquor.tonmira.metainfo.xml \
          /usr/share/man/man1/tonmira.1.gz /usr/share/doc/tonmira/copyright \
-         /usr/share/icons/hicolor/scalable/apps/tonmira.svg; do
+         /usr/share/icons/hicolor/scalable/apps/tonmira.svg \
+         /usr/share/tonmira/translations/tonmira_de.qm /usr/share/tonmira/translations/tonmira_zh_CN.qm; do
     check "installed: $f" test -s "$f"
 done
+check 'the installed program speaks German where asked' \
+    test "$(LANGUAGE=de /usr/bin/tonmira --help | head -n 1 | cut -d' ' -f1)" = "Aufruf:"
 for size in 16 22 24 32 48 64 128 256; do
     icon=/usr/share/icons/hicolor/${size}x${size}/apps/tonmira.png
     check "icon $size x $size is drawn at that size" \

@@ -3,7 +3,10 @@
 # with it the one chosen, as the audio server sees the program's stream
 # (PipeWire: the latency its node asks for; PulseAudio: the sound it keeps
 # queued for it, and the latency the stream sets its sink to: one period,
-# not a request's length); and a key sounds at its pitch with each.
+# not a request's length); and a key sounds at its pitch with each. On
+# PipeWire, a program that stalls steps back to 256 frames, and the stream
+# that replaces its stream after the server's loss keeps that; a graph at
+# 44.1 kHz is asked for the same power of two.
 . "$(dirname "$0")/lib/lib.sh"
 
 # What the server holds for the program's stream: PipeWire's node.latency
@@ -63,4 +66,35 @@ done <<'TABLE'
 --buffer 256;256/48000;5;15;5.3;5.4
 --buffer=512;512/48000;12;30;10.6;10.7
 TABLE
+
+if [ "$TONMIRA_AUDIO" = pipewire ]; then
+    buffer_is() { [ "$(stream_buffer)" = "$1" ]; }
+    start_tonmira step-back || exit 1
+    check "the program plays to the server" wait_tonmira_stream
+    xdotool keydown i
+    # Stopped for a fifth of a second, the program misses cycles.
+    kill -STOP "$TONMIRA_PID"; sleep 0.2; kill -CONT "$TONMIRA_PID"
+    WAIT_STEP=0.1 wait_until 5 buffer_is 256/48000
+    buffer=$(stream_buffer)
+    echo "after the program stalled: the stream's buffer $buffer"
+    check "the program stalled: its stream steps back to 256 frames" test "$buffer" = 256/48000
+    kill -9 "$(audio_server_pid)"
+    check 'the audio server runs again' restart_audio_server
+    check "the program plays to the new server" wait_tonmira_stream
+    buffer=$(stream_buffer)
+    echo "the stream that replaced it: its buffer $buffer"
+    check "the stream that replaces it keeps the 256 frames" test "$buffer" = 256/48000
+
+    # 128 frames at 48 kHz would be 117 at 44.1 kHz, which the graph rounds
+    # down to 64.
+    pw-metadata -n settings 0 clock.force-rate 44100 >/dev/null
+    WAIT_STEP=0.1 wait_until 5 eval '[[ "$(stream_buffer)" == */44100 ]]'
+    buffer=$(stream_buffer)
+    pw-metadata -n settings 0 clock.force-rate 0 >/dev/null
+    echo "a graph at 44.1 kHz: the stream's buffer $buffer"
+    check "a graph at 44.1 kHz: the node asks for 128 frames at its rate (256 stepped back)" \
+        grep -qxE '(128|256)/44100' <<<"$buffer"
+    xdotool keyup i
+    stop_started
+fi
 finish

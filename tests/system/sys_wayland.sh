@@ -213,7 +213,22 @@ host=$!
 pids+=($host)
 wait_window '^Velquor Tonmira$' && wait_until 5 focused '^Velquor Tonmira$' || echo "the second host window did not get the focus"
 
-# Keys by position, on a German keyboard (Y and Z swapped on it) and a French
+# The menu, a popup of the window's: the Menu key opens it over the keys;
+# while it is open they play nothing; Escape closes it and they play again.
+read -r _ _ x y _ <<<"$WIN"
+under_menu() { "${as_user[@]}" grim -g "$((x + 20)),$((y + 80)) 150x60" - 2>/dev/null | sha1sum; }
+bare=$(under_menu)
+: >"$journal"
+"${as_user[@]}" wtype -k Menu
+check 'the Menu key opens the menu over the keys' wait_until 5 eval '[ "$(under_menu)" != "$bare" ]'
+"${as_user[@]}" grim - >"$ARTIFACTS/wayland-menu.png" 2>/dev/null
+"${as_user[@]}" wtype i -k Escape
+wait_until 5 eval '[ "$(under_menu)" = "$bare" ]'
+"${as_user[@]}" wtype i
+wait_until 3 has 'off 60'
+check 'a key typed while it is open plays nothing, and after Escape it plays' test "$(count 'on 60') $(count 'off 60')" = "1 1"
+
+
 # one (A and Q, Z and W swapped) whose key codes are not evdev's, switched
 # between: what decides is the key's place, as on a US keyboard.
 : >"$journal"

@@ -22,6 +22,8 @@ private slots:
     void expressionAsChosen();
     void choosing_data();
     void choosing();
+    void inputOptions_data();
+    void inputOptions();
     void printableNames_data();
     void printableNames();
 };
@@ -180,6 +182,52 @@ void TestCommandLine::choosing()
     const std::vector<std::string> names = {"28:1 USB Keys: USB Keys MIDI 1", "129:0 FLUID Synth (1234): Synth input port (1234:0)",
                                             "130:0 aseqdump", "Built-in synthesizer"};
     QCOMPARE(findMidiOutDevice(names, choice.toStdString()), device);
+}
+
+// MIDI in's options. This machine has no sequencer: a port named is not
+// there, whatever it is.
+void TestCommandLine::inputOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<unsigned>("input");
+    QTest::addColumn<bool>("thru");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("none given: every controller, thru, moved") << QStringList{} << -1 << MIDI_IN_CONTROLLERS << true << false;
+    QTest::newRow("--input none") << QStringList{"--input", "none"} << -1 << MIDI_IN_NONE << true << false;
+    QTest::newRow("-i none") << QStringList{"-i", "none"} << -1 << MIDI_IN_NONE << true << false;
+    QTest::newRow("--no-thru") << QStringList{"--no-thru"} << -1 << MIDI_IN_CONTROLLERS << false << false;
+    QTest::newRow("--input-channel keep") << QStringList{"--input-channel", "keep"} << -1 << MIDI_IN_CONTROLLERS << true << true;
+    QTest::newRow("--input-channel=move") << QStringList{"--input-channel=move"} << -1 << MIDI_IN_CONTROLLERS << true << false;
+    QTest::newRow("--input-channel 3: not taken") << QStringList{"--input-channel", "3"} << 2 << MIDI_IN_CONTROLLERS << true << false;
+    QTest::newRow("--input with no value") << QStringList{"--input"} << 2 << MIDI_IN_CONTROLLERS << true << false;
+    QTest::newRow("a port that is not there") << QStringList{"--input", "20:0"} << 2 << MIDI_IN_CONTROLLERS << true << false;
+    QTest::newRow("--list-inputs: none here") << QStringList{"--list-inputs"} << 0 << MIDI_IN_CONTROLLERS << true << false;
+}
+
+void TestCommandLine::inputOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(unsigned, input);
+    QFETCH(bool, thru);
+    QFETCH(bool, keep);
+    std::vector<QByteArray> kept{"tonmira"};
+    for (const QString& a : args)
+        kept.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : kept)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(kept.size());
+    PlayOptions options;
+    QCOMPARE(readCommandLine(argc, argv.data(), options), status);
+    if (status < 0) {
+        QCOMPARE(options.input, input);
+        QCOMPARE(options.thru, thru);
+        QCOMPARE(options.keepInputChannel, keep);
+        QCOMPARE(argc, 1);
+    }
 }
 
 // Port names come from other programs and are printed on a terminal.

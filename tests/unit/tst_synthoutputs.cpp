@@ -1,12 +1,14 @@
 // The built-in synthesizer's outputs on their own: the PulseAudio output's
 // buffer, which grows when it runs dry and gives back in time, the watch
-// that tells a stream that stalled from one whose device wakes, and a
-// missing PipeWire server seen at once.
+// that tells a stream that stalled from one whose device wakes, what a
+// PipeWire graph's cycles tell of gaps, the quantum asked of a graph at
+// another rate, and a missing PipeWire server seen at once.
 #include <synth/callbackwatch.h>
 #include <synth/periodcount.h>
 #include <synth/pipewireoutput.h>
 #include <synth/pulseoutput.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +21,10 @@ private slots:
     void pulseBufferGrowsAndGivesBack();
     void aStreamStalledAfterItsWakeIsSeen_data();
     void aStreamStalledAfterItsWakeIsSeen();
+    void aGraphCycleTellsOfAGap_data();
+    void aGraphCycleTellsOfAGap();
+    void theQuantumIsAskedAtTheGraphsRate_data();
+    void theQuantumIsAskedAtTheGraphsRate();
     void noPipeWireServerIsSeenAtOnce();
     void pulseSilenceLetRunDryIsNoGap_data();
     void pulseSilenceLetRunDryIsNoGap();
@@ -99,6 +105,84 @@ void TestSynthOutputs::aStreamStalledAfterItsWakeIsSeen()
     QCOMPARE(watch.stalled(milliseconds(300)), stalled);
 }
 
+void TestSynthOutputs::aGraphCycleTellsOfAGap_data()
+{
+    // The cycles one by one: "wake" (the stream started or woke), or the
+    // clock's position@duration, with +XRUN for the device's lost frames
+    // and /ID for a driver other than the first. `gaps` marks each cycle:
+    // "!" told of a gap, "." did not.
+    QTest::addColumn<QString>("cycles");
+    QTest::addColumn<QString>("gaps");
+    QTest::newRow("cycle after cycle") << "wake 0@128 128@128 256@128 384@128" << "....";
+    QTest::newRow("a cycle missed") << "wake 0@128 128@128 256@128 512@128 640@128" << "...!.";
+    QTest::newRow("the graph's quantum grows: no miss") << "wake 0@128 128@256 384@256 640@256" << "....";
+    QTest::newRow("the graph's quantum shrinks, then a miss") << "wake 0@256 256@128 384@128 640@128" << "...!";
+    QTest::newRow("the first cycle after a wake is slow") << "wake 0@128 9000@128 9128@128 9512@128" << "...!";
+    QTest::newRow("the clock moved on while the stream rested")
+        << "wake 0@128 128@128 256@128 wake 90000@128 90128@128 90256@128" << "......";
+    QTest::newRow("the clock set back: no miss") << "wake 9000@128 9128@128 9256@128 1000@128 1128@128" << ".....";
+    QTest::newRow("the clock wraps") << "wake 18446744073709551232@128 18446744073709551360@128 "
+                                        "18446744073709551488@128 0@128 128@128 384@128"
+                                     << ".....!";
+    QTest::newRow("the device ran dry") << "wake 0@128 128@128 256@128 384@128+300 512@128+300 640@128+700"
+                                        << "...!.!";
+    QTest::newRow("the device ran dry while the stream rested")
+        << "wake 0@128 128@128 256@128 wake 9000@128+500 9128@128+500 9256@128+500" << "......";
+    QTest::newRow("another driver") << "wake 0@128 128@128 256@128 5000@128/7 5128@128/7 5384@128/7" << ".....!";
+}
+
+void TestSynthOutputs::aGraphCycleTellsOfAGap()
+{
+    QFETCH(QString, cycles);
+    QFETCH(QString, gaps);
+    PipeWireOutput::CycleHistory history;
+    QString told;
+    for (const QString& word : cycles.split(' ')) {
+        if (word == QLatin1String("wake")) {
+            history = {};
+            continue;
+        }
+        static const QRegularExpression form(QStringLiteral("^(\\d+)@(\\d+)(?:\\+(\\d+))?(?:/(\\d+))?$"));
+        const QRegularExpressionMatch m = form.match(word);
+        QVERIFY2(m.hasMatch(), qPrintable(word));
+        PipeWireOutput::GraphCycle cycle;
+        cycle.position = m.captured(1).toULongLong();
+        cycle.duration = m.captured(2).toULongLong();
+        cycle.deviceXrun = m.captured(3).toULongLong();
+        cycle.clock = m.captured(4).toUInt();
+        told += PipeWireOutput::missedCycles(history, cycle) ? '!' : '.';
+    }
+    QCOMPARE(told, gaps);
+}
+
+void TestSynthOutputs::theQuantumIsAskedAtTheGraphsRate_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("graphRate");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("48 kHz: as it is") << 128 << 48000 << 128;
+    QTest::newRow("48 kHz, stepped back") << 256 << 48000 << 256;
+    QTest::newRow("44.1 kHz: 128, not 117 (64)") << 128 << 44100 << 128;
+    QTest::newRow("44.1 kHz, stepped back") << 256 << 44100 << 256;
+    QTest::newRow("44.1 kHz, the shortest") << 64 << 44100 << 64;
+    QTest::newRow("44.1 kHz, the longest") << 512 << 44100 << 512;
+    QTest::newRow("96 kHz") << 128 << 96000 << 256;
+    QTest::newRow("88.2 kHz") << 128 << 88200 << 256;
+    QTest::newRow("192 kHz") << 128 << 192000 << 512;
+    QTest::newRow("32 kHz: 85, nearer 64") << 128 << 32000 << 64;
+    QTest::newRow("22.05 kHz: 59, nearer 64") << 128 << 22050 << 64;
+}
+
+void TestSynthOutputs::theQuantumIsAskedAtTheGraphsRate()
+{
+    // Our frames are at 48 kHz; the graph rounds what it is asked for down
+    // to a power of two.
+    QFETCH(int, frames);
+    QFETCH(int, graphRate);
+    QFETCH(int, asked);
+    QCOMPARE(PipeWireOutput::graphFrames(frames, 48000, graphRate), asked);
+}
+
 void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
 {
     // Where no PipeWire server runs, that is known without the client
@@ -109,7 +193,8 @@ void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qunsetenv("PIPEWIRE_REMOTE");
     qunsetenv("PIPEWIRE_RUNTIME_DIR");
-    PipeWireOutput output(48000, 128, 256, [](float*, float*, int) { return false; }, [] { return false; });
+    PipeWireOutput output(48000, 128, PipeWireOutput::makeQuanta(128, 256), [](float*, float*, int) { return false; },
+                          [] { return false; });
     std::string why;
     const bool started = output.start(why);
     qputenv("XDG_RUNTIME_DIR", saved);

@@ -30,6 +30,10 @@ mkdir -p /root/dev/pts /root/dev/shm
 mount -t devpts devpts /root/dev/pts
 mount -t tmpfs tmpfs /root/dev/shm
 mount -t tmpfs tmpfs /root/run
+# The modules, for a test that loads one again while the program runs (a
+# controller plugged in).
+mkdir -p /root/run/vm-modules
+mount -o bind /modules /root/run/vm-modules
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s"
 chroot /root /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb \
     TONMIRA_VM_OUT="$out" /bin/bash -c '. "$TONMIRA_VM_OUT/env" && eval "$TONMIRA_VM_COMMAND"' </dev/null

@@ -181,6 +181,19 @@ for choice in "1=$other_port" "$other_port=$other_port" "ASEQ=$chosen_port"; do
 done
 "$TONMIRA_BIN" --output=NOSUCH >"$ARTIFACTS/no-such.txt" 2>&1; status=$?
 check 'an unknown output: one line, exit status 2' test "$status $(wc -l <"$ARTIFACTS/no-such.txt")" = "2 1"
+# The menu's choices kept: the output (the second recorder), and with
+# "Remember instrument and octave" the instrument, sent at the start before
+# any key.
+mkdir -p "$HOME/.config/tonmira"
+printf '[tonmira]\noutput=%s aseqdump\nrememberInstrument=true\ninstrument=5\n' "$other_port" \
+    >"$HOME/.config/tonmira/tonmira.conf"
+"$TONMIRA_BIN" >"$ARTIFACTS/tonmira-kept.log" 2>&1 &
+TONMIRA_PID=$!; started+=("$TONMIRA_PID")
+wait_until 20 connected_to "$other_port"
+check 'the output kept in the settings plays' test "$(tonmira_connections)" = "$other_port"
+check 'and gets the instrument kept at the start, before any key' wait_until 10 has_count "$REC_LOG" 'program 5' 1
+stop_program
+rm -f "$HOME/.config/tonmira/tonmira.conf"
 stop_recorders
 
 # --- The built-in synthesizer, chosen by name, offers what it plays on the

@@ -64,6 +64,8 @@ void TestWindow::screenReadersKnowEveryControl()
     for (QWidget* child : w.findChildren<QWidget*>()) {
         if (child->parentWidget() != &w && child->parentWidget() != w.PanelTop)
             continue; // the list's own scroll bars and viewport
+        if (child->isWindow())
+            continue; // the menu, a window of its own (tst_menu names its entries)
         if (child == w.PanelTop || child == w.Panel38 || child == w.Panel39 || child == w.Shape1
             || child == w.RadioGroup1)
             continue; // decoration
@@ -188,7 +190,7 @@ void TestWindow::stackingAndTabOrder()
     // Qt keeps children in stacking order, lowest first: the order of creation.
     QStringList order;
     for (QObject* child : f.form->children())
-        if (child->isWidgetType()) order << child->objectName();
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow()) order << child->objectName();
     const QStringList expected = QStringLiteral(
         "p1 p3 p5 p6 p8 p10 p12 p2 p4 p7 p9 p11 p13 p15 p17 p18 p20 p22 p24 p14 p16 p19 p21 "
         "p23 p25 p27 p29 p30 p32 p34 p36 p37 p26 p28 p31 p33 p35 PanelTop Panel38 Panel39")
