@@ -13,7 +13,7 @@
 // --held, a third row: NOTES organ notes held 2 s
 // each by the synth at 128 frames, and as many 2 s sines played by
 // SINE-COMMAND (a shell command, %s the sine's WAV file), each counted for
-// gaps of silence on the capture side. Run it inside the VM, on a path tests/vm/cardlib.sh set up
+// gaps of silence on the capture side. Run it inside the VM, on a path tests/harness/cardlib.sh set up
 // (bench/card.sh does).
 #include "stats.h"
 

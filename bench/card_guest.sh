@@ -3,8 +3,8 @@
 # in a session with no audio server; bench/card.sh boots it): bench_card's
 # row for each, the built-in synthesizer beside a reference client at the
 # same buffer size, played the same way in the same run.
-. "$(dirname "$0")/../tests/system/lib/lib.sh"
-. "$(dirname "$0")/../tests/vm/cardlib.sh"
+. "$(dirname "$0")/../tests/harness/lib.sh"
+. "$(dirname "$0")/../tests/harness/cardlib.sh"
 : "${BENCH_CARD:?}"
 presses=${CARD_PRESSES:-30}
 held=${CARD_HELD:-20}

@@ -5,9 +5,13 @@
 # prints one table row.
 #   bench/idle_server.sh TONMIRA SERVER_NAME
 set -u
-. "$(dirname "$0")/../tests/system/lib/procs.sh"
+. "$(dirname "$0")/../tests/harness/procs.sh"
 tonmira=$1 name=$2
-pids=$(pgrep -d ' ' -x pulseaudio; pgrep -d ' ' -x pipewire; pgrep -d ' ' -x pipewire-pulse)
+# This session's servers only (other sessions may run theirs on the
+# machine): those with its runtime folder.
+pids=$(for p in $(pgrep -x pulseaudio; pgrep -x pipewire; pgrep -x pipewire-pulse); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:?}" && echo "$p"
+done)
 ticks() { local t=0 p; for p in $pids; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$t"; }
 hz=$(getconf CLK_TCK)
 pct() { awk -v t="$1" -v hz="$hz" 'BEGIN {printf "%.2f %%", 100 * t / hz / 10}'; }

@@ -17,4 +17,4 @@ export TONMIRA_VM_TIMEOUT=${TONMIRA_VM_TIMEOUT:-900}
 export MIDI_IN_OPTIONS=${MIDI_IN_OPTIONS:-}
 export TONMIRA_VM_PASS="TONMIRA_BIN SOUNDCHECK BENCH_MIDI_IN MIDI_IN_PRESSES MIDI_IN_ROUNDS MIDI_IN_OPTIONS"
 cd "$here/.."
-tests/vm/run_vm.sh tests/system/lib/session.sh bash bench/midi_in_guest.sh | grep -E '^\||^bench:'
+tests/vm/run_vm.sh tests/harness/session.sh bash bench/midi_in_guest.sh | grep -E '^\||^bench:'

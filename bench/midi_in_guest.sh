@@ -5,8 +5,8 @@
 # SoundFont on the same virtual raw MIDI port; a row each, MIDI_IN_ROUNDS
 # rounds of them (3 by default), in turn, so that the machine's own drift
 # falls on all three alike.
-. "$(dirname "$0")/../tests/system/lib/lib.sh"
-. "$(dirname "$0")/../tests/vm/seqlib.sh"
+. "$(dirname "$0")/../tests/harness/lib.sh"
+. "$(dirname "$0")/../tests/harness/seqlib.sh"
 : "${BENCH_MIDI_IN:?}"
 presses=${MIDI_IN_PRESSES:-30}
 rounds=${MIDI_IN_ROUNDS:-3}

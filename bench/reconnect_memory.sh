@@ -4,9 +4,9 @@
 # at the start, then after each of RECONNECT_KILLS (default 5) kills of the
 # server, each followed by a restart, the stream's return and a key played.
 # Run inside a test session, on PipeWire or PulseAudio:
-#   tests/system/lib/session.sh --pipewire bench/reconnect_memory.sh
+#   tests/harness/session.sh --pipewire bench/reconnect_memory.sh
 # Prints one table row per stage; the figures are for reading.
-. "$(dirname "$0")/../tests/system/lib/lib.sh"
+. "$(dirname "$0")/../tests/harness/lib.sh"
 kills=${RECONNECT_KILLS:-5}
 start_tonmira reconnect-memory || exit 1
 row() {

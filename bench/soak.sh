@@ -18,12 +18,12 @@
 # 5 ms buffer, each recorded from the sink's monitor, and prints how many of
 # each had a gap of silence (bench/stats.h's rule, over 1.8 s from the onset).
 # Runs in a test session on the kernel sequencer (the VM):
-#   tests/vm/run_vm.sh tests/system/lib/session.sh bash bench/soak.sh
+#   tests/vm/run_vm.sh tests/harness/session.sh bash bench/soak.sh
 # or with bench/soak_vm.sh [SECONDS]. Exit status 0 when the correctness goals hold
 # (no note left sounding, descriptors and threads back to their start); the
 # figures are for reading.
-. "$(dirname "$0")/../tests/system/lib/lib.sh"
-. "$(dirname "$0")/../tests/vm/seqlib.sh"
+. "$(dirname "$0")/../tests/harness/lib.sh"
+. "$(dirname "$0")/../tests/harness/seqlib.sh"
 seconds=${SOAK_SECONDS:-1800}
 audio_every=${SOAK_AUDIO_EVERY:-120}
 synth_every=${SOAK_SYNTH_EVERY:-180}

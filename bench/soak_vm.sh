@@ -21,4 +21,4 @@ for name in SOAK_AUDIO_EVERY SOAK_SYNTH_EVERY SOAK_HELD_EVERY SOAK_OUTPUTS SOAK_
     [ -n "${!name:-}" ] && { export "$name"; TONMIRA_VM_PASS+=" $name"; }
 done
 cd "$here/.."
-exec tests/vm/run_vm.sh tests/system/lib/session.sh "${session[@]}" bash bench/soak.sh
+exec tests/vm/run_vm.sh tests/harness/session.sh "${session[@]}" bash bench/soak.sh

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mmsystem/mmsystem.h>
+#include <text/printable.h>
 
 #include <string>
 #include <string_view>
@@ -44,13 +45,6 @@ struct PlayOptions {
 /// status (0 after --help, --version, --list-outputs or --list-inputs; 2 for an unknown
 /// option, output or input or a value out of range, said in one line on stderr).
 int readCommandLine(int& argc, char** argv, PlayOptions& options);
-
-/// `text` (a name another program chose) made safe to print on a terminal:
-/// control characters (C1 controls and the bidirectional ones that reorder
-/// what a terminal shows included) and bytes that are not well-formed UTF-8
-/// (overlong forms, surrogates, beyond U+10FFFF) as \xNN, a backslash as \\;
-/// everything else as it is.
-std::string printableName(std::string_view text);
 
 /// The number of the device in `names` that `choice` names: its number, its
 /// sequencer address ("128:0"), or a part of its name in any case (the first

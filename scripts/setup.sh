@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one purpose needs, and nothing more:
 #   scripts/setup.sh run       building and running the program (no audio
-#                              server, no daemon: it plays on the desktop's own)
+#                              server: it plays on the desktop's own; a
+#                              service a package brings is disabled again)
 #   scripts/setup.sh package   that, and Debian's packaging tools
 #   scripts/setup.sh test      that, and the test lab the tests and the
 #                              benchmarks start for themselves (X and Wayland
@@ -50,6 +51,17 @@ esac
 if [ "$list" = 1 ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
 [ "$(id -u)" -eq 0 ] && SUDO= || SUDO=sudo
+# One set-up at a time: a second waits its turn. The lock is held by this
+# shell for its run (its children, apt among them, are not given it), and
+# the policy below lets daemons start again the moment it is let go, so
+# that one left by a set-up that was killed blocks nothing.
+lock_file=/run/tonmira-setup.lock
+[ -e "$lock_file" ] || $SUDO sh -c "umask 022 && : >>'$lock_file'"
+exec 9<"$lock_file"
+if ! flock -n 9; then
+  echo "setup.sh: another set-up runs; this one waits its turn"
+  flock 9
+fi
 # No daemon starts while the packages install (invoke-rc.d and
 # deb-systemd-invoke ask this), unless the machine already has a policy. Ours
 # is marked as ours; one left by a set-up that was killed goes now.
@@ -60,30 +72,35 @@ if [ -f "$policy_file" ] && grep -qxF "$policy_mark" "$policy_file"; then
   $SUDO rm -f "$policy_file"
 fi
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
-before=$(mktemp); after=$(mktemp)
+before=$(mktemp) && after=$(mktemp) && packages_before=$(mktemp) ||
+  { echo "setup: no temporary file (is /tmp full or read-only?)" >&2; exit 1; }
 enabled_units >"$before"
+installed_packages >"$packages_before"
 policy=
 if [ ! -e "$policy_file" ]; then
   policy=$policy_file
-  printf '#!/bin/sh\n%s\nexit 101\n' "$policy_mark" | $SUDO tee "$policy" >/dev/null
+  # Refuses while set-up holds its lock; once it is let go (the set-up
+  # ended, however) it lets everything start and removes itself.
+  printf '%s\n' '#!/bin/sh' "$policy_mark" \
+    "[ -r '$lock_file' ] || { rm -f \"\$0\"; exit 0; }" "exec 9<'$lock_file'" \
+    'if flock -n 9; then rm -f "$0"; exit 0; fi' 'exit 101' | $SUDO tee "$policy" >/dev/null
   $SUDO chmod 755 "$policy"
 fi
-cleanup() { [ -z "$policy" ] || $SUDO rm -f "$policy"; rm -f "$before" "$after"; }
+cleanup() { [ -z "$policy" ] || $SUDO rm -f "$policy"; rm -f "$before" "$after" "$packages_before"; }
 trap cleanup EXIT
 
-$SUDO apt-get update
+$SUDO apt-get update 9<&-
 # What apt would remove to install PACKAGES... (nothing printed: nothing);
 # fails, with apt's errors, where apt cannot install them at all.
 removals() {
   local plan
-  plan=$(apt-get -s install --no-install-recommends "$@" 2>&1) || { grep '^E:' <<<"$plan" >&2; return 1; }
+  plan=$(apt-get -s install --no-install-recommends "$@" 2>&1 9<&-) || { grep '^E:' <<<"$plan" >&2; return 1; }
   sed -n 's/^Remv \([^ ]*\) .*/\1/p' <<<"$plan"
 }
 # FluidSynth's development package takes either JACK's, JACK 1's first, which
@@ -109,13 +126,22 @@ if [ -n "$gone" ]; then
   echo "setup.sh: stopped: installing ${missing[*]} would remove $(echo $gone | sed 's/ /, /g'); set-up never removes a package" >&2
   exit 1
 fi
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends --no-remove "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends --no-remove "${missing[@]}" 9<&-
 # The JACK package is a dependency's, not one asked for by name.
 [ -z "$jack_dev" ] || $SUDO apt-mark auto "$jack_dev" >/dev/null
 
+# What the installation enabled: the links that came, of the units of the
+# packages it installed (one only upgraded, or enabled by someone else
+# meanwhile, is left as it is).
 enabled_units >"$after"
+new_packages=" $(comm -13 "$packages_before" <(installed_packages) | tr '\n' ' ') "
 while IFS= read -r link; do
   [ -n "$link" ] || continue
-  echo "setup.sh: disabling ${link#/etc/systemd/}, enabled by the packages just installed"
+  owner=$(unit_package "$link")
+  if [ -z "$owner" ] || [[ "$new_packages" != *" $owner "* ]]; then
+    echo "setup.sh: leaving ${link#/etc/systemd/} enabled: ${owner:-no package}'s, not installed now"
+    continue
+  fi
+  echo "setup.sh: disabling ${link#/etc/systemd/}, enabled by $owner, just installed"
   $SUDO rm -f "$link"
 done < <(comm -13 "$before" "$after")

@@ -15,7 +15,8 @@
 # TONMIRA_RELEASE_CACHE  where each release's root, downloaded packages and
 #                        VM's kernel are kept, in a folder named after the
 #                        release (default /var/cache/tonmira-release)
-# TONMIRA_RELEASE_MIRROR the Debian archive (default http://deb.debian.org/debian)
+# TONMIRA_RELEASE_MIRROR the Debian archive (default: the one this machine's
+#                        own apt sources use for its release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -44,71 +45,73 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 command -v debootstrap >/dev/null || fail "debootstrap is missing: run scripts/setup.sh test"
 cache=${TONMIRA_RELEASE_CACHE:-/var/cache/tonmira-release}/$release
-mirror=${TONMIRA_RELEASE_MIRROR:-http://deb.debian.org/debian}
+# The archive this machine's apt uses, as set-up does: a machine may reach
+# no other.
+mirror=${TONMIRA_RELEASE_MIRROR:-$(apt_mirror /etc/apt "$host_codename")}
+[ -n "$mirror" ] || fail "no Debian archive in this machine's apt sources for $host_codename: set TONMIRA_RELEASE_MIRROR"
 total=$(date +%s.%N)
 mkdir -p "$cache/runs" "$cache/debootstrap-debs" "$cache/apt-archives/partial" "$cache/vm-cache"
 
-# A run killed outright leaves its mounts behind: those of runs whose
-# process is gone are taken down first.
+# A run killed outright leaves its mounts behind: those of runs that have
+# ended are taken down first. A run holds the lock of its folder while it
+# lives (a process id alone may be another's by now).
 unmount_under() {   # unmounts everything at or below $1, deepest first
     local m
     for m in $(awk -v d="$1" '$2 == d || index($2, d "/") == 1 { print $2 }' /proc/mounts | sort -r); do
         umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
     done
 }
+# remove_tree DIR: its mounts taken down first, then the folder, never
+# through a mount that would not go.
+remove_tree() {
+    [ -e "$1" ] || return 0
+    unmount_under "$1"
+    if grep -q " $1[/ ]" /proc/mounts; then
+        say "could not unmount everything under $1" >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$1"
+}
 for old in "$cache"/runs/*; do
     [ -d "$old" ] || continue
-    pid=$(cat "$old/pid" 2>/dev/null || true)
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+    if [ -e "$old/lock" ]; then
+        flock -n "$old/lock" true || continue
+    else
+        # A run of an earlier version of this script: its process id, and
+        # that it is this script.
+        pid=$(cat "$old/pid" 2>/dev/null || true)
+        [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'test-release\.sh' && continue
+    fi
     say "clearing an earlier run left behind ($old)"
-    unmount_under "$old"
-    rm -rf --one-file-system "$old"
+    remove_tree "$old" || true
 done
 
-# The pristine root: made once, then only read.
-base=$cache/base
-make_base() {
-    rm -rf --one-file-system "$base.new"
-    debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" "$release" "$base.new" "$mirror" \
-        >"$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; return 1; }
-    touch "$base.new/.tonmira-complete"
-    mv "$base.new" "$base"
-}
-if [ -e "$base/.tonmira-complete" ]; then
-    say "Debian $release root from the cache ($base)"
-else
-    rm -rf --one-file-system "$base"
-    stage "debootstrap (first time)" make_base
-fi
-# The release as the archive names it (testing is a code name's suite).
-release_file=$(ls "$base"/var/lib/apt/lists/*_dists_"$release"_{InRelease,Release} 2>/dev/null | head -n 1 || true)
-codename=$(sed -n 's/^Codename: *//p' "$release_file" 2>/dev/null | head -n 1)
-codename=${codename:-$(sed -n 's/^VERSION_CODENAME=//p' "$base/etc/os-release")}
-[ -z "$codename" ] || [ "$codename" != "$host_codename" ] || same_release
-say "Debian $release: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' "$base/etc/os-release")${codename:+, $codename}"
-# A release that still moves (testing, unstable) has its Release file valid
-# for a week only, and a mirror or a snapshot of the archive may hold one
-# past that date: apt in this root alone takes it all the same.
-valid_until=$(sed -n 's/^Valid-Until: *//p' "$release_file" 2>/dev/null | head -n 1)
-
-run=$(mktemp -d "$cache/runs/run.XXXXXX")
-echo $$ >"$run/pid"
+run=$(mktemp -d "$cache/runs/run.XXXXXX") && [ -n "$run" ] || { echo "no folder for the run in $cache/runs" >&2; exit 1; }
+exec 8>"$run/lock"
+flock -n 8 || fail "could not lock $run/lock"
 root=$run/root
 mkdir -p "$run/upper" "$run/ovl" "$run/tmp" "$root"
 chmod 1777 "$run/tmp"
+# Set before the base is made: debootstrap mounts in it too.
+base=$cache/base
+making_base=no
 cleanup() {
     local status=$? p
     trap - EXIT INT TERM HUP
     # Whatever still runs inside the root ends first, then the mounts go.
     for p in /proc/[0-9]*; do
-        [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+        case "$(readlink "$p/root" 2>/dev/null)" in
+        "$root" | "$base.new") kill -9 "${p#/proc/}" 2>/dev/null ;;
+        esac
     done
     sleep 0.5
+    [ "$making_base" = no ] || remove_tree "$base.new" || status=1
     unmount_under "$root"
     if grep -q " $root" /proc/mounts; then
         say "could not unmount everything under $root" >&2
         status=1
     else
+        exec 8>&-
         rm -rf --one-file-system "$run"
     fi
     exit "$status"
@@ -117,6 +120,38 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+
+# The pristine root: made once, then only read; one run makes it while any
+# other waits.
+make_base() {
+    remove_tree "$base.new" || return 1
+    debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" "$release" "$base.new" "$mirror" \
+        >"$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; return 1; }
+    touch "$base.new/.tonmira-complete"
+    mv "$base.new" "$base"
+}
+exec 7>"$cache/base.lock"
+flock 7
+if [ -e "$base/.tonmira-complete" ]; then
+    say "Debian $release root from the cache ($base)"
+else
+    remove_tree "$base" || fail "an earlier root of Debian $release is still mounted"
+    making_base=yes
+    say "Debian $release root from $mirror"
+    stage "debootstrap (first time)" make_base
+    making_base=no
+fi
+exec 7>&-
+# The release as the archive names it (testing is a code name's suite).
+release_file=$(ls "$base"/var/lib/apt/lists/*_dists_"$release"_{InRelease,Release} 2>/dev/null | head -n 1 || true)
+codename=$(sed -n 's/^Codename: *//p' "$release_file" 2>/dev/null | head -n 1)
+codename=${codename:-$(sed -n 's/^VERSION_CODENAME=//p' "$base/etc/os-release")}
+[ -z "$codename" ] || [ "$codename" != "$host_codename" ] || same_release
+say "Debian $release: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' "$base/etc/os-release")${codename:+, $codename}"
+# A release that still moves (testing, unstable) has its Release file valid
+# for a week only, and a mirror or a snapshot of the archive may hold one
+# past that date: apt in this root alone takes it then, and says so.
+valid_until=$(sed -n 's/^Valid-Until: *//p' "$release_file" 2>/dev/null | head -n 1)
 
 mount_root() {
     mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/ovl" "$root"
@@ -138,11 +173,13 @@ mount_root() {
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90tonmira-keep"
     echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io"
     if [ -n "$valid_until" ]; then
-        echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/90tonmira-valid-until"
-        local past=ahead
-        [ "$(date -d "$valid_until" +%s 2>/dev/null || echo 0)" -gt "$(date +%s)" ] || past="past"
-        say "Debian $release's Release file is valid until $valid_until ($past):" \
-            "apt in this root alone takes it past that date (Acquire::Check-Valid-Until=false)"
+        if release_expired "$valid_until"; then
+            echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/90tonmira-valid-until"
+            say "Debian $release's Release file was valid until $valid_until, which has passed:" \
+                "apt in this root alone takes it all the same (Acquire::Check-Valid-Until=false)"
+        else
+            say "Debian $release's Release file is valid until $valid_until: apt checks it as ever"
+        fi
     fi
     echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-selections
     # The checkout as CI has it: its files, not its builds.

@@ -1,4 +1,5 @@
-# The layers' dependency rule, read from their include lines: the MIDI
+# The layers' dependency rule, read from their include lines: the text made
+# printable (platform/text) includes none of the others; the MIDI
 # contract (platform/midi) includes none of the other platform layers, and
 # the MIDI-out layer and the synth include only the contract, never each
 # other. The window's controls (platform/vcl) stand on the keyboard and the
@@ -10,6 +11,7 @@
 # opener, the settings kept and the translations; those two include none of
 # the others. A layer's own headers are included by their bare names.
 #   cmake -DSOURCE=... -P layer_includes.cmake
+set(forbidden_platform/text midi mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/midi mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/mmsystem synth vcl keyboard lifecycle hlink)
 set(forbidden_platform/synth mmsystem vcl keyboard lifecycle hlink)
@@ -21,7 +23,7 @@ set(forbidden_platform/language vcl keyboard lifecycle midi mmsystem synth hlink
 set(libraries "<Q" "<q[a-z]*/" "<alsa/" "<fluidsynth" "<pipewire/" "<spa/" "<pulse/" "<jack/" "<xcb/"
     "<xkbcommon/" "<wayland-" "<dbus/")
 set(faults "")
-foreach(place platform/midi platform/mmsystem platform/synth platform/vcl platform/keyboard platform/lifecycle
+foreach(place platform/text platform/midi platform/mmsystem platform/synth platform/vcl platform/keyboard platform/lifecycle
         platform/settings platform/language main MidiMain)
     if(place MATCHES "^platform/")
         set(others ${forbidden_${place}})

@@ -1,10 +1,10 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
-  <context>
+<context>
     <name>Help</name>
     <message>
-      <source>Usage: tonmira [OPTION]...
+        <source>Usage: tonmira [OPTION]...
 A 37-key piano keyboard on screen that plays through a MIDI output:
 the first one the system lists unless another is chosen.
 
@@ -20,7 +20,7 @@ the first one the system lists unless another is chosen.
                        lower end; the computer keys keep --velocity
       --channel=N      send on MIDI channel N, 1 to 16 (default 1;
                        10 plays General MIDI drums)
-      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+      --buffer=FRAMES  the built-in synthesizer&apos;s buffer: 64, 128, 256
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
@@ -31,10 +31,10 @@ the first one the system lists unless another is chosen.
       --keymap=MAP     the computer keys: classic (the default, 25 keys
                        play 23 notes), full (all 37 keys: Z to / and
                        the row above from C3, Q to ] and the digits
-                       from F4), or a FILE of lines 'KEY NOTE' such as
-                       'AD01 F4' or 'q 65'
+                       from F4), or a FILE of lines &apos;KEY NOTE&apos; such as
+                       &apos;AD01 F4&apos; or &apos;q 65&apos;
       --reset-settings forget the settings kept from earlier runs (the
-                       menu's choices) and start from the defaults
+                       menu&apos;s choices) and start from the defaults
       --help           display this help and exit
       --version        output version information and exit
 
@@ -52,7 +52,7 @@ offers these choices too, and keeps them in
 $XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
 them for that run.
 </source>
-      <translation>Aufruf: tonmira [OPTION]...
+        <translation>Aufruf: tonmira [OPTION]...
 Eine Klaviertastatur mit 37 Tasten auf dem Bildschirm, die über einen
 MIDI-Ausgang spielt: den ersten, den das System nennt, sofern kein
 anderer gewählt ist.
@@ -82,8 +82,8 @@ anderer gewählt ist.
       --keymap=BELEGUNG die Computertasten: classic (die Vorgabe, 25 Tasten
                        spielen 23 Noten), full (alle 37 Tasten: Z bis / und
                        die Reihe darüber ab C3, Q bis ] und die Ziffern ab
-                       F4) oder eine DATEI mit Zeilen 'TASTE NOTE' wie
-                       'AD01 F4' oder 'q 65'
+                       F4) oder eine DATEI mit Zeilen &apos;TASTE NOTE&apos; wie
+                       &apos;AD01 F4&apos; oder &apos;q 65&apos;
       --reset-settings die aus früheren Läufen behaltenen Einstellungen
                        (die Wahl im Menü) vergessen und mit den Vorgaben
                        beginnen
@@ -105,262 +105,294 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; eine hier gegebene Option gilt für
 diesen Lauf vor ihnen.
 </translation>
     </message>
-  </context>
-  <context>
+    <message>
+        <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port &quot;Tonmira input&quot; (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; &apos;none&apos; connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+        <translation>MIDI-Eingang: ein Controller (eine USB-Tastatur) lässt die Tasten, die er
+spielt, aufleuchten und klingt über den Ausgang auf dem Kanal von
+--channel. Jeder MIDI-Eingang der Hardware wird beim Start und beim
+Einstecken verbunden; jedes Programm kann sich mit dem Port
+&quot;Tonmira input&quot; verbinden (aconnect, eine DAW).
+  -i, --input=PORT     nur PORT verbinden: seine Nummer oder Adresse
+                       (20:0), wie --list-inputs sie zeigt, oder ein
+                       Teil seines Namens; &apos;none&apos; verbindet nichts
+      --list-inputs    die MIDI-Eingänge auflisten, die man verbinden
+                       kann, und beenden
+      --input-channel=keep
+                       was hereinkommt, auf seinen eigenen Kanälen
+                       weitergeben (Vorgabe: auf --channel verlegt,
+                       damit das gewählte Instrument es spielt)
+      --no-thru        nur die Tasten leuchten lassen; nichts davon spielen
+</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
-      <source>&amp;Output</source>
-      <translation>&amp;Ausgang</translation>
+        <source>&amp;Output</source>
+        <translation>&amp;Ausgang</translation>
     </message>
     <message>
-      <source>No output</source>
-      <translation>Kein Ausgang</translation>
+        <source>No output</source>
+        <translation>Kein Ausgang</translation>
     </message>
     <message>
-      <source>&amp;Channel</source>
-      <translation>&amp;Kanal</translation>
+        <source>&amp;Channel</source>
+        <translation>&amp;Kanal</translation>
     </message>
     <message>
-      <source>(drums)</source>
-      <translation>(Schlagzeug)</translation>
+        <source>(drums)</source>
+        <translation>(Schlagzeug)</translation>
     </message>
     <message>
-      <source>&amp;Velocity</source>
-      <translation>An&amp;schlagstärke</translation>
+        <source>&amp;Velocity</source>
+        <translation>An&amp;schlagstärke</translation>
     </message>
     <message>
-      <source>By &amp;position on the key</source>
-      <translation>Nach &amp;Position auf der Taste</translation>
+        <source>By &amp;position on the key</source>
+        <translation>Nach &amp;Position auf der Taste</translation>
     </message>
     <message>
-      <source>&amp;Buffer of the built-in synthesizer</source>
-      <translation>&amp;Puffer des eingebauten Synthesizers</translation>
+        <source>&amp;Buffer of the built-in synthesizer</source>
+        <translation>&amp;Puffer des eingebauten Synthesizers</translation>
     </message>
     <message>
-      <source>&amp;Automatic</source>
-      <translation>&amp;Automatisch</translation>
+        <source>&amp;Automatic</source>
+        <translation>&amp;Automatisch</translation>
     </message>
     <message>
-      <source>%1 frames (%2 ms)</source>
-      <translation>%1 Frames (%2 ms)</translation>
+        <source>%1 frames (%2 ms)</source>
+        <translation>%1 Frames (%2 ms)</translation>
     </message>
     <message>
-      <source>&amp;Labels on the keys</source>
-      <translation>&amp;Beschriftung der Tasten</translation>
+        <source>&amp;Labels on the keys</source>
+        <translation>&amp;Beschriftung der Tasten</translation>
     </message>
     <message>
-      <source>&amp;None</source>
-      <translation>&amp;Keine</translation>
+        <source>&amp;None</source>
+        <translation>&amp;Keine</translation>
     </message>
     <message>
-      <source>&amp;C keys' note names</source>
-      <translation>Notennamen der &amp;C-Tasten</translation>
+        <source>&amp;C keys&apos; note names</source>
+        <translation>Notennamen der &amp;C-Tasten</translation>
     </message>
     <message>
-      <source>&amp;All note names</source>
-      <translation>&amp;Alle Notennamen</translation>
+        <source>&amp;All note names</source>
+        <translation>&amp;Alle Notennamen</translation>
     </message>
     <message>
-      <source>Computer &amp;keys</source>
-      <translation>&amp;Computertasten</translation>
+        <source>Computer &amp;keys</source>
+        <translation>&amp;Computertasten</translation>
     </message>
     <message>
-      <source>&amp;Sharps (C♯)</source>
-      <translation>&amp;Kreuz-Vorzeichen (C♯)</translation>
+        <source>&amp;Sharps (C♯)</source>
+        <translation>&amp;Kreuz-Vorzeichen (C♯)</translation>
     </message>
     <message>
-      <source>&amp;Flats (D♭)</source>
-      <translation>&amp;B-Vorzeichen (D♭)</translation>
+        <source>&amp;Flats (D♭)</source>
+        <translation>&amp;B-Vorzeichen (D♭)</translation>
     </message>
     <message>
-      <source>&amp;Remember instrument and octave</source>
-      <translation>&amp;Instrument und Oktave merken</translation>
+        <source>&amp;Remember instrument and octave</source>
+        <translation>&amp;Instrument und Oktave merken</translation>
     </message>
     <message>
-      <source>&amp;Hold Notes</source>
-      <translation>&amp;Halten</translation>
+        <source>&amp;Hold Notes</source>
+        <translation>&amp;Halten</translation>
     </message>
     <message>
-      <source>&amp;Classic: note-offs held back until let go</source>
-      <translation>&amp;Klassisch: Note-offs bis zum Loslassen zurückgehalten</translation>
+        <source>&amp;Classic: note-offs held back until let go</source>
+        <translation>&amp;Klassisch: Note-offs bis zum Loslassen zurückgehalten</translation>
     </message>
     <message>
-      <source>Sustain &amp;pedal (controller 64)</source>
-      <translation>Halte&amp;pedal (Controller 64)</translation>
+        <source>Sustain &amp;pedal (controller 64)</source>
+        <translation>Halte&amp;pedal (Controller 64)</translation>
     </message>
     <message>
-      <source>&amp;Key map</source>
-      <translation>&amp;Tastenbelegung</translation>
+        <source>&amp;Key map</source>
+        <translation>&amp;Tastenbelegung</translation>
     </message>
     <message>
-      <source>&amp;Classic: 25 keys</source>
-      <translation>&amp;Klassisch: 25 Tasten</translation>
+        <source>&amp;Classic: 25 keys</source>
+        <translation>&amp;Klassisch: 25 Tasten</translation>
     </message>
     <message>
-      <source>&amp;Full: all 37 keys</source>
-      <translation>&amp;Voll: alle 37 Tasten</translation>
+        <source>&amp;Full: all 37 keys</source>
+        <translation>&amp;Voll: alle 37 Tasten</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Messages</name>
     <message>
-      <source>That MIDI output is no longer there:</source>
-      <translation>Dieser MIDI-Ausgang ist nicht mehr vorhanden:</translation>
+        <source>That MIDI output is no longer there:</source>
+        <translation>Dieser MIDI-Ausgang ist nicht mehr vorhanden:</translation>
     </message>
     <message>
-      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
-      <translation>Die Webseite des Herstellers konnte nicht geöffnet werden: Kein Webbrowser hat die Adresse angenommen. Legen Sie einen Standardbrowser fest (xdg-settings set default-web-browser NAME.desktop) oder öffnen Sie %1 selbst.</translation>
+        <source>The maker&apos;s web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+        <translation>Die Webseite des Herstellers konnte nicht geöffnet werden: Kein Webbrowser hat die Adresse angenommen. Legen Sie einen Standardbrowser fest (xdg-settings set default-web-browser NAME.desktop) oder öffnen Sie %1 selbst.</translation>
     </message>
     <message>
-      <source>Warning</source>
-      <translation>Warnung</translation>
+        <source>Warning</source>
+        <translation>Warnung</translation>
     </message>
     <message>
-      <source>Error</source>
-      <translation>Fehler</translation>
+        <source>Error</source>
+        <translation>Fehler</translation>
     </message>
     <message>
-      <source>Information</source>
-      <translation>Information</translation>
+        <source>Information</source>
+        <translation>Information</translation>
     </message>
     <message>
-      <source>Confirm</source>
-      <translation>Bestätigen</translation>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
     </message>
     <message>
-      <source>An unexpected error occurred in the MIDI output.</source>
-      <translation>Im MIDI-Ausgang ist ein unerwarteter Fehler aufgetreten.</translation>
+        <source>An unexpected error occurred in the MIDI output.</source>
+        <translation>Im MIDI-Ausgang ist ein unerwarteter Fehler aufgetreten.</translation>
     </message>
     <message>
-      <source>There is no MIDI output device with that number.</source>
-      <translation>Es gibt kein MIDI-Ausgabegerät mit dieser Nummer.</translation>
+        <source>There is no MIDI output device with that number.</source>
+        <translation>Es gibt kein MIDI-Ausgabegerät mit dieser Nummer.</translation>
     </message>
     <message>
-      <source>The MIDI output device is already in use by another program.</source>
-      <translation>Das MIDI-Ausgabegerät wird bereits von einem anderen Programm verwendet.</translation>
+        <source>The MIDI output device is already in use by another program.</source>
+        <translation>Das MIDI-Ausgabegerät wird bereits von einem anderen Programm verwendet.</translation>
     </message>
     <message>
-      <source>The MIDI output port is not open.</source>
-      <translation>Der MIDI-Ausgangsport ist nicht geöffnet.</translation>
+        <source>The MIDI output port is not open.</source>
+        <translation>Der MIDI-Ausgangsport ist nicht geöffnet.</translation>
     </message>
     <message>
-      <source>No MIDI output driver is available.</source>
-      <translation>Es ist kein MIDI-Ausgabetreiber verfügbar.</translation>
+        <source>No MIDI output driver is available.</source>
+        <translation>Es ist kein MIDI-Ausgabetreiber verfügbar.</translation>
     </message>
     <message>
-      <source>There is not enough memory for the MIDI output.</source>
-      <translation>Für den MIDI-Ausgang ist nicht genug Speicher vorhanden.</translation>
+        <source>There is not enough memory for the MIDI output.</source>
+        <translation>Für den MIDI-Ausgang ist nicht genug Speicher vorhanden.</translation>
     </message>
     <message>
-      <source>No MIDI output device is available.</source>
-      <translation>Es ist kein MIDI-Ausgabegerät verfügbar.</translation>
+        <source>No MIDI output device is available.</source>
+        <translation>Es ist kein MIDI-Ausgabegerät verfügbar.</translation>
     </message>
     <message>
-      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>Für den eingebauten Synthesizer wurde keine General-MIDI-SoundFont gefunden: Installieren Sie timgm6mb-soundfont oder fluid-soundfont-gm.</translation>
+        <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>Für den eingebauten Synthesizer wurde keine General-MIDI-SoundFont gefunden: Installieren Sie timgm6mb-soundfont oder fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>Die General-MIDI-SoundFont konnte nicht geladen werden: Sie ist womöglich beschädigt; installieren Sie timgm6mb-soundfont oder fluid-soundfont-gm neu.</translation>
+        <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>Die General-MIDI-SoundFont konnte nicht geladen werden: Sie ist womöglich beschädigt; installieren Sie timgm6mb-soundfont oder fluid-soundfont-gm neu.</translation>
     </message>
     <message>
-      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
-      <translation>Der eingebaute Synthesizer hat keine Audioausgabe gefunden: Starten Sie PulseAudio oder PipeWire (pipewire-pulse), oder stellen Sie ein ALSA- oder JACK-Audiogerät bereit.</translation>
+        <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+        <translation>Der eingebaute Synthesizer hat keine Audioausgabe gefunden: Starten Sie PulseAudio oder PipeWire (pipewire-pulse), oder stellen Sie ein ALSA- oder JACK-Audiogerät bereit.</translation>
     </message>
     <message>
-      <source>The MIDI output device did not accept the message.</source>
-      <translation>Das MIDI-Ausgabegerät hat die Nachricht nicht angenommen.</translation>
+        <source>The MIDI output device did not accept the message.</source>
+        <translation>Das MIDI-Ausgabegerät hat die Nachricht nicht angenommen.</translation>
     </message>
     <message>
-      <source>The MIDI output device could not be opened.</source>
-      <translation>Das MIDI-Ausgabegerät konnte nicht geöffnet werden.</translation>
+        <source>The MIDI output device could not be opened.</source>
+        <translation>Das MIDI-Ausgabegerät konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
-      <translation>Das MIDI-Ausgabegerät ist verschwunden. Tonmira spielt wieder darauf, sobald es zurück ist.</translation>
+        <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+        <translation>Das MIDI-Ausgabegerät ist verschwunden. Tonmira spielt wieder darauf, sobald es zurück ist.</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Window</name>
     <message>
-      <source>C</source>
-      <translation>C</translation>
+        <source>C</source>
+        <translation>C</translation>
     </message>
     <message>
-      <source>C sharp </source>
-      <translation>Cis </translation>
+        <source>C sharp </source>
+        <translation>Cis </translation>
     </message>
     <message>
-      <source>D</source>
-      <translation>D</translation>
+        <source>D</source>
+        <translation>D</translation>
     </message>
     <message>
-      <source>D sharp </source>
-      <translation>Dis </translation>
+        <source>D sharp </source>
+        <translation>Dis </translation>
     </message>
     <message>
-      <source>E</source>
-      <translation>E</translation>
+        <source>E</source>
+        <translation>E</translation>
     </message>
     <message>
-      <source>F</source>
-      <translation>F</translation>
+        <source>F</source>
+        <translation>F</translation>
     </message>
     <message>
-      <source>F sharp </source>
-      <translation>Fis </translation>
+        <source>F sharp </source>
+        <translation>Fis </translation>
     </message>
     <message>
-      <source>G</source>
-      <translation>G</translation>
+        <source>G</source>
+        <translation>G</translation>
     </message>
     <message>
-      <source>G sharp </source>
-      <translation>Gis </translation>
+        <source>G sharp </source>
+        <translation>Gis </translation>
     </message>
     <message>
-      <source>A</source>
-      <translation>A</translation>
+        <source>A</source>
+        <translation>A</translation>
     </message>
     <message>
-      <source>A sharp </source>
-      <translation>Ais </translation>
+        <source>A sharp </source>
+        <translation>Ais </translation>
     </message>
     <message>
-      <source>B</source>
-      <translation>H</translation>
+        <source>B</source>
+        <translation>H</translation>
     </message>
     <message>
-      <source>Octave down</source>
-      <translation>Oktave tiefer</translation>
+        <source>Octave down</source>
+        <translation>Oktave tiefer</translation>
     </message>
     <message>
-      <source>Middle octave</source>
-      <translation>Mittlere Oktave</translation>
+        <source>Middle octave</source>
+        <translation>Mittlere Oktave</translation>
     </message>
     <message>
-      <source>Octave up</source>
-      <translation>Oktave höher</translation>
+        <source>Octave up</source>
+        <translation>Oktave höher</translation>
     </message>
     <message>
-      <source>Open the maker's web page</source>
-      <translation>Webseite des Herstellers öffnen</translation>
+        <source>Open the maker&apos;s web page</source>
+        <translation>Webseite des Herstellers öffnen</translation>
     </message>
     <message>
-      <source>Instrument</source>
-      <translation>Instrument</translation>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
     </message>
     <message>
-      <source> Octave </source>
-      <translation> Oktave </translation>
+        <source> Octave </source>
+        <translation> Oktave </translation>
     </message>
     <message>
-      <source>Hold Notes</source>
-      <translation>Halten</translation>
+        <source>Hold Notes</source>
+        <translation>Halten</translation>
     </message>
     <message>
-      <source>Stop All Notes</source>
-      <translation>Alle Noten aus</translation>
+        <source>Stop All Notes</source>
+        <translation>Alle Noten aus</translation>
     </message>
-  </context>
+</context>
 </TS>

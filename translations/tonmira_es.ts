@@ -1,10 +1,10 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
-  <context>
+<context>
     <name>Help</name>
     <message>
-      <source>Usage: tonmira [OPTION]...
+        <source>Usage: tonmira [OPTION]...
 A 37-key piano keyboard on screen that plays through a MIDI output:
 the first one the system lists unless another is chosen.
 
@@ -20,7 +20,7 @@ the first one the system lists unless another is chosen.
                        lower end; the computer keys keep --velocity
       --channel=N      send on MIDI channel N, 1 to 16 (default 1;
                        10 plays General MIDI drums)
-      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+      --buffer=FRAMES  the built-in synthesizer&apos;s buffer: 64, 128, 256
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
@@ -31,10 +31,10 @@ the first one the system lists unless another is chosen.
       --keymap=MAP     the computer keys: classic (the default, 25 keys
                        play 23 notes), full (all 37 keys: Z to / and
                        the row above from C3, Q to ] and the digits
-                       from F4), or a FILE of lines 'KEY NOTE' such as
-                       'AD01 F4' or 'q 65'
+                       from F4), or a FILE of lines &apos;KEY NOTE&apos; such as
+                       &apos;AD01 F4&apos; or &apos;q 65&apos;
       --reset-settings forget the settings kept from earlier runs (the
-                       menu's choices) and start from the defaults
+                       menu&apos;s choices) and start from the defaults
       --help           display this help and exit
       --version        output version information and exit
 
@@ -52,7 +52,7 @@ offers these choices too, and keeps them in
 $XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
 them for that run.
 </source>
-      <translation>Uso: tonmira [OPCIÓN]...
+        <translation>Uso: tonmira [OPCIÓN]...
 Un teclado de piano de 37 teclas en pantalla que suena por una salida MIDI:
 la primera que indica el sistema, salvo que se elija otra.
 
@@ -81,8 +81,8 @@ la primera que indica el sistema, salvo que se elija otra.
       --keymap=MAPA    las teclas del ordenador: classic (por omisión, 25
                        teclas tocan 23 notas), full (las 37 teclas: Z a /
                        y la fila de encima desde C3, Q a ] y los dígitos
-                       desde F4), o un ARCHIVO de líneas 'TECLA NOTA' como
-                       'AD01 F4' o 'q 65'
+                       desde F4), o un ARCHIVO de líneas &apos;TECLA NOTA&apos; como
+                       &apos;AD01 F4&apos; o &apos;q 65&apos;
       --reset-settings olvidar los ajustes guardados de ejecuciones
                        anteriores (lo elegido en el menú) y empezar con los
                        valores por omisión
@@ -105,262 +105,293 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; una opción dada aquí prevalece sobre
 ellas en esa ejecución.
 </translation>
     </message>
-  </context>
-  <context>
+    <message>
+        <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port &quot;Tonmira input&quot; (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; &apos;none&apos; connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+        <translation>Entrada MIDI: un controlador (un teclado USB) ilumina las teclas que toca
+y suena por la salida en el canal de --channel. Cada entrada MIDI de
+hardware se conecta al inicio y al enchufarla; cualquier programa puede
+conectarse al puerto &quot;Tonmira input&quot; (aconnect, una DAW).
+  -i, --input=PUERTO   conectar solo PUERTO: su número o dirección
+                       (20:0) tal como los muestra --list-inputs, o una
+                       parte de su nombre; &apos;none&apos; no conecta nada
+      --list-inputs    listar las entradas MIDI que se pueden conectar
+                       y salir
+      --input-channel=keep
+                       pasar lo que llega en sus propios canales
+                       (por defecto: movido a --channel, para que lo
+                       toque el instrumento elegido)
+      --no-thru        solo iluminar las teclas; no tocar nada de ello
+</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
-      <source>&amp;Output</source>
-      <translation>&amp;Salida</translation>
+        <source>&amp;Output</source>
+        <translation>&amp;Salida</translation>
     </message>
     <message>
-      <source>No output</source>
-      <translation>Ninguna salida</translation>
+        <source>No output</source>
+        <translation>Ninguna salida</translation>
     </message>
     <message>
-      <source>&amp;Channel</source>
-      <translation>&amp;Canal</translation>
+        <source>&amp;Channel</source>
+        <translation>&amp;Canal</translation>
     </message>
     <message>
-      <source>(drums)</source>
-      <translation>(batería)</translation>
+        <source>(drums)</source>
+        <translation>(batería)</translation>
     </message>
     <message>
-      <source>&amp;Velocity</source>
-      <translation>&amp;Velocidad</translation>
+        <source>&amp;Velocity</source>
+        <translation>&amp;Velocidad</translation>
     </message>
     <message>
-      <source>By &amp;position on the key</source>
-      <translation>Según la &amp;posición en la tecla</translation>
+        <source>By &amp;position on the key</source>
+        <translation>Según la &amp;posición en la tecla</translation>
     </message>
     <message>
-      <source>&amp;Buffer of the built-in synthesizer</source>
-      <translation>&amp;Búfer del sintetizador integrado</translation>
+        <source>&amp;Buffer of the built-in synthesizer</source>
+        <translation>&amp;Búfer del sintetizador integrado</translation>
     </message>
     <message>
-      <source>&amp;Automatic</source>
-      <translation>&amp;Automático</translation>
+        <source>&amp;Automatic</source>
+        <translation>&amp;Automático</translation>
     </message>
     <message>
-      <source>%1 frames (%2 ms)</source>
-      <translation>%1 muestras (%2 ms)</translation>
+        <source>%1 frames (%2 ms)</source>
+        <translation>%1 muestras (%2 ms)</translation>
     </message>
     <message>
-      <source>&amp;Labels on the keys</source>
-      <translation>&amp;Etiquetas en las teclas</translation>
+        <source>&amp;Labels on the keys</source>
+        <translation>&amp;Etiquetas en las teclas</translation>
     </message>
     <message>
-      <source>&amp;None</source>
-      <translation>&amp;Ninguna</translation>
+        <source>&amp;None</source>
+        <translation>&amp;Ninguna</translation>
     </message>
     <message>
-      <source>&amp;C keys' note names</source>
-      <translation>Nombres de las notas en las teclas &amp;C (do)</translation>
+        <source>&amp;C keys&apos; note names</source>
+        <translation>Nombres de las notas en las teclas &amp;C (do)</translation>
     </message>
     <message>
-      <source>&amp;All note names</source>
-      <translation>&amp;Todos los nombres de las notas</translation>
+        <source>&amp;All note names</source>
+        <translation>&amp;Todos los nombres de las notas</translation>
     </message>
     <message>
-      <source>Computer &amp;keys</source>
-      <translation>Teclas del &amp;ordenador</translation>
+        <source>Computer &amp;keys</source>
+        <translation>Teclas del &amp;ordenador</translation>
     </message>
     <message>
-      <source>&amp;Sharps (C♯)</source>
-      <translation>&amp;Sostenidos (C♯)</translation>
+        <source>&amp;Sharps (C♯)</source>
+        <translation>&amp;Sostenidos (C♯)</translation>
     </message>
     <message>
-      <source>&amp;Flats (D♭)</source>
-      <translation>&amp;Bemoles (D♭)</translation>
+        <source>&amp;Flats (D♭)</source>
+        <translation>&amp;Bemoles (D♭)</translation>
     </message>
     <message>
-      <source>&amp;Remember instrument and octave</source>
-      <translation>&amp;Recordar instrumento y octava</translation>
+        <source>&amp;Remember instrument and octave</source>
+        <translation>&amp;Recordar instrumento y octava</translation>
     </message>
     <message>
-      <source>&amp;Hold Notes</source>
-      <translation>&amp;Sostener</translation>
+        <source>&amp;Hold Notes</source>
+        <translation>&amp;Sostener</translation>
     </message>
     <message>
-      <source>&amp;Classic: note-offs held back until let go</source>
-      <translation>&amp;Clásico: note-off retenidos hasta soltar</translation>
+        <source>&amp;Classic: note-offs held back until let go</source>
+        <translation>&amp;Clásico: note-off retenidos hasta soltar</translation>
     </message>
     <message>
-      <source>Sustain &amp;pedal (controller 64)</source>
-      <translation>&amp;Pedal de sostenido (controlador 64)</translation>
+        <source>Sustain &amp;pedal (controller 64)</source>
+        <translation>&amp;Pedal de sostenido (controlador 64)</translation>
     </message>
     <message>
-      <source>&amp;Key map</source>
-      <translation>&amp;Mapa de teclas</translation>
+        <source>&amp;Key map</source>
+        <translation>&amp;Mapa de teclas</translation>
     </message>
     <message>
-      <source>&amp;Classic: 25 keys</source>
-      <translation>&amp;Clásico: 25 teclas</translation>
+        <source>&amp;Classic: 25 keys</source>
+        <translation>&amp;Clásico: 25 teclas</translation>
     </message>
     <message>
-      <source>&amp;Full: all 37 keys</source>
-      <translation>&amp;Completo: las 37 teclas</translation>
+        <source>&amp;Full: all 37 keys</source>
+        <translation>&amp;Completo: las 37 teclas</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Messages</name>
     <message>
-      <source>That MIDI output is no longer there:</source>
-      <translation>Esa salida MIDI ya no está disponible:</translation>
+        <source>That MIDI output is no longer there:</source>
+        <translation>Esa salida MIDI ya no está disponible:</translation>
     </message>
     <message>
-      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
-      <translation>No se pudo abrir la página web del fabricante: ningún navegador aceptó la dirección. Elija un navegador predeterminado (xdg-settings set default-web-browser NOMBRE.desktop) o abra %1 usted mismo.</translation>
+        <source>The maker&apos;s web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+        <translation>No se pudo abrir la página web del fabricante: ningún navegador aceptó la dirección. Elija un navegador predeterminado (xdg-settings set default-web-browser NOMBRE.desktop) o abra %1 usted mismo.</translation>
     </message>
     <message>
-      <source>Warning</source>
-      <translation>Advertencia</translation>
+        <source>Warning</source>
+        <translation>Advertencia</translation>
     </message>
     <message>
-      <source>Error</source>
-      <translation>Error</translation>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
     <message>
-      <source>Information</source>
-      <translation>Información</translation>
+        <source>Information</source>
+        <translation>Información</translation>
     </message>
     <message>
-      <source>Confirm</source>
-      <translation>Confirmar</translation>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
     </message>
     <message>
-      <source>An unexpected error occurred in the MIDI output.</source>
-      <translation>Se produjo un error inesperado en la salida MIDI.</translation>
+        <source>An unexpected error occurred in the MIDI output.</source>
+        <translation>Se produjo un error inesperado en la salida MIDI.</translation>
     </message>
     <message>
-      <source>There is no MIDI output device with that number.</source>
-      <translation>No hay ningún dispositivo de salida MIDI con ese número.</translation>
+        <source>There is no MIDI output device with that number.</source>
+        <translation>No hay ningún dispositivo de salida MIDI con ese número.</translation>
     </message>
     <message>
-      <source>The MIDI output device is already in use by another program.</source>
-      <translation>Otro programa ya está usando el dispositivo de salida MIDI.</translation>
+        <source>The MIDI output device is already in use by another program.</source>
+        <translation>Otro programa ya está usando el dispositivo de salida MIDI.</translation>
     </message>
     <message>
-      <source>The MIDI output port is not open.</source>
-      <translation>El puerto de salida MIDI no está abierto.</translation>
+        <source>The MIDI output port is not open.</source>
+        <translation>El puerto de salida MIDI no está abierto.</translation>
     </message>
     <message>
-      <source>No MIDI output driver is available.</source>
-      <translation>No hay ningún controlador de salida MIDI disponible.</translation>
+        <source>No MIDI output driver is available.</source>
+        <translation>No hay ningún controlador de salida MIDI disponible.</translation>
     </message>
     <message>
-      <source>There is not enough memory for the MIDI output.</source>
-      <translation>No hay memoria suficiente para la salida MIDI.</translation>
+        <source>There is not enough memory for the MIDI output.</source>
+        <translation>No hay memoria suficiente para la salida MIDI.</translation>
     </message>
     <message>
-      <source>No MIDI output device is available.</source>
-      <translation>No hay ningún dispositivo de salida MIDI disponible.</translation>
+        <source>No MIDI output device is available.</source>
+        <translation>No hay ningún dispositivo de salida MIDI disponible.</translation>
     </message>
     <message>
-      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>No se encontró ninguna SoundFont General MIDI para el sintetizador integrado: instale timgm6mb-soundfont o fluid-soundfont-gm.</translation>
+        <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>No se encontró ninguna SoundFont General MIDI para el sintetizador integrado: instale timgm6mb-soundfont o fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>No se pudo cargar la SoundFont General MIDI: puede estar dañada; reinstale timgm6mb-soundfont o fluid-soundfont-gm.</translation>
+        <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>No se pudo cargar la SoundFont General MIDI: puede estar dañada; reinstale timgm6mb-soundfont o fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
-      <translation>El sintetizador integrado no encontró ninguna salida de audio: inicie PulseAudio o PipeWire (pipewire-pulse), o deje disponible un dispositivo de audio ALSA o JACK.</translation>
+        <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+        <translation>El sintetizador integrado no encontró ninguna salida de audio: inicie PulseAudio o PipeWire (pipewire-pulse), o deje disponible un dispositivo de audio ALSA o JACK.</translation>
     </message>
     <message>
-      <source>The MIDI output device did not accept the message.</source>
-      <translation>El dispositivo de salida MIDI no aceptó el mensaje.</translation>
+        <source>The MIDI output device did not accept the message.</source>
+        <translation>El dispositivo de salida MIDI no aceptó el mensaje.</translation>
     </message>
     <message>
-      <source>The MIDI output device could not be opened.</source>
-      <translation>No se pudo abrir el dispositivo de salida MIDI.</translation>
+        <source>The MIDI output device could not be opened.</source>
+        <translation>No se pudo abrir el dispositivo de salida MIDI.</translation>
     </message>
     <message>
-      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
-      <translation>El dispositivo de salida MIDI ha desaparecido. Tonmira vuelve a tocar en él en cuanto regrese.</translation>
+        <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+        <translation>El dispositivo de salida MIDI ha desaparecido. Tonmira vuelve a tocar en él en cuanto regrese.</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Window</name>
     <message>
-      <source>C</source>
-      <translation>do </translation>
+        <source>C</source>
+        <translation>do </translation>
     </message>
     <message>
-      <source>C sharp </source>
-      <translation>do sostenido </translation>
+        <source>C sharp </source>
+        <translation>do sostenido </translation>
     </message>
     <message>
-      <source>D</source>
-      <translation>re </translation>
+        <source>D</source>
+        <translation>re </translation>
     </message>
     <message>
-      <source>D sharp </source>
-      <translation>re sostenido </translation>
+        <source>D sharp </source>
+        <translation>re sostenido </translation>
     </message>
     <message>
-      <source>E</source>
-      <translation>mi </translation>
+        <source>E</source>
+        <translation>mi </translation>
     </message>
     <message>
-      <source>F</source>
-      <translation>fa </translation>
+        <source>F</source>
+        <translation>fa </translation>
     </message>
     <message>
-      <source>F sharp </source>
-      <translation>fa sostenido </translation>
+        <source>F sharp </source>
+        <translation>fa sostenido </translation>
     </message>
     <message>
-      <source>G</source>
-      <translation>sol </translation>
+        <source>G</source>
+        <translation>sol </translation>
     </message>
     <message>
-      <source>G sharp </source>
-      <translation>sol sostenido </translation>
+        <source>G sharp </source>
+        <translation>sol sostenido </translation>
     </message>
     <message>
-      <source>A</source>
-      <translation>la </translation>
+        <source>A</source>
+        <translation>la </translation>
     </message>
     <message>
-      <source>A sharp </source>
-      <translation>la sostenido </translation>
+        <source>A sharp </source>
+        <translation>la sostenido </translation>
     </message>
     <message>
-      <source>B</source>
-      <translation>si </translation>
+        <source>B</source>
+        <translation>si </translation>
     </message>
     <message>
-      <source>Octave down</source>
-      <translation>Octava abajo</translation>
+        <source>Octave down</source>
+        <translation>Octava abajo</translation>
     </message>
     <message>
-      <source>Middle octave</source>
-      <translation>Octava central</translation>
+        <source>Middle octave</source>
+        <translation>Octava central</translation>
     </message>
     <message>
-      <source>Octave up</source>
-      <translation>Octava arriba</translation>
+        <source>Octave up</source>
+        <translation>Octava arriba</translation>
     </message>
     <message>
-      <source>Open the maker's web page</source>
-      <translation>Abrir la página web del fabricante</translation>
+        <source>Open the maker&apos;s web page</source>
+        <translation>Abrir la página web del fabricante</translation>
     </message>
     <message>
-      <source>Instrument</source>
-      <translation>Instrumento</translation>
+        <source>Instrument</source>
+        <translation>Instrumento</translation>
     </message>
     <message>
-      <source> Octave </source>
-      <translation> Octava </translation>
+        <source> Octave </source>
+        <translation> Octava </translation>
     </message>
     <message>
-      <source>Hold Notes</source>
-      <translation>Sostener</translation>
+        <source>Hold Notes</source>
+        <translation>Sostener</translation>
     </message>
     <message>
-      <source>Stop All Notes</source>
-      <translation>Parar todo</translation>
+        <source>Stop All Notes</source>
+        <translation>Parar todo</translation>
     </message>
-  </context>
+</context>
 </TS>

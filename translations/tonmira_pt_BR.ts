@@ -1,10 +1,10 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR" sourcelanguage="en">
-  <context>
+<context>
     <name>Help</name>
     <message>
-      <source>Usage: tonmira [OPTION]...
+        <source>Usage: tonmira [OPTION]...
 A 37-key piano keyboard on screen that plays through a MIDI output:
 the first one the system lists unless another is chosen.
 
@@ -20,7 +20,7 @@ the first one the system lists unless another is chosen.
                        lower end; the computer keys keep --velocity
       --channel=N      send on MIDI channel N, 1 to 16 (default 1;
                        10 plays General MIDI drums)
-      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+      --buffer=FRAMES  the built-in synthesizer&apos;s buffer: 64, 128, 256
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
@@ -31,10 +31,10 @@ the first one the system lists unless another is chosen.
       --keymap=MAP     the computer keys: classic (the default, 25 keys
                        play 23 notes), full (all 37 keys: Z to / and
                        the row above from C3, Q to ] and the digits
-                       from F4), or a FILE of lines 'KEY NOTE' such as
-                       'AD01 F4' or 'q 65'
+                       from F4), or a FILE of lines &apos;KEY NOTE&apos; such as
+                       &apos;AD01 F4&apos; or &apos;q 65&apos;
       --reset-settings forget the settings kept from earlier runs (the
-                       menu's choices) and start from the defaults
+                       menu&apos;s choices) and start from the defaults
       --help           display this help and exit
       --version        output version information and exit
 
@@ -52,7 +52,7 @@ offers these choices too, and keeps them in
 $XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
 them for that run.
 </source>
-      <translation>Uso: tonmira [OPÇÃO]...
+        <translation>Uso: tonmira [OPÇÃO]...
 Um teclado de piano de 37 teclas na tela que toca por uma saída MIDI: a
 primeira que o sistema lista, a menos que outra seja escolhida.
 
@@ -79,8 +79,8 @@ primeira que o sistema lista, a menos que outra seja escolhida.
       --keymap=MAPA    as teclas do computador: classic (padrão, 25 teclas
                        tocam 23 notas), full (as 37 teclas: Z a / e a
                        fileira acima a partir de C3, Q a ] e os dígitos a
-                       partir de F4), ou um ARQUIVO de linhas 'TECLA NOTA'
-                       como 'AD01 F4' ou 'q 65'
+                       partir de F4), ou um ARQUIVO de linhas &apos;TECLA NOTA&apos;
+                       como &apos;AD01 F4&apos; ou &apos;q 65&apos;
       --reset-settings esquecer as configurações guardadas de execuções
                        anteriores (as escolhas do menu) e começar com os
                        valores padrão
@@ -102,262 +102,293 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; uma opção dada aqui prevalece sobre
 elas nessa execução.
 </translation>
     </message>
-  </context>
-  <context>
+    <message>
+        <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port &quot;Tonmira input&quot; (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; &apos;none&apos; connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+        <translation>Entrada MIDI: um controlador (um teclado USB) acende as teclas que toca e
+soa pela saída no canal de --channel. Cada entrada MIDI de hardware é
+conectada ao iniciar e ao ser plugada; qualquer programa pode se conectar
+à porta &quot;Tonmira input&quot; (aconnect, uma DAW).
+  -i, --input=PORTA    conectar só PORTA: seu número ou endereço (20:0)
+                       como --list-inputs os mostra, ou parte do seu
+                       nome; &apos;none&apos; não conecta nada
+      --list-inputs    listar as entradas MIDI que se pode conectar e
+                       sair
+      --input-channel=keep
+                       passar o que chega nos seus próprios canais
+                       (padrão: movido para --channel, para que o
+                       instrumento escolhido o toque)
+      --no-thru        só acender as teclas; não tocar nada disso
+</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
-      <source>&amp;Output</source>
-      <translation>&amp;Saída</translation>
+        <source>&amp;Output</source>
+        <translation>&amp;Saída</translation>
     </message>
     <message>
-      <source>No output</source>
-      <translation>Nenhuma saída</translation>
+        <source>No output</source>
+        <translation>Nenhuma saída</translation>
     </message>
     <message>
-      <source>&amp;Channel</source>
-      <translation>&amp;Canal</translation>
+        <source>&amp;Channel</source>
+        <translation>&amp;Canal</translation>
     </message>
     <message>
-      <source>(drums)</source>
-      <translation>(bateria)</translation>
+        <source>(drums)</source>
+        <translation>(bateria)</translation>
     </message>
     <message>
-      <source>&amp;Velocity</source>
-      <translation>&amp;Velocidade</translation>
+        <source>&amp;Velocity</source>
+        <translation>&amp;Velocidade</translation>
     </message>
     <message>
-      <source>By &amp;position on the key</source>
-      <translation>Pela &amp;posição na tecla</translation>
+        <source>By &amp;position on the key</source>
+        <translation>Pela &amp;posição na tecla</translation>
     </message>
     <message>
-      <source>&amp;Buffer of the built-in synthesizer</source>
-      <translation>&amp;Buffer do sintetizador embutido</translation>
+        <source>&amp;Buffer of the built-in synthesizer</source>
+        <translation>&amp;Buffer do sintetizador embutido</translation>
     </message>
     <message>
-      <source>&amp;Automatic</source>
-      <translation>&amp;Automático</translation>
+        <source>&amp;Automatic</source>
+        <translation>&amp;Automático</translation>
     </message>
     <message>
-      <source>%1 frames (%2 ms)</source>
-      <translation>%1 quadros (%2 ms)</translation>
+        <source>%1 frames (%2 ms)</source>
+        <translation>%1 quadros (%2 ms)</translation>
     </message>
     <message>
-      <source>&amp;Labels on the keys</source>
-      <translation>&amp;Rótulos nas teclas</translation>
+        <source>&amp;Labels on the keys</source>
+        <translation>&amp;Rótulos nas teclas</translation>
     </message>
     <message>
-      <source>&amp;None</source>
-      <translation>&amp;Nenhum</translation>
+        <source>&amp;None</source>
+        <translation>&amp;Nenhum</translation>
     </message>
     <message>
-      <source>&amp;C keys' note names</source>
-      <translation>Nomes das notas nas teclas &amp;C (dó)</translation>
+        <source>&amp;C keys&apos; note names</source>
+        <translation>Nomes das notas nas teclas &amp;C (dó)</translation>
     </message>
     <message>
-      <source>&amp;All note names</source>
-      <translation>&amp;Todos os nomes das notas</translation>
+        <source>&amp;All note names</source>
+        <translation>&amp;Todos os nomes das notas</translation>
     </message>
     <message>
-      <source>Computer &amp;keys</source>
-      <translation>Teclas do &amp;computador</translation>
+        <source>Computer &amp;keys</source>
+        <translation>Teclas do &amp;computador</translation>
     </message>
     <message>
-      <source>&amp;Sharps (C♯)</source>
-      <translation>&amp;Sustenidos (C♯)</translation>
+        <source>&amp;Sharps (C♯)</source>
+        <translation>&amp;Sustenidos (C♯)</translation>
     </message>
     <message>
-      <source>&amp;Flats (D♭)</source>
-      <translation>&amp;Bemóis (D♭)</translation>
+        <source>&amp;Flats (D♭)</source>
+        <translation>&amp;Bemóis (D♭)</translation>
     </message>
     <message>
-      <source>&amp;Remember instrument and octave</source>
-      <translation>&amp;Lembrar instrumento e oitava</translation>
+        <source>&amp;Remember instrument and octave</source>
+        <translation>&amp;Lembrar instrumento e oitava</translation>
     </message>
     <message>
-      <source>&amp;Hold Notes</source>
-      <translation>Su&amp;stentar</translation>
+        <source>&amp;Hold Notes</source>
+        <translation>Su&amp;stentar</translation>
     </message>
     <message>
-      <source>&amp;Classic: note-offs held back until let go</source>
-      <translation>&amp;Clássico: note-off retidos até soltar</translation>
+        <source>&amp;Classic: note-offs held back until let go</source>
+        <translation>&amp;Clássico: note-off retidos até soltar</translation>
     </message>
     <message>
-      <source>Sustain &amp;pedal (controller 64)</source>
-      <translation>&amp;Pedal de sustentação (controlador 64)</translation>
+        <source>Sustain &amp;pedal (controller 64)</source>
+        <translation>&amp;Pedal de sustentação (controlador 64)</translation>
     </message>
     <message>
-      <source>&amp;Key map</source>
-      <translation>&amp;Mapa de teclas</translation>
+        <source>&amp;Key map</source>
+        <translation>&amp;Mapa de teclas</translation>
     </message>
     <message>
-      <source>&amp;Classic: 25 keys</source>
-      <translation>&amp;Clássico: 25 teclas</translation>
+        <source>&amp;Classic: 25 keys</source>
+        <translation>&amp;Clássico: 25 teclas</translation>
     </message>
     <message>
-      <source>&amp;Full: all 37 keys</source>
-      <translation>&amp;Completo: todas as 37 teclas</translation>
+        <source>&amp;Full: all 37 keys</source>
+        <translation>&amp;Completo: todas as 37 teclas</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Messages</name>
     <message>
-      <source>That MIDI output is no longer there:</source>
-      <translation>Essa saída MIDI não existe mais:</translation>
+        <source>That MIDI output is no longer there:</source>
+        <translation>Essa saída MIDI não existe mais:</translation>
     </message>
     <message>
-      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
-      <translation>Não foi possível abrir a página do fabricante: nenhum navegador aceitou o endereço. Defina um navegador padrão (xdg-settings set default-web-browser NOME.desktop) ou abra %1 manualmente.</translation>
+        <source>The maker&apos;s web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+        <translation>Não foi possível abrir a página do fabricante: nenhum navegador aceitou o endereço. Defina um navegador padrão (xdg-settings set default-web-browser NOME.desktop) ou abra %1 manualmente.</translation>
     </message>
     <message>
-      <source>Warning</source>
-      <translation>Aviso</translation>
+        <source>Warning</source>
+        <translation>Aviso</translation>
     </message>
     <message>
-      <source>Error</source>
-      <translation>Erro</translation>
+        <source>Error</source>
+        <translation>Erro</translation>
     </message>
     <message>
-      <source>Information</source>
-      <translation>Informação</translation>
+        <source>Information</source>
+        <translation>Informação</translation>
     </message>
     <message>
-      <source>Confirm</source>
-      <translation>Confirmar</translation>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
     </message>
     <message>
-      <source>An unexpected error occurred in the MIDI output.</source>
-      <translation>Ocorreu um erro inesperado na saída MIDI.</translation>
+        <source>An unexpected error occurred in the MIDI output.</source>
+        <translation>Ocorreu um erro inesperado na saída MIDI.</translation>
     </message>
     <message>
-      <source>There is no MIDI output device with that number.</source>
-      <translation>Não há dispositivo de saída MIDI com esse número.</translation>
+        <source>There is no MIDI output device with that number.</source>
+        <translation>Não há dispositivo de saída MIDI com esse número.</translation>
     </message>
     <message>
-      <source>The MIDI output device is already in use by another program.</source>
-      <translation>O dispositivo de saída MIDI já está em uso por outro programa.</translation>
+        <source>The MIDI output device is already in use by another program.</source>
+        <translation>O dispositivo de saída MIDI já está em uso por outro programa.</translation>
     </message>
     <message>
-      <source>The MIDI output port is not open.</source>
-      <translation>A porta de saída MIDI não está aberta.</translation>
+        <source>The MIDI output port is not open.</source>
+        <translation>A porta de saída MIDI não está aberta.</translation>
     </message>
     <message>
-      <source>No MIDI output driver is available.</source>
-      <translation>Nenhum driver de saída MIDI está disponível.</translation>
+        <source>No MIDI output driver is available.</source>
+        <translation>Nenhum driver de saída MIDI está disponível.</translation>
     </message>
     <message>
-      <source>There is not enough memory for the MIDI output.</source>
-      <translation>Não há memória suficiente para a saída MIDI.</translation>
+        <source>There is not enough memory for the MIDI output.</source>
+        <translation>Não há memória suficiente para a saída MIDI.</translation>
     </message>
     <message>
-      <source>No MIDI output device is available.</source>
-      <translation>Nenhum dispositivo de saída MIDI está disponível.</translation>
+        <source>No MIDI output device is available.</source>
+        <translation>Nenhum dispositivo de saída MIDI está disponível.</translation>
     </message>
     <message>
-      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>Nenhuma SoundFont General MIDI foi encontrada para o sintetizador embutido: instale timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
+        <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>Nenhuma SoundFont General MIDI foi encontrada para o sintetizador embutido: instale timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>Não foi possível carregar a SoundFont General MIDI: ela pode estar danificada; reinstale timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
+        <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>Não foi possível carregar a SoundFont General MIDI: ela pode estar danificada; reinstale timgm6mb-soundfont ou fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
-      <translation>O sintetizador embutido não encontrou saída de áudio: inicie o PulseAudio ou o PipeWire (pipewire-pulse), ou disponibilize um dispositivo de áudio ALSA ou JACK.</translation>
+        <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+        <translation>O sintetizador embutido não encontrou saída de áudio: inicie o PulseAudio ou o PipeWire (pipewire-pulse), ou disponibilize um dispositivo de áudio ALSA ou JACK.</translation>
     </message>
     <message>
-      <source>The MIDI output device did not accept the message.</source>
-      <translation>O dispositivo de saída MIDI não aceitou a mensagem.</translation>
+        <source>The MIDI output device did not accept the message.</source>
+        <translation>O dispositivo de saída MIDI não aceitou a mensagem.</translation>
     </message>
     <message>
-      <source>The MIDI output device could not be opened.</source>
-      <translation>Não foi possível abrir o dispositivo de saída MIDI.</translation>
+        <source>The MIDI output device could not be opened.</source>
+        <translation>Não foi possível abrir o dispositivo de saída MIDI.</translation>
     </message>
     <message>
-      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
-      <translation>O dispositivo de saída MIDI sumiu. O Tonmira volta a tocar nele assim que ele voltar.</translation>
+        <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+        <translation>O dispositivo de saída MIDI sumiu. O Tonmira volta a tocar nele assim que ele voltar.</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Window</name>
     <message>
-      <source>C</source>
-      <translation>dó </translation>
+        <source>C</source>
+        <translation>dó </translation>
     </message>
     <message>
-      <source>C sharp </source>
-      <translation>dó sustenido </translation>
+        <source>C sharp </source>
+        <translation>dó sustenido </translation>
     </message>
     <message>
-      <source>D</source>
-      <translation>ré </translation>
+        <source>D</source>
+        <translation>ré </translation>
     </message>
     <message>
-      <source>D sharp </source>
-      <translation>ré sustenido </translation>
+        <source>D sharp </source>
+        <translation>ré sustenido </translation>
     </message>
     <message>
-      <source>E</source>
-      <translation>mi </translation>
+        <source>E</source>
+        <translation>mi </translation>
     </message>
     <message>
-      <source>F</source>
-      <translation>fá </translation>
+        <source>F</source>
+        <translation>fá </translation>
     </message>
     <message>
-      <source>F sharp </source>
-      <translation>fá sustenido </translation>
+        <source>F sharp </source>
+        <translation>fá sustenido </translation>
     </message>
     <message>
-      <source>G</source>
-      <translation>sol </translation>
+        <source>G</source>
+        <translation>sol </translation>
     </message>
     <message>
-      <source>G sharp </source>
-      <translation>sol sustenido </translation>
+        <source>G sharp </source>
+        <translation>sol sustenido </translation>
     </message>
     <message>
-      <source>A</source>
-      <translation>lá </translation>
+        <source>A</source>
+        <translation>lá </translation>
     </message>
     <message>
-      <source>A sharp </source>
-      <translation>lá sustenido </translation>
+        <source>A sharp </source>
+        <translation>lá sustenido </translation>
     </message>
     <message>
-      <source>B</source>
-      <translation>si </translation>
+        <source>B</source>
+        <translation>si </translation>
     </message>
     <message>
-      <source>Octave down</source>
-      <translation>Oitava abaixo</translation>
+        <source>Octave down</source>
+        <translation>Oitava abaixo</translation>
     </message>
     <message>
-      <source>Middle octave</source>
-      <translation>Oitava central</translation>
+        <source>Middle octave</source>
+        <translation>Oitava central</translation>
     </message>
     <message>
-      <source>Octave up</source>
-      <translation>Oitava acima</translation>
+        <source>Octave up</source>
+        <translation>Oitava acima</translation>
     </message>
     <message>
-      <source>Open the maker's web page</source>
-      <translation>Abrir a página do fabricante</translation>
+        <source>Open the maker&apos;s web page</source>
+        <translation>Abrir a página do fabricante</translation>
     </message>
     <message>
-      <source>Instrument</source>
-      <translation>Instrumento</translation>
+        <source>Instrument</source>
+        <translation>Instrumento</translation>
     </message>
     <message>
-      <source> Octave </source>
-      <translation> Oitava </translation>
+        <source> Octave </source>
+        <translation> Oitava </translation>
     </message>
     <message>
-      <source>Hold Notes</source>
-      <translation>Sustentar</translation>
+        <source>Hold Notes</source>
+        <translation>Sustentar</translation>
     </message>
     <message>
-      <source>Stop All Notes</source>
-      <translation>Parar tudo</translation>
+        <source>Stop All Notes</source>
+        <translation>Parar tudo</translation>
     </message>
-  </context>
+</context>
 </TS>

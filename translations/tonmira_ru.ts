@@ -1,10 +1,10 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ru" sourcelanguage="en">
-  <context>
+<context>
     <name>Help</name>
     <message>
-      <source>Usage: tonmira [OPTION]...
+        <source>Usage: tonmira [OPTION]...
 A 37-key piano keyboard on screen that plays through a MIDI output:
 the first one the system lists unless another is chosen.
 
@@ -20,7 +20,7 @@ the first one the system lists unless another is chosen.
                        lower end; the computer keys keep --velocity
       --channel=N      send on MIDI channel N, 1 to 16 (default 1;
                        10 plays General MIDI drums)
-      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+      --buffer=FRAMES  the built-in synthesizer&apos;s buffer: 64, 128, 256
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
@@ -31,10 +31,10 @@ the first one the system lists unless another is chosen.
       --keymap=MAP     the computer keys: classic (the default, 25 keys
                        play 23 notes), full (all 37 keys: Z to / and
                        the row above from C3, Q to ] and the digits
-                       from F4), or a FILE of lines 'KEY NOTE' such as
-                       'AD01 F4' or 'q 65'
+                       from F4), or a FILE of lines &apos;KEY NOTE&apos; such as
+                       &apos;AD01 F4&apos; or &apos;q 65&apos;
       --reset-settings forget the settings kept from earlier runs (the
-                       menu's choices) and start from the defaults
+                       menu&apos;s choices) and start from the defaults
       --help           display this help and exit
       --version        output version information and exit
 
@@ -52,7 +52,7 @@ offers these choices too, and keeps them in
 $XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
 them for that run.
 </source>
-      <translation>Использование: tonmira [ПАРАМЕТР]...
+        <translation>Использование: tonmira [ПАРАМЕТР]...
 Клавиатура фортепиано из 37 клавиш на экране, которая играет через выход
 MIDI: первый из тех, что называет система, если не выбран другой.
 
@@ -79,8 +79,8 @@ MIDI: первый из тех, что называет система, если
       --keymap=КАРТА   клавиши компьютера: classic (по умолчанию, 25
                        клавиш играют 23 ноты), full (все 37 клавиш: от Z
                        до / и ряд над ними с C3, от Q до ] и цифры с F4)
-                       или ФАЙЛ строк «КЛАВИША НОТА», например 'AD01 F4'
-                       или 'q 65'
+                       или ФАЙЛ строк «КЛАВИША НОТА», например &apos;AD01 F4&apos;
+                       или &apos;q 65&apos;
       --reset-settings забыть настройки, сохранённые с прошлых запусков
                        (выбор в меню), и начать с настроек по умолчанию
       --help           показать эту справку и выйти
@@ -101,262 +101,293 @@ $XDG_CONFIG_HOME/tonmira/tonmira.conf; параметр, заданный зде
 преимущество над ними в этом запуске.
 </translation>
     </message>
-  </context>
-  <context>
+    <message>
+        <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port &quot;Tonmira input&quot; (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; &apos;none&apos; connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+        <translation>MIDI-вход: контроллер (USB-клавиатура) подсвечивает клавиши, которые на
+нём играют, и звучит через выход на канале --channel. Каждый аппаратный
+MIDI-вход подключается при запуске и при подключении устройства; любая
+программа может подключиться к порту «Tonmira input» (aconnect, DAW).
+  -i, --input=ПОРТ     подключить только ПОРТ: его номер или адрес
+                       (20:0), как их показывает --list-inputs, или
+                       часть его имени; «none» не подключает ничего
+      --list-inputs    перечислить MIDI-входы, которые можно
+                       подключить, и выйти
+      --input-channel=keep
+                       передавать входящее на его собственных каналах
+                       (по умолчанию: перенесено на --channel, чтобы
+                       его играл выбранный инструмент)
+      --no-thru        только подсвечивать клавиши; ничего не играть
+</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
-      <source>&amp;Output</source>
-      <translation>&amp;Выход</translation>
+        <source>&amp;Output</source>
+        <translation>&amp;Выход</translation>
     </message>
     <message>
-      <source>No output</source>
-      <translation>Нет выходов</translation>
+        <source>No output</source>
+        <translation>Нет выходов</translation>
     </message>
     <message>
-      <source>&amp;Channel</source>
-      <translation>&amp;Канал</translation>
+        <source>&amp;Channel</source>
+        <translation>&amp;Канал</translation>
     </message>
     <message>
-      <source>(drums)</source>
-      <translation>(ударные)</translation>
+        <source>(drums)</source>
+        <translation>(ударные)</translation>
     </message>
     <message>
-      <source>&amp;Velocity</source>
-      <translation>&amp;Сила нажатия</translation>
+        <source>&amp;Velocity</source>
+        <translation>&amp;Сила нажатия</translation>
     </message>
     <message>
-      <source>By &amp;position on the key</source>
-      <translation>По &amp;месту нажатия на клавише</translation>
+        <source>By &amp;position on the key</source>
+        <translation>По &amp;месту нажатия на клавише</translation>
     </message>
     <message>
-      <source>&amp;Buffer of the built-in synthesizer</source>
-      <translation>&amp;Буфер встроенного синтезатора</translation>
+        <source>&amp;Buffer of the built-in synthesizer</source>
+        <translation>&amp;Буфер встроенного синтезатора</translation>
     </message>
     <message>
-      <source>&amp;Automatic</source>
-      <translation>&amp;Автоматически</translation>
+        <source>&amp;Automatic</source>
+        <translation>&amp;Автоматически</translation>
     </message>
     <message>
-      <source>%1 frames (%2 ms)</source>
-      <translation>Кадров: %1 (%2 мс)</translation>
+        <source>%1 frames (%2 ms)</source>
+        <translation>Кадров: %1 (%2 мс)</translation>
     </message>
     <message>
-      <source>&amp;Labels on the keys</source>
-      <translation>&amp;Подписи на клавишах</translation>
+        <source>&amp;Labels on the keys</source>
+        <translation>&amp;Подписи на клавишах</translation>
     </message>
     <message>
-      <source>&amp;None</source>
-      <translation>&amp;Нет</translation>
+        <source>&amp;None</source>
+        <translation>&amp;Нет</translation>
     </message>
     <message>
-      <source>&amp;C keys' note names</source>
-      <translation>Названия нот на клавишах &amp;C (до)</translation>
+        <source>&amp;C keys&apos; note names</source>
+        <translation>Названия нот на клавишах &amp;C (до)</translation>
     </message>
     <message>
-      <source>&amp;All note names</source>
-      <translation>&amp;Все названия нот</translation>
+        <source>&amp;All note names</source>
+        <translation>&amp;Все названия нот</translation>
     </message>
     <message>
-      <source>Computer &amp;keys</source>
-      <translation>Клавиши &amp;компьютера</translation>
+        <source>Computer &amp;keys</source>
+        <translation>Клавиши &amp;компьютера</translation>
     </message>
     <message>
-      <source>&amp;Sharps (C♯)</source>
-      <translation>&amp;Диезы (C♯)</translation>
+        <source>&amp;Sharps (C♯)</source>
+        <translation>&amp;Диезы (C♯)</translation>
     </message>
     <message>
-      <source>&amp;Flats (D♭)</source>
-      <translation>&amp;Бемоли (D♭)</translation>
+        <source>&amp;Flats (D♭)</source>
+        <translation>&amp;Бемоли (D♭)</translation>
     </message>
     <message>
-      <source>&amp;Remember instrument and octave</source>
-      <translation>&amp;Запоминать инструмент и октаву</translation>
+        <source>&amp;Remember instrument and octave</source>
+        <translation>&amp;Запоминать инструмент и октаву</translation>
     </message>
     <message>
-      <source>&amp;Hold Notes</source>
-      <translation>&amp;Удержание</translation>
+        <source>&amp;Hold Notes</source>
+        <translation>&amp;Удержание</translation>
     </message>
     <message>
-      <source>&amp;Classic: note-offs held back until let go</source>
-      <translation>&amp;Классический: note-off задерживаются до отпускания</translation>
+        <source>&amp;Classic: note-offs held back until let go</source>
+        <translation>&amp;Классический: note-off задерживаются до отпускания</translation>
     </message>
     <message>
-      <source>Sustain &amp;pedal (controller 64)</source>
-      <translation>&amp;Педаль сустейна (контроллер 64)</translation>
+        <source>Sustain &amp;pedal (controller 64)</source>
+        <translation>&amp;Педаль сустейна (контроллер 64)</translation>
     </message>
     <message>
-      <source>&amp;Key map</source>
-      <translation>&amp;Раскладка клавиш</translation>
+        <source>&amp;Key map</source>
+        <translation>&amp;Раскладка клавиш</translation>
     </message>
     <message>
-      <source>&amp;Classic: 25 keys</source>
-      <translation>&amp;Классическая: 25 клавиш</translation>
+        <source>&amp;Classic: 25 keys</source>
+        <translation>&amp;Классическая: 25 клавиш</translation>
     </message>
     <message>
-      <source>&amp;Full: all 37 keys</source>
-      <translation>&amp;Полная: все 37 клавиш</translation>
+        <source>&amp;Full: all 37 keys</source>
+        <translation>&amp;Полная: все 37 клавиш</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Messages</name>
     <message>
-      <source>That MIDI output is no longer there:</source>
-      <translation>Этого выхода MIDI больше нет:</translation>
+        <source>That MIDI output is no longer there:</source>
+        <translation>Этого выхода MIDI больше нет:</translation>
     </message>
     <message>
-      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
-      <translation>Не удалось открыть веб-страницу производителя: ни один браузер не принял адрес. Выберите браузер по умолчанию (xdg-settings set default-web-browser ИМЯ.desktop) или откройте %1 сами.</translation>
+        <source>The maker&apos;s web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+        <translation>Не удалось открыть веб-страницу производителя: ни один браузер не принял адрес. Выберите браузер по умолчанию (xdg-settings set default-web-browser ИМЯ.desktop) или откройте %1 сами.</translation>
     </message>
     <message>
-      <source>Warning</source>
-      <translation>Предупреждение</translation>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
     </message>
     <message>
-      <source>Error</source>
-      <translation>Ошибка</translation>
+        <source>Error</source>
+        <translation>Ошибка</translation>
     </message>
     <message>
-      <source>Information</source>
-      <translation>Информация</translation>
+        <source>Information</source>
+        <translation>Информация</translation>
     </message>
     <message>
-      <source>Confirm</source>
-      <translation>Подтверждение</translation>
+        <source>Confirm</source>
+        <translation>Подтверждение</translation>
     </message>
     <message>
-      <source>An unexpected error occurred in the MIDI output.</source>
-      <translation>В выходе MIDI произошла непредвиденная ошибка.</translation>
+        <source>An unexpected error occurred in the MIDI output.</source>
+        <translation>В выходе MIDI произошла непредвиденная ошибка.</translation>
     </message>
     <message>
-      <source>There is no MIDI output device with that number.</source>
-      <translation>Устройства вывода MIDI с таким номером нет.</translation>
+        <source>There is no MIDI output device with that number.</source>
+        <translation>Устройства вывода MIDI с таким номером нет.</translation>
     </message>
     <message>
-      <source>The MIDI output device is already in use by another program.</source>
-      <translation>Устройство вывода MIDI уже занято другой программой.</translation>
+        <source>The MIDI output device is already in use by another program.</source>
+        <translation>Устройство вывода MIDI уже занято другой программой.</translation>
     </message>
     <message>
-      <source>The MIDI output port is not open.</source>
-      <translation>Порт вывода MIDI не открыт.</translation>
+        <source>The MIDI output port is not open.</source>
+        <translation>Порт вывода MIDI не открыт.</translation>
     </message>
     <message>
-      <source>No MIDI output driver is available.</source>
-      <translation>Нет доступного драйвера вывода MIDI.</translation>
+        <source>No MIDI output driver is available.</source>
+        <translation>Нет доступного драйвера вывода MIDI.</translation>
     </message>
     <message>
-      <source>There is not enough memory for the MIDI output.</source>
-      <translation>Недостаточно памяти для вывода MIDI.</translation>
+        <source>There is not enough memory for the MIDI output.</source>
+        <translation>Недостаточно памяти для вывода MIDI.</translation>
     </message>
     <message>
-      <source>No MIDI output device is available.</source>
-      <translation>Нет доступного устройства вывода MIDI.</translation>
+        <source>No MIDI output device is available.</source>
+        <translation>Нет доступного устройства вывода MIDI.</translation>
     </message>
     <message>
-      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>Для встроенного синтезатора не найден SoundFont General MIDI: установите timgm6mb-soundfont или fluid-soundfont-gm.</translation>
+        <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>Для встроенного синтезатора не найден SoundFont General MIDI: установите timgm6mb-soundfont или fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>Не удалось загрузить SoundFont General MIDI: возможно, он повреждён; переустановите timgm6mb-soundfont или fluid-soundfont-gm.</translation>
+        <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>Не удалось загрузить SoundFont General MIDI: возможно, он повреждён; переустановите timgm6mb-soundfont или fluid-soundfont-gm.</translation>
     </message>
     <message>
-      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
-      <translation>Встроенный синтезатор не нашёл аудиовыхода: запустите PulseAudio или PipeWire (pipewire-pulse) либо сделайте доступным аудиоустройство ALSA или JACK.</translation>
+        <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+        <translation>Встроенный синтезатор не нашёл аудиовыхода: запустите PulseAudio или PipeWire (pipewire-pulse) либо сделайте доступным аудиоустройство ALSA или JACK.</translation>
     </message>
     <message>
-      <source>The MIDI output device did not accept the message.</source>
-      <translation>Устройство вывода MIDI не приняло сообщение.</translation>
+        <source>The MIDI output device did not accept the message.</source>
+        <translation>Устройство вывода MIDI не приняло сообщение.</translation>
     </message>
     <message>
-      <source>The MIDI output device could not be opened.</source>
-      <translation>Не удалось открыть устройство вывода MIDI.</translation>
+        <source>The MIDI output device could not be opened.</source>
+        <translation>Не удалось открыть устройство вывода MIDI.</translation>
     </message>
     <message>
-      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
-      <translation>Устройство вывода MIDI пропало. Tonmira снова будет играть на нём, как только оно вернётся.</translation>
+        <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+        <translation>Устройство вывода MIDI пропало. Tonmira снова будет играть на нём, как только оно вернётся.</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Window</name>
     <message>
-      <source>C</source>
-      <translation>до </translation>
+        <source>C</source>
+        <translation>до </translation>
     </message>
     <message>
-      <source>C sharp </source>
-      <translation>до-диез </translation>
+        <source>C sharp </source>
+        <translation>до-диез </translation>
     </message>
     <message>
-      <source>D</source>
-      <translation>ре </translation>
+        <source>D</source>
+        <translation>ре </translation>
     </message>
     <message>
-      <source>D sharp </source>
-      <translation>ре-диез </translation>
+        <source>D sharp </source>
+        <translation>ре-диез </translation>
     </message>
     <message>
-      <source>E</source>
-      <translation>ми </translation>
+        <source>E</source>
+        <translation>ми </translation>
     </message>
     <message>
-      <source>F</source>
-      <translation>фа </translation>
+        <source>F</source>
+        <translation>фа </translation>
     </message>
     <message>
-      <source>F sharp </source>
-      <translation>фа-диез </translation>
+        <source>F sharp </source>
+        <translation>фа-диез </translation>
     </message>
     <message>
-      <source>G</source>
-      <translation>соль </translation>
+        <source>G</source>
+        <translation>соль </translation>
     </message>
     <message>
-      <source>G sharp </source>
-      <translation>соль-диез </translation>
+        <source>G sharp </source>
+        <translation>соль-диез </translation>
     </message>
     <message>
-      <source>A</source>
-      <translation>ля </translation>
+        <source>A</source>
+        <translation>ля </translation>
     </message>
     <message>
-      <source>A sharp </source>
-      <translation>ля-диез </translation>
+        <source>A sharp </source>
+        <translation>ля-диез </translation>
     </message>
     <message>
-      <source>B</source>
-      <translation>си </translation>
+        <source>B</source>
+        <translation>си </translation>
     </message>
     <message>
-      <source>Octave down</source>
-      <translation>Октава ниже</translation>
+        <source>Octave down</source>
+        <translation>Октава ниже</translation>
     </message>
     <message>
-      <source>Middle octave</source>
-      <translation>Средняя октава</translation>
+        <source>Middle octave</source>
+        <translation>Средняя октава</translation>
     </message>
     <message>
-      <source>Octave up</source>
-      <translation>Октава выше</translation>
+        <source>Octave up</source>
+        <translation>Октава выше</translation>
     </message>
     <message>
-      <source>Open the maker's web page</source>
-      <translation>Открыть веб-страницу производителя</translation>
+        <source>Open the maker&apos;s web page</source>
+        <translation>Открыть веб-страницу производителя</translation>
     </message>
     <message>
-      <source>Instrument</source>
-      <translation>Инструмент</translation>
+        <source>Instrument</source>
+        <translation>Инструмент</translation>
     </message>
     <message>
-      <source> Octave </source>
-      <translation> Октава </translation>
+        <source> Octave </source>
+        <translation> Октава </translation>
     </message>
     <message>
-      <source>Hold Notes</source>
-      <translation>Удержание</translation>
+        <source>Hold Notes</source>
+        <translation>Удержание</translation>
     </message>
     <message>
-      <source>Stop All Notes</source>
-      <translation>Заглушить все</translation>
+        <source>Stop All Notes</source>
+        <translation>Заглушить все</translation>
     </message>
-  </context>
+</context>
 </TS>

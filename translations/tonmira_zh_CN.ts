@@ -1,10 +1,10 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
-  <context>
+<context>
     <name>Help</name>
     <message>
-      <source>Usage: tonmira [OPTION]...
+        <source>Usage: tonmira [OPTION]...
 A 37-key piano keyboard on screen that plays through a MIDI output:
 the first one the system lists unless another is chosen.
 
@@ -20,7 +20,7 @@ the first one the system lists unless another is chosen.
                        lower end; the computer keys keep --velocity
       --channel=N      send on MIDI channel N, 1 to 16 (default 1;
                        10 plays General MIDI drums)
-      --buffer=FRAMES  the built-in synthesizer's buffer: 64, 128, 256
+      --buffer=FRAMES  the built-in synthesizer&apos;s buffer: 64, 128, 256
                        or 512 frames at 48 kHz (1.3 to 10.7 ms), kept
                        whatever the machine; without it 128, and 256
                        for a while where 128 gives gaps
@@ -31,10 +31,10 @@ the first one the system lists unless another is chosen.
       --keymap=MAP     the computer keys: classic (the default, 25 keys
                        play 23 notes), full (all 37 keys: Z to / and
                        the row above from C3, Q to ] and the digits
-                       from F4), or a FILE of lines 'KEY NOTE' such as
-                       'AD01 F4' or 'q 65'
+                       from F4), or a FILE of lines &apos;KEY NOTE&apos; such as
+                       &apos;AD01 F4&apos; or &apos;q 65&apos;
       --reset-settings forget the settings kept from earlier runs (the
-                       menu's choices) and start from the defaults
+                       menu&apos;s choices) and start from the defaults
       --help           display this help and exit
       --version        output version information and exit
 
@@ -52,7 +52,7 @@ offers these choices too, and keeps them in
 $XDG_CONFIG_HOME/tonmira/tonmira.conf; an option given here wins over
 them for that run.
 </source>
-      <translation>用法：tonmira [选项]...
+        <translation>用法：tonmira [选项]...
 屏幕上的 37 键钢琴键盘，通过一个 MIDI 输出演奏：
 除非另行选择，使用系统列出的第一个输出。
 
@@ -74,7 +74,7 @@ them for that run.
       --keymap=键位    电脑按键：classic（默认，25 个键演奏 23 个音），
                        full（全部 37 个键：Z 到 / 及其上一排从 C3 起，
                        Q 到 ] 及数字键从 F4 起），或由“键 音符”行组成的
-                       文件，例如 'AD01 F4' 或 'q 65'
+                       文件，例如 &apos;AD01 F4&apos; 或 &apos;q 65&apos;
       --reset-settings 忘记之前运行保存的设置（菜单中的选择），
                        从默认值开始
       --help           显示此帮助并退出
@@ -92,262 +92,291 @@ them for that run.
 此处给出的选项在本次运行中优先。
 </translation>
     </message>
-  </context>
-  <context>
+    <message>
+        <source>MIDI in: a controller (a USB keyboard) lights the keys it plays and
+sounds through the output on the channel of --channel. Every hardware MIDI
+input is connected at start and when plugged in; any program may
+connect to the port &quot;Tonmira input&quot; (aconnect, a DAW).
+  -i, --input=PORT     connect only PORT: its number or address
+                       (20:0) as --list-inputs shows them, or a part
+                       of its name; &apos;none&apos; connects nothing
+      --list-inputs    list the MIDI inputs one may connect and exit
+      --input-channel=keep
+                       pass what comes in on its own channels
+                       (default: moved to --channel, so that the
+                       instrument chosen plays it)
+      --no-thru        only light the keys; play nothing of it
+</source>
+        <translation>MIDI 输入：控制器（USB 键盘）会点亮它弹奏的琴键，
+并通过输出在 --channel 的通道上发声。每个硬件 MIDI
+输入在启动时和插入时都会被连接；任何程序都可以
+连接到端口“Tonmira input”（aconnect、DAW）。
+  -i, --input=端口     只连接该端口：其编号或地址（20:0），
+                       如 --list-inputs 所示，或其名称的一部分；
+                       &apos;none&apos; 表示不连接任何端口
+      --list-inputs    列出可连接的 MIDI 输入并退出
+      --input-channel=keep
+                       按其自身的通道传递输入内容
+                       （默认：移到 --channel，以便由所选乐器演奏）
+      --no-thru        只点亮琴键；不演奏任何内容
+</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
-      <source>&amp;Output</source>
-      <translation>输出(&amp;O)</translation>
+        <source>&amp;Output</source>
+        <translation>输出(&amp;O)</translation>
     </message>
     <message>
-      <source>No output</source>
-      <translation>无输出</translation>
+        <source>No output</source>
+        <translation>无输出</translation>
     </message>
     <message>
-      <source>&amp;Channel</source>
-      <translation>通道(&amp;C)</translation>
+        <source>&amp;Channel</source>
+        <translation>通道(&amp;C)</translation>
     </message>
     <message>
-      <source>(drums)</source>
-      <translation>(鼓)</translation>
+        <source>(drums)</source>
+        <translation>(鼓)</translation>
     </message>
     <message>
-      <source>&amp;Velocity</source>
-      <translation>力度(&amp;V)</translation>
+        <source>&amp;Velocity</source>
+        <translation>力度(&amp;V)</translation>
     </message>
     <message>
-      <source>By &amp;position on the key</source>
-      <translation>按琴键上的位置(&amp;P)</translation>
+        <source>By &amp;position on the key</source>
+        <translation>按琴键上的位置(&amp;P)</translation>
     </message>
     <message>
-      <source>&amp;Buffer of the built-in synthesizer</source>
-      <translation>内置合成器的缓冲区(&amp;B)</translation>
+        <source>&amp;Buffer of the built-in synthesizer</source>
+        <translation>内置合成器的缓冲区(&amp;B)</translation>
     </message>
     <message>
-      <source>&amp;Automatic</source>
-      <translation>自动(&amp;A)</translation>
+        <source>&amp;Automatic</source>
+        <translation>自动(&amp;A)</translation>
     </message>
     <message>
-      <source>%1 frames (%2 ms)</source>
-      <translation>%1 帧（%2 毫秒）</translation>
+        <source>%1 frames (%2 ms)</source>
+        <translation>%1 帧（%2 毫秒）</translation>
     </message>
     <message>
-      <source>&amp;Labels on the keys</source>
-      <translation>琴键上的标签(&amp;L)</translation>
+        <source>&amp;Labels on the keys</source>
+        <translation>琴键上的标签(&amp;L)</translation>
     </message>
     <message>
-      <source>&amp;None</source>
-      <translation>无(&amp;N)</translation>
+        <source>&amp;None</source>
+        <translation>无(&amp;N)</translation>
     </message>
     <message>
-      <source>&amp;C keys' note names</source>
-      <translation>仅 C 键的音名(&amp;C)</translation>
+        <source>&amp;C keys&apos; note names</source>
+        <translation>仅 C 键的音名(&amp;C)</translation>
     </message>
     <message>
-      <source>&amp;All note names</source>
-      <translation>所有音名(&amp;A)</translation>
+        <source>&amp;All note names</source>
+        <translation>所有音名(&amp;A)</translation>
     </message>
     <message>
-      <source>Computer &amp;keys</source>
-      <translation>电脑按键(&amp;K)</translation>
+        <source>Computer &amp;keys</source>
+        <translation>电脑按键(&amp;K)</translation>
     </message>
     <message>
-      <source>&amp;Sharps (C♯)</source>
-      <translation>升号 (C♯)(&amp;S)</translation>
+        <source>&amp;Sharps (C♯)</source>
+        <translation>升号 (C♯)(&amp;S)</translation>
     </message>
     <message>
-      <source>&amp;Flats (D♭)</source>
-      <translation>降号 (D♭)(&amp;F)</translation>
+        <source>&amp;Flats (D♭)</source>
+        <translation>降号 (D♭)(&amp;F)</translation>
     </message>
     <message>
-      <source>&amp;Remember instrument and octave</source>
-      <translation>记住乐器和八度(&amp;R)</translation>
+        <source>&amp;Remember instrument and octave</source>
+        <translation>记住乐器和八度(&amp;R)</translation>
     </message>
     <message>
-      <source>&amp;Hold Notes</source>
-      <translation>保持音符(&amp;H)</translation>
+        <source>&amp;Hold Notes</source>
+        <translation>保持音符(&amp;H)</translation>
     </message>
     <message>
-      <source>&amp;Classic: note-offs held back until let go</source>
-      <translation>经典：松开前保留 note-off(&amp;C)</translation>
+        <source>&amp;Classic: note-offs held back until let go</source>
+        <translation>经典：松开前保留 note-off(&amp;C)</translation>
     </message>
     <message>
-      <source>Sustain &amp;pedal (controller 64)</source>
-      <translation>延音踏板（控制器 64）(&amp;P)</translation>
+        <source>Sustain &amp;pedal (controller 64)</source>
+        <translation>延音踏板（控制器 64）(&amp;P)</translation>
     </message>
     <message>
-      <source>&amp;Key map</source>
-      <translation>键位(&amp;K)</translation>
+        <source>&amp;Key map</source>
+        <translation>键位(&amp;K)</translation>
     </message>
     <message>
-      <source>&amp;Classic: 25 keys</source>
-      <translation>经典：25 个键(&amp;C)</translation>
+        <source>&amp;Classic: 25 keys</source>
+        <translation>经典：25 个键(&amp;C)</translation>
     </message>
     <message>
-      <source>&amp;Full: all 37 keys</source>
-      <translation>完整：全部 37 个键(&amp;F)</translation>
+        <source>&amp;Full: all 37 keys</source>
+        <translation>完整：全部 37 个键(&amp;F)</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Messages</name>
     <message>
-      <source>That MIDI output is no longer there:</source>
-      <translation>该 MIDI 输出已不存在：</translation>
+        <source>That MIDI output is no longer there:</source>
+        <translation>该 MIDI 输出已不存在：</translation>
     </message>
     <message>
-      <source>The maker's web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
-      <translation>无法打开制造商的网页：没有网页浏览器接受该地址。请设置默认浏览器（xdg-settings set default-web-browser 名称.desktop），或自行打开 %1。</translation>
+        <source>The maker&apos;s web page could not be opened: no web browser took the address. Set a default browser (xdg-settings set default-web-browser NAME.desktop) or open %1 yourself.</source>
+        <translation>无法打开制造商的网页：没有网页浏览器接受该地址。请设置默认浏览器（xdg-settings set default-web-browser 名称.desktop），或自行打开 %1。</translation>
     </message>
     <message>
-      <source>Warning</source>
-      <translation>警告</translation>
+        <source>Warning</source>
+        <translation>警告</translation>
     </message>
     <message>
-      <source>Error</source>
-      <translation>错误</translation>
+        <source>Error</source>
+        <translation>错误</translation>
     </message>
     <message>
-      <source>Information</source>
-      <translation>信息</translation>
+        <source>Information</source>
+        <translation>信息</translation>
     </message>
     <message>
-      <source>Confirm</source>
-      <translation>确认</translation>
+        <source>Confirm</source>
+        <translation>确认</translation>
     </message>
     <message>
-      <source>An unexpected error occurred in the MIDI output.</source>
-      <translation>MIDI 输出发生意外错误。</translation>
+        <source>An unexpected error occurred in the MIDI output.</source>
+        <translation>MIDI 输出发生意外错误。</translation>
     </message>
     <message>
-      <source>There is no MIDI output device with that number.</source>
-      <translation>没有该编号的 MIDI 输出设备。</translation>
+        <source>There is no MIDI output device with that number.</source>
+        <translation>没有该编号的 MIDI 输出设备。</translation>
     </message>
     <message>
-      <source>The MIDI output device is already in use by another program.</source>
-      <translation>另一个程序正在使用该 MIDI 输出设备。</translation>
+        <source>The MIDI output device is already in use by another program.</source>
+        <translation>另一个程序正在使用该 MIDI 输出设备。</translation>
     </message>
     <message>
-      <source>The MIDI output port is not open.</source>
-      <translation>MIDI 输出端口未打开。</translation>
+        <source>The MIDI output port is not open.</source>
+        <translation>MIDI 输出端口未打开。</translation>
     </message>
     <message>
-      <source>No MIDI output driver is available.</source>
-      <translation>没有可用的 MIDI 输出驱动程序。</translation>
+        <source>No MIDI output driver is available.</source>
+        <translation>没有可用的 MIDI 输出驱动程序。</translation>
     </message>
     <message>
-      <source>There is not enough memory for the MIDI output.</source>
-      <translation>MIDI 输出的内存不足。</translation>
+        <source>There is not enough memory for the MIDI output.</source>
+        <translation>MIDI 输出的内存不足。</translation>
     </message>
     <message>
-      <source>No MIDI output device is available.</source>
-      <translation>没有可用的 MIDI 输出设备。</translation>
+        <source>No MIDI output device is available.</source>
+        <translation>没有可用的 MIDI 输出设备。</translation>
     </message>
     <message>
-      <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>未找到内置合成器所需的 General MIDI SoundFont：请安装 timgm6mb-soundfont 或 fluid-soundfont-gm。</translation>
+        <source>No General MIDI SoundFont was found for the built-in synthesizer: install timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>未找到内置合成器所需的 General MIDI SoundFont：请安装 timgm6mb-soundfont 或 fluid-soundfont-gm。</translation>
     </message>
     <message>
-      <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
-      <translation>无法加载 General MIDI SoundFont：它可能已损坏；请重新安装 timgm6mb-soundfont 或 fluid-soundfont-gm。</translation>
+        <source>The General MIDI SoundFont could not be loaded: it may be damaged; reinstall timgm6mb-soundfont or fluid-soundfont-gm.</source>
+        <translation>无法加载 General MIDI SoundFont：它可能已损坏；请重新安装 timgm6mb-soundfont 或 fluid-soundfont-gm。</translation>
     </message>
     <message>
-      <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
-      <translation>内置合成器找不到音频输出：请启动 PulseAudio 或 PipeWire（pipewire-pulse），或提供 ALSA 或 JACK 音频设备。</translation>
+        <source>The built-in synthesizer found no audio output: start PulseAudio or PipeWire (pipewire-pulse), or make an ALSA or JACK audio device available.</source>
+        <translation>内置合成器找不到音频输出：请启动 PulseAudio 或 PipeWire（pipewire-pulse），或提供 ALSA 或 JACK 音频设备。</translation>
     </message>
     <message>
-      <source>The MIDI output device did not accept the message.</source>
-      <translation>MIDI 输出设备未接受该消息。</translation>
+        <source>The MIDI output device did not accept the message.</source>
+        <translation>MIDI 输出设备未接受该消息。</translation>
     </message>
     <message>
-      <source>The MIDI output device could not be opened.</source>
-      <translation>无法打开 MIDI 输出设备。</translation>
+        <source>The MIDI output device could not be opened.</source>
+        <translation>无法打开 MIDI 输出设备。</translation>
     </message>
     <message>
-      <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
-      <translation>MIDI 输出设备已消失。它一回来，Tonmira 就会重新在其上演奏。</translation>
+        <source>The MIDI output device has gone away. Tonmira plays it again as soon as it is back.</source>
+        <translation>MIDI 输出设备已消失。它一回来，Tonmira 就会重新在其上演奏。</translation>
     </message>
-  </context>
-  <context>
+</context>
+<context>
     <name>Window</name>
     <message>
-      <source>C</source>
-      <translation>C</translation>
+        <source>C</source>
+        <translation>C</translation>
     </message>
     <message>
-      <source>C sharp </source>
-      <translation>升 C </translation>
+        <source>C sharp </source>
+        <translation>升 C </translation>
     </message>
     <message>
-      <source>D</source>
-      <translation>D</translation>
+        <source>D</source>
+        <translation>D</translation>
     </message>
     <message>
-      <source>D sharp </source>
-      <translation>升 D </translation>
+        <source>D sharp </source>
+        <translation>升 D </translation>
     </message>
     <message>
-      <source>E</source>
-      <translation>E</translation>
+        <source>E</source>
+        <translation>E</translation>
     </message>
     <message>
-      <source>F</source>
-      <translation>F</translation>
+        <source>F</source>
+        <translation>F</translation>
     </message>
     <message>
-      <source>F sharp </source>
-      <translation>升 F </translation>
+        <source>F sharp </source>
+        <translation>升 F </translation>
     </message>
     <message>
-      <source>G</source>
-      <translation>G</translation>
+        <source>G</source>
+        <translation>G</translation>
     </message>
     <message>
-      <source>G sharp </source>
-      <translation>升 G </translation>
+        <source>G sharp </source>
+        <translation>升 G </translation>
     </message>
     <message>
-      <source>A</source>
-      <translation>A</translation>
+        <source>A</source>
+        <translation>A</translation>
     </message>
     <message>
-      <source>A sharp </source>
-      <translation>升 A </translation>
+        <source>A sharp </source>
+        <translation>升 A </translation>
     </message>
     <message>
-      <source>B</source>
-      <translation>B</translation>
+        <source>B</source>
+        <translation>B</translation>
     </message>
     <message>
-      <source>Octave down</source>
-      <translation>降低八度</translation>
+        <source>Octave down</source>
+        <translation>降低八度</translation>
     </message>
     <message>
-      <source>Middle octave</source>
-      <translation>中间八度</translation>
+        <source>Middle octave</source>
+        <translation>中间八度</translation>
     </message>
     <message>
-      <source>Octave up</source>
-      <translation>升高八度</translation>
+        <source>Octave up</source>
+        <translation>升高八度</translation>
     </message>
     <message>
-      <source>Open the maker's web page</source>
-      <translation>打开制造商的网页</translation>
+        <source>Open the maker&apos;s web page</source>
+        <translation>打开制造商的网页</translation>
     </message>
     <message>
-      <source>Instrument</source>
-      <translation>乐器</translation>
+        <source>Instrument</source>
+        <translation>乐器</translation>
     </message>
     <message>
-      <source> Octave </source>
-      <translation> 八度 </translation>
+        <source> Octave </source>
+        <translation> 八度 </translation>
     </message>
     <message>
-      <source>Hold Notes</source>
-      <translation>保持音符</translation>
+        <source>Hold Notes</source>
+        <translation>保持音符</translation>
     </message>
     <message>
-      <source>Stop All Notes</source>
-      <translation>停止所有音符</translation>
+        <source>Stop All Notes</source>
+        <translation>停止所有音符</translation>
     </message>
-  </context>
+</context>
 </TS>

@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -62,11 +65,17 @@ void closeLauncherInChild()
 
 // How long the window waits to hear whether the browser started.
 constexpr int kLaunchWaitMs = 10000;
+// A request is out and its answer not yet in.
+bool g_awaiting = false;
 
 // In a child of the launcher, which never started the toolkit: the desktop's
 // own opener, as the program would have run it.
-[[noreturn]] void openInChild(const QByteArray& address)
+[[noreturn]] void openInChild(const QByteArray& address, pid_t launcher)
 {
+    // Ends with the launcher, as the launcher does with the program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != launcher)
+        ::_exit(1);
     // The program's start-up notice is its own, not the browser's.
     ::unsetenv("DESKTOP_STARTUP_ID");
     ::unsetenv("XDG_ACTIVATION_TOKEN");
@@ -77,7 +86,14 @@ constexpr int kLaunchWaitMs = 10000;
         argv.push_back(name);
     int argc = static_cast<int>(argv.size());
     argv.push_back(nullptr);
+    // The program is the session manager's client; this toolkit, here for a
+    // moment, is none. The browser still gets the address of the session.
+    const char* manager = std::getenv("SESSION_MANAGER");
+    const std::string session = manager ? manager : "";
+    ::unsetenv("SESSION_MANAGER");
     QGuiApplication app(argc, argv.data());
+    if (manager)
+        ::setenv("SESSION_MANAGER", session.c_str(), 1);
     const bool opened = QDesktopServices::openUrl(QUrl::fromEncoded(address, QUrl::StrictMode));
     // No exit handler: this is the program's image, not the program.
     ::_exit(opened ? 0 : 1);
@@ -105,10 +121,11 @@ constexpr int kLaunchWaitMs = 10000;
             const QByteArray address(pending.data(), static_cast<qsizetype>(end));
             pending.erase(0, end + 1);
             char answer = '0';
+            const pid_t launcher = ::getpid();
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(fd);
-                openInChild(address);
+                openInChild(address, launcher);
             }
             int status = 0;
             while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -126,25 +143,64 @@ void dropLauncher()
     g_launcher = -1;
 }
 
+enum class Answer { Came, NotInTime, Ending };
+
+// Waits up to kLaunchWaitMs for the launcher's answer. The window goes on
+// meanwhile (a key let go must end its note at once, not when the browser
+// has started): the wait is an event loop of its own, woken by the socket.
+// Ending when the application ends meanwhile.
+Answer awaitAnswer(char& answer)
+{
+    if (!QCoreApplication::instance()) {
+        pollfd wait{g_launcher, POLLIN, 0};
+        int ready;
+        while ((ready = ::poll(&wait, 1, kLaunchWaitMs)) < 0 && errno == EINTR) {
+        }
+        return ready > 0 && ::read(g_launcher, &answer, 1) == 1 ? Answer::Came : Answer::NotInTime;
+    }
+    Answer result = Answer::Ending;
+    QEventLoop loop;
+    QSocketNotifier notifier(g_launcher, QSocketNotifier::Read);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        ssize_t n;
+        while ((n = ::read(g_launcher, &answer, 1)) < 0 && errno == EINTR) {
+        }
+        result = n == 1 ? Answer::Came : Answer::NotInTime;
+        loop.quit();
+    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        result = Answer::NotInTime;
+        loop.quit();
+    });
+    timer.start(kLaunchWaitMs);
+    loop.exec();
+    return result;
+}
+
 // Asks the launcher; false when it said no or its answer did not come. A
 // launcher that is gone (killed, say) is not asked: the page is opened by
 // the program itself, from now on.
 bool openThroughLauncher(const QUrl& url)
 {
+    // Clicked again while the page asked for opens: that page is the one.
+    if (g_awaiting)
+        return true;
     const QByteArray line = url.toEncoded() + '\n';
     if (::send(g_launcher, line.constData(), static_cast<std::size_t>(line.size()), MSG_NOSIGNAL) != line.size()) {
         dropLauncher();
         return QDesktopServices::openUrl(url);
     }
-    pollfd wait{g_launcher, POLLIN, 0};
-    int ready;
-    while ((ready = ::poll(&wait, 1, kLaunchWaitMs)) < 0 && errno == EINTR) {
-    }
     char answer = '0';
-    if (ready <= 0 || ::read(g_launcher, &answer, 1) != 1) {
+    g_awaiting = true;
+    const Answer came = awaitAnswer(answer);
+    g_awaiting = false;
+    if (came != Answer::Came) {
         // An answer that does not come would be taken for the next one's.
         dropLauncher();
-        return false;
+        // The program ends: there is no one to tell, and the page may open.
+        return came == Answer::Ending;
     }
     return answer == '1';
 }

@@ -1,5 +1,7 @@
 #include "startupcheck.h"
 
+#include <text/printable.h>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,7 +12,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +35,9 @@ struct StartMessage {
     const char* category;
     QString text;
 };
+// The toolkit's threads, libwayland's and the synth's opening thread may all
+// speak at once: the list is taken under the lock.
+std::mutex g_startMutex;
 std::vector<StartMessage>* g_startMessages = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -50,7 +57,7 @@ std::string displayNames()
         if (!names.empty())
             names += " or ";
         names += '"';
-        names += std::getenv(name);
+        names += printableName(std::getenv(name));
         names += '"';
     }
     return names;
@@ -81,6 +88,16 @@ bool displayWasTheCause(const QString& fatal)
 
 void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    std::unique_lock lock(g_startMutex);
+    if (!g_startMessages) {
+        // Come in as the check ended: said as it would have been.
+        lock.unlock();
+        if (g_previousHandler)
+            g_previousHandler(type, context, text);
+        else
+            qt_message_output(type, context, text);
+        return;
+    }
     if (type == QtFatalMsg) {
         if (displayWasTheCause(text))
             noDesktop("the display " + displayNames() + " cannot be reached");
@@ -90,7 +107,7 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
             said += m.text + QLatin1Char(' ');
         said += text;
         said = said.simplified();
-        std::fprintf(stderr, "Tonmira could not start: %s\n", qPrintable(said));
+        std::fprintf(stderr, "Tonmira could not start: %s\n", printableName(said.toStdString()).c_str());
         std::fflush(stderr);
         std::exit(1);
     }
@@ -106,6 +123,7 @@ void holdWaylandMessage(const char* format, va_list args)
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     QString message = QString::fromLocal8Bit(text).trimmed();
+    std::lock_guard lock(g_startMutex);
     if (g_startMessages)
         g_startMessages->push_back({QtWarningMsg, nullptr, 0, nullptr, "wayland", message});
     else
@@ -120,7 +138,10 @@ void beginStartupCheck()
     // A platform chosen on purpose (offscreen in tests) needs no display.
     if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
         noDesktop("no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    g_startMessages = new std::vector<StartMessage>;
+    {
+        std::lock_guard lock(g_startMutex);
+        g_startMessages = new std::vector<StartMessage>;
+    }
     g_previousHandler = qInstallMessageHandler(holdStartMessage);
 #ifdef TONMIRA_HAVE_WAYLAND
     wl_log_set_handler_client(holdWaylandMessage);
@@ -131,8 +152,12 @@ void endStartupCheck()
 {
     // The toolkit found its display: give back what it said meanwhile.
     qInstallMessageHandler(g_previousHandler);
-    for (const StartMessage& m : *g_startMessages)
+    std::vector<StartMessage>* held = nullptr;
+    {
+        std::lock_guard lock(g_startMutex);
+        held = std::exchange(g_startMessages, nullptr);
+    }
+    for (const StartMessage& m : *held)
         qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
-    delete g_startMessages;
-    g_startMessages = nullptr;
+    delete held;
 }

@@ -63,27 +63,36 @@ bool EventSchedule::sentDuringWake(const Event& event) const
     return event.stamp >= woken - kStaleNoteOn && event.stamp <= std::min(ran, woken + kWakeGrace);
 }
 
+bool EventSchedule::askedForOutput(const Event& event) const
+{
+    const Clock::time_point asked{Clock::duration(m_asked.load())};
+    if (asked == Clock::time_point::min())
+        return false;
+    const Clock::time_point ran{Clock::duration(m_outputRanAt.load())};
+    return event.stamp >= asked - kStaleNoteOn && event.stamp <= ran;
+}
+
 bool EventSchedule::isStaleNoteOn(const Event& event, Clock::time_point now) const
 {
     if (!isNoteOn(event.message) || now - event.stamp <= kStaleNoteOn)
         return false;
-    const Clock::time_point asked{Clock::duration(m_asked.load())};
-    if (event.stamp <= asked && asked - event.stamp <= kStaleNoteOn)
-        return false; // the key that asked for a new output
-    // Sent from just before a wake until the stream ran: late, not lost.
-    return !sentDuringWake(event);
+    // Sent while a new output was asked for, or from just before a wake
+    // until the stream ran: late, not lost.
+    return !askedForOutput(event) && !sentDuringWake(event);
 }
 
-bool EventSchedule::dropTapDuringWake(Clock::time_point now)
+bool EventSchedule::dropTap(Clock::time_point now)
 {
-    // A note-on kept through a wake whose note-off waits too: a key tapped
-    // and released while the device woke. Played, it would sound at once
-    // with every other tap of the wake, one smear; it is dropped instead.
-    // The messages up to m_written are the taking side's until taken.
+    // A note-on kept through a wake or while an output was asked for, whose
+    // note-off waits too: a key tapped and released meanwhile. Played, it
+    // would sound late, at once with every other such tap, one smear, or
+    // alone long after it was played; it is dropped instead. The messages
+    // up to m_written are the taking side's until taken.
     const std::size_t taken = m_taken.load(std::memory_order_relaxed);
     const std::size_t written = m_written.load(std::memory_order_acquire);
     const Event& noteOn = m_ring[taken % kCapacity];
-    if (!isNoteOn(noteOn.message) || now - noteOn.stamp <= kStaleNoteOn || !sentDuringWake(noteOn))
+    if (!isNoteOn(noteOn.message) || now - noteOn.stamp <= kStaleNoteOn
+        || (!sentDuringWake(noteOn) && !askedForOutput(noteOn)))
         return false;
     for (std::size_t i = taken + 1; i != written; ++i) {
         Event& later = m_ring[i % kCapacity];
@@ -107,7 +116,10 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
         else if (now - woken > kWakeGrace)
             m_ranAt = (woken + kWakeGrace).time_since_epoch().count();
     }
-    if (m_restart.exchange(false) || now - m_lastBlock > kStreamBreak) {
+    const bool restarted = m_restart.exchange(false);
+    if (restarted)
+        m_outputRanAt = now.time_since_epoch().count();
+    if (restarted || now - m_lastBlock > kStreamBreak) {
         m_frame = 0;
         m_windowStart = now;
         m_zeroNow = m_zeroPrevious = now;
@@ -146,7 +158,7 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
 bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
 {
     const Event* event = oldest();
-    while (event && (event->dropped || isStaleNoteOn(*event, m_lastBlock) || dropTapDuringWake(m_lastBlock))) {
+    while (event && (event->dropped || isStaleNoteOn(*event, m_lastBlock) || dropTap(m_lastBlock))) {
         dropOldest();
         event = oldest();
     }
@@ -189,7 +201,7 @@ void EventSchedule::dropLateTaps(std::vector<Kept>& kept, Clock::time_point now)
 bool EventSchedule::takeAny(MidiMessage& message, Clock::time_point now)
 {
     for (const Event* event = oldest(); event; event = oldest()) {
-        const bool stale = event->dropped || isStaleNoteOn(*event, now);
+        const bool stale = event->dropped || isStaleNoteOn(*event, now) || dropTap(now);
         message = event->message;
         dropOldest();
         if (!stale)
@@ -221,6 +233,7 @@ void EventSchedule::restart(bool timed, Clock::time_point asked)
     m_wokenAt = Clock::time_point::min().time_since_epoch().count();
     m_ranAt = Clock::time_point::max().time_since_epoch().count();
     m_asked = asked.time_since_epoch().count();
+    m_outputRanAt = Clock::time_point::max().time_since_epoch().count();
     m_timed = timed;
     m_restart = true;
 }

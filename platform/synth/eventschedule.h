@@ -52,7 +52,8 @@ public:
 
     /// The taking thread: takes the oldest message whatever its time (a
     /// message that must be played at once is preceded by all sent before
-    /// it); note-ons sent longer than `kStaleNoteOn` before `now` are dropped.
+    /// it); note-ons sent longer than `kStaleNoteOn` before `now` are
+    /// dropped, unless late as takeDue has them (and taps then too).
     bool takeAny(MidiMessage& message, Clock::time_point now);
     /// Whether a message waits.
     bool pending() const;
@@ -62,9 +63,12 @@ public:
     /// The output starts again (new stream, or one that rested): the next
     /// block sets the clock again. An output whose callbacks say nothing of
     /// when their frames are heard is not timed: each message is due at the
-    /// start of the next block, in the order sent. A new output is asked for
-    /// at `asked`: a note-on sent a moment before (the key that asked for
-    /// it) is played however long the output takes to start.
+    /// start of the next block, in the order sent. The keys played from
+    /// `asked` (and a moment before) until the new output runs asked for it:
+    /// a note-on among them is played however long the output takes to
+    /// start, if its key is still held (a tap is dropped, note-on and
+    /// note-off, as in a wake); every other note-on played meanwhile is
+    /// stale.
     void restart(bool timed = true, Clock::time_point asked = Clock::time_point::min());
 
     /// A resting stream is woken at `asked`: a wake is no outage. The
@@ -123,9 +127,13 @@ private:
     bool isStaleNoteOn(const Event& event, Clock::time_point now) const;
     /// Whether `event` was sent while a woken stream had not run yet.
     bool sentDuringWake(const Event& event) const;
-    /// Whether the oldest message is a note-on kept through a wake whose
-    /// note-off waits too; that note-off is then marked dropped.
-    bool dropTapDuringWake(Clock::time_point now);
+    /// Whether `event` was sent while a new output was asked for, until it
+    /// ran.
+    bool askedForOutput(const Event& event) const;
+    /// Whether the oldest message is a note-on kept through a wake or while
+    /// an output was asked for, whose note-off waits too; that note-off is
+    /// then marked dropped.
+    bool dropTap(Clock::time_point now);
 
     const int m_rate;
     const int m_largestTimed;
@@ -138,7 +146,10 @@ private:
 
     std::atomic<bool> m_restart{true};
     std::atomic<bool> m_timed{true};
-    std::atomic<Clock::rep> m_asked{Clock::time_point::min().time_since_epoch().count()}; // when an output was last asked for
+    std::atomic<Clock::rep> m_asked{Clock::time_point::min().time_since_epoch().count()}; // from when an output was asked for
+    // When that output ran (max: not yet); written by the audio thread, set
+    // back by restart().
+    std::atomic<Clock::rep> m_outputRanAt{Clock::time_point::max().time_since_epoch().count()};
     // When a resting stream was last woken (min: not since the output was
     // asked for).
     std::atomic<Clock::rep> m_wokenAt{Clock::time_point::min().time_since_epoch().count()};

@@ -56,7 +56,9 @@ std::string takeFluidError()
 QuietStderr::QuietStderr()
 {
     std::fflush(stderr);
-    m_saved = dup(STDERR_FILENO);
+    // Close-on-exec: a program another thread starts meanwhile must not
+    // keep the terminal's stderr open.
+    m_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (m_saved >= 0 && null >= 0)
         dup2(null, STDERR_FILENO);

@@ -151,6 +151,15 @@ bool Housekeeper::startAudio(std::string& tried, bool afterLoss)
     // itself replace a server: a JACK server that is restarting would find
     // it taken.
     const std::size_t drivers = std::min(m_driversToTry, m_drivers.size());
+    // The keys that ask for this output: those played since the last try
+    // began, while it failed (a server that does not answer takes two
+    // seconds to) and until this one, which such a key brings forward to
+    // half a second after it; for the first try after a loss, those from a
+    // moment before it. Each is played when the output runs if its key is
+    // still held; everything else played meanwhile stays silent.
+    const Clock::time_point began = m_engine.clock()();
+    const Clock::time_point asked = afterLoss && m_lastTryBegan != Clock::time_point::min() ? m_lastTryBegan : began;
+    m_lastTryBegan = began;
     for (std::size_t index = 0; index < drivers; ++index) {
         const std::string& driver = m_drivers[index];
         const OutputKind& kind = outputKind(driver);
@@ -162,18 +171,19 @@ bool Housekeeper::startAudio(std::string& tried, bool afterLoss)
             continue;
         // A new output has a clock of its own; the key that asked for it is
         // played on it.
-        m_engine.schedule().restart(kind.timed, m_engine.clock()());
+        m_engine.schedule().restart(kind.timed, asked);
         m_engine.gate().reset(kind.gateMaySleep);
         std::string why;
         if (output->start(why)) {
             m_output = std::move(output);
+            m_lastTryBegan = Clock::time_point::min();
             return true;
         }
         why = shortReason(why);
         tried += (tried.empty() ? "" : ", ") + driver + (why.empty() ? "" : " (" + why + ")");
     }
     m_driversToTry = drivers;
-    m_engine.schedule().restart(true, m_engine.clock()());
+    m_engine.schedule().restart(true, asked);
     takeFluidError();
     return false;
 }

@@ -118,4 +118,7 @@ private:
     bool m_houseStop = false; // under m_houseMutex
     bool m_poked = false;     // likewise
     Clock::time_point m_lastTry{}; // the housekeeping thread's last try at an output
+    /// When the last try that found no output began, by the schedule's clock
+    /// (min: an output plays); the opener's and the housekeeping thread's.
+    Clock::time_point m_lastTryBegan = Clock::time_point::min();
 };

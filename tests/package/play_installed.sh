@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside a test session: the installed program's window appears and middle C
 # (the key I) sounds at its pitch through the built-in synthesizer.
-. "$(dirname "$0")/../system/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira installed || exit 1
 record_start "$ARTIFACTS/installed.raw"
 xdotool keydown i; sleep 1; xdotool keyup i; sleep 0.5

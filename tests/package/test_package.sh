@@ -17,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-. "$root/tests/support/checks.sh"
+. "$root/tests/harness/checks.sh"
 
 if [ "$inside" = 0 ]; then
     bash "$root/scripts/package.sh" >"$ARTIFACTS/package.log" 2>&1
@@ -29,7 +29,7 @@ if [ "$inside" = 0 ]; then
     installed_before=$(dpkg-query -W -f='${Version} ${Status}' tonmira 2>/dev/null)
     # The sound checker and the artifacts may live outside the checkout (a
     # build folder beside it).
-    "$here/throwaway_root.sh" --bind "$(dirname "$SOUNDCHECK")" --bind "$ARTIFACTS" \
+    "$here/../harness/throwaway_root.sh" --bind "$(dirname "$SOUNDCHECK")" --bind "$ARTIFACTS" \
         env SOUNDCHECK="$SOUNDCHECK" ARTIFACTS="$ARTIFACTS" DEB="$deb" bash "$0" --inside
     check 'in a throwaway root, the package installs, plays and purges' test $? -eq 0
     check "this machine's package database is as it was" test "$(md5sum </var/lib/dpkg/status)" = "$before"
@@ -65,7 +65,7 @@ check 'the installed desktop entry validates' desktop-file-validate /usr/share/a
 check 'the installed metainfo validates' appstreamcli validate --no-net /usr/share/metainfo/example.velquor.tonmira.metainfo.xml
 check 'the manual page reads' bash -c 'man -l /usr/share/man/man1/tonmira.1.gz 2>/dev/null | grep -q "piano keyboard"'
 
-TONMIRA_BIN=/usr/bin/tonmira "$root/tests/system/lib/session.sh" bash "$here/play_installed.sh"
+TONMIRA_BIN=/usr/bin/tonmira "$root/tests/harness/session.sh" bash "$here/play_installed.sh"
 check 'the installed program opens its window and sounds' test $? -eq 0
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y tonmira >"$ARTIFACTS/apt-purge.log" 2>&1

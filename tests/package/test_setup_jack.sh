@@ -20,7 +20,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${ARTIFACTS:?}" "${DEB_CACHE:?}"
 mkdir -p "$ARTIFACTS" "$DEB_CACHE"
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
+. "$src/scripts/lib.sh"   # installed
 
 # name | what makes the machine's JACK | the JACK that must stay | the JACK
 # development package set-up is to choose ("stop": set-up must refuse)
@@ -30,8 +31,6 @@ jackd1        | jackd1                        | jackd1 libjack0         | libjac
 pipewire-jack | pipewire-jack libjack0-       | pipewire-jack           | libjack-jackd2-dev
 jackd2-pinned | jackd2                        | jackd2 libjack-jackd2-0 | stop
 '
-trim() { local s=$1; s=${s#"${s%%[! ]*}"}; echo "${s%"${s##*[! ]}"}"; }
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 all_installed() { local p; for p in "$@"; do installed "$p" || return 1; done; }
 apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"; }
 
@@ -43,7 +42,7 @@ if [ "${1:-}" != --inside ]; then
     while IFS='|' read -r name _; do
         name=$(trim "$name")
         [ -n "$name" ] || continue
-        "$here/throwaway_root.sh" --bind "$ARTIFACTS" --bind "$DEB_CACHE" \
+        "$here/../harness/throwaway_root.sh" --bind "$ARTIFACTS" --bind "$DEB_CACHE" \
             env ARTIFACTS="$ARTIFACTS" DEB_CACHE="$DEB_CACHE" DEB="$deb" \
             bash "$here/test_setup_jack.sh" --inside "$name" >"$ARTIFACTS/setup-jack-$name.out" 2>&1 &
         names+=("$name") pids+=($!)

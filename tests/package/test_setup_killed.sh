@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # A set-up killed while it installs leaves its policy-rc.d (which keeps every
-# daemon from starting) behind; the next run removes it, and a policy-rc.d
-# of the machine's own is never touched. In a throwaway root of this
-# machine's own (throwaway_root.sh) for each case: set-up is given a package
-# to install (xdg-utils, removed first), killed with SIGKILL while apt
-# installs it, and run again. Needs root and Debian's archive; without root
-# it is skipped (exit 77).
+# daemon from starting while set-up runs) behind, disarmed: it lets daemons
+# start (and removes itself) once set-up's lock is let go, and the next run
+# removes it; a policy-rc.d of the machine's own is never touched. Two
+# set-ups at once take turns (the second never removes the first's policy).
+# A service that another package's unit gets enabled while set-up installs
+# stays enabled. In a throwaway root of this machine's own (throwaway_root.sh)
+# for each case: set-up is given a package to install (xdg-utils, removed
+# first), killed with SIGKILL while apt installs it, and run again. Needs
+# root and Debian's archive; without root it is skipped (exit 77).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
@@ -15,7 +18,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
+. "$src/scripts/lib.sh"   # installed
 
 # name | the machine's own policy-rc.d (none: it has none) | what the second
 # run of set-up has to install (nothing: the killed run's apt finished it)
@@ -23,8 +27,9 @@ cases='
 killed-then-nothing   | none    | nothing
 killed-then-installs  | none    | xdg-utils
 machine-own           | own     | xdg-utils
+two-at-once           | none    | -
+other-unit            | none    | -
 '
-trim() { local s=$1; s=${s#"${s%%[! ]*}"}; echo "${s%"${s##*[! ]}"}"; }
 policy=/usr/sbin/policy-rc.d
 policy_sum() { [ ! -e "$policy" ] || md5sum <"$policy"; }
 
@@ -36,7 +41,7 @@ if [ "${1:-}" != --inside ]; then
     while IFS='|' read -r name _; do
         name=$(trim "$name")
         [ -n "$name" ] || continue
-        "$here/throwaway_root.sh" --bind "$ARTIFACTS" env ARTIFACTS="$ARTIFACTS" \
+        "$here/../harness/throwaway_root.sh" --bind "$ARTIFACTS" env ARTIFACTS="$ARTIFACTS" \
             bash "$here/test_setup_killed.sh" --inside "$name" >"$ARTIFACTS/setup-killed-$name.out" 2>&1 &
         names+=("$name") pids+=($!)
     done <<<"$cases"
@@ -58,10 +63,53 @@ IFS='|' read -r name own second <<<"$(grep "^$2 " <<<"$cases")"
 name=$(trim "$name") own=$(trim "$own") second=$(trim "$second")
 log=$ARTIFACTS/setup-killed-$name
 check 'a root of its own' test "$(stat -f -c %T /)" = overlayfs
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 remove_xdg_utils() { DEBIAN_FRONTEND=noninteractive apt-get purge -y xdg-utils >>"$log-machine.log" 2>&1; }
 
 rm -f "$policy"
+if [ "$name" = two-at-once ] || [ "$name" = other-unit ]; then
+    remove_xdg_utils
+    if [ "$name" = other-unit ]; then
+        # Meanwhile apt's own daily service is enabled (as by its upgrade, or
+        # by someone else): not a unit of the package set-up installs.
+        wrap=$ARTIFACTS/setup-killed-wrap
+        mkdir -p "$wrap"
+        link=/etc/systemd/system/multi-user.target.wants/apt-daily.service
+        rm -f "$link"
+        printf '%s\n' '#!/bin/sh' \
+            "case \" \$* \" in *' -s '*) ;; *' install '*) ln -sf /lib/systemd/system/apt-daily.service '$link' ;; esac" \
+            'exec /usr/bin/apt-get "$@"' >"$wrap/apt-get"
+        chmod +x "$wrap/apt-get"
+        PATH=$wrap:$PATH bash "$src/scripts/setup.sh" run >"$log.log" 2>&1
+        check "set-up ran (status $?)" test $? -eq 0
+        check "xdg-utils installed" installed xdg-utils
+        check "the service enabled meanwhile, not of xdg-utils, is still enabled" test -L "$link"
+        grep 'setup.sh: \(leaving\|disabling\)' "$log.log"
+        rm -f "$link"
+        checks_done
+        exit 0
+    fi
+    setsid bash "$src/scripts/setup.sh" run >"$log-first.log" 2>&1 &
+    first=$!
+    until pgrep -g "$first" -f 'apt-get install' >/dev/null; do
+        kill -0 "$first" 2>/dev/null || break
+        sleep 0.05
+    done
+    check 'the first set-up installs' pgrep -g "$first" -f 'apt-get install'
+    bash "$src/scripts/setup.sh" run >"$log-second.log" 2>&1 &
+    second_pid=$!
+    check 'the second set-up waits its turn' wait_until 30 grep -q 'waits its turn' "$log-second.log"
+    check "and leaves the first one's policy-rc.d while it installs" \
+        eval '! pgrep -g "$first" -f "apt-get install" >/dev/null || test -e "$policy"'
+    wait "$first"
+    check "the first set-up ended (status $?)" test $? -eq 0
+    wait "$second_pid"
+    check "then the second (status $?)" test $? -eq 0
+    check "the second removed no policy of the first" test "$(grep -c 'removing' "$log-second.log")" = 0
+    check "xdg-utils installed" installed xdg-utils
+    check "no policy-rc.d left" test ! -e "$policy"
+    checks_done
+    exit 0
+fi
 if [ "$own" = own ]; then
     printf '#!/bin/sh\n# this machine starts no daemon while it installs\nexit 101\n' >"$policy"
     chmod 755 "$policy"
@@ -90,6 +138,11 @@ if [ "$own" = own ]; then
     check "the machine's own policy-rc.d is as it was" test "$(policy_sum)" = "$own_sum"
 else
     check "the killed set-up left its policy-rc.d" test -e "$policy"
+    if [ "$second" = nothing ]; then
+        "$policy" tonmira-test start
+        check "which lets daemons start now that set-up has ended (status $?)" test $? -eq 0
+        check "and removes itself" test ! -e "$policy"
+    fi
 fi
 
 [ "$second" = nothing ] || remove_xdg_utils
@@ -100,6 +153,7 @@ if [ "$own" = own ]; then
     check "the machine's own policy-rc.d is as it was" test "$(policy_sum)" = "$own_sum"
 else
     check "no policy-rc.d left" test ! -e "$policy"
-    check "set-up said it removed the one left behind" grep -q "^setup.sh: removing $policy" "$log-again.log"
+    [ "$second" = nothing ] ||
+        check "set-up said it removed the one left behind" grep -q "^setup.sh: removing $policy" "$log-again.log"
 fi
 checks_done

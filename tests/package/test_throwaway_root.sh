@@ -3,7 +3,8 @@
 # own, in a mount namespace of the test's): X's socket folder it makes is
 # everyone's (mode 1777, as X makes it); a folder given with --bind outside
 # the checkout is the machine's own inside (read and written back), and the
-# checkout too; what the root writes elsewhere never reaches the machine.
+# checkout too; what the root writes elsewhere never reaches the machine;
+# a process the root's command leaves running ends with the root.
 # Needs root (mounts, chroot); without it the test is skipped (exit 77).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 case "$src/" in /tmp/*) echo "SKIPPED: the checkout is under /tmp, which this test makes anew"; exit 77 ;; esac
-. "$src/tests/support/checks.sh"
+. "$src/tests/harness/checks.sh"
 
 if [ "${1:-}" != --fresh-tmp ]; then
     exec unshare --mount --propagation private bash "$here/test_throwaway_root.sh" --fresh-tmp
@@ -25,9 +26,11 @@ echo from-the-machine >"$outside/given"
 stray=/var/tmp/tonmira-throwaway-stray.$$
 rm -f "$stray"
 
-"$here/throwaway_root.sh" --bind "$outside" bash -c "
-    cat '$outside/given' >'$outside/seen' && echo back >'$src/.throwaway-root-test' && echo x >'$stray'"
+"$here/../harness/throwaway_root.sh" --bind "$outside" bash -c "
+    cat '$outside/given' >'$outside/seen' && echo back >'$src/.throwaway-root-test' && echo x >'$stray' &&
+    { setsid sleep 6061 </dev/null >/dev/null 2>&1 & }"
 check 'the root ran its command' test $? -eq 0
+check 'a process it left running ended with it' wait_until 5 eval '! pgrep -f "^sleep 6061\$" >/dev/null' 
 check "X's socket folder it made is everyone's (mode 1777)" test "$(stat -c %a /tmp/.X11-unix)" = 1777
 check 'a folder given with --bind is read inside' grep -qx from-the-machine "$outside/seen"
 check 'and the checkout is written back' grep -qx back "$src/.throwaway-root-test"

@@ -5,7 +5,7 @@
 # Notes" toggles at once), and shows no box for notes. When a real server
 # runs again, the built-in synthesizer finds it by itself; what was played
 # meanwhile stays silent, and the next key sounds.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
 browser_stub
 start_tonmira server-dies || exit 1

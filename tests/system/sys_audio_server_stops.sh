@@ -2,9 +2,10 @@
 # The audio server the program plays to stops (SIGSTOP) while the program
 # plays: the window stays responsive ("Hold Notes" toggles at once, "Stop All
 # Notes" and the logo answer), shows no box, and when the server continues
-# (SIGCONT) sound comes back: what was played meanwhile stays silent, and
-# the next key sounds.
-. "$(dirname "$0")/lib/lib.sh"
+# (SIGCONT) sound comes back: what was played meanwhile stays silent (a tap
+# that asked for the output the server then answers too), and the next key
+# sounds.
+. "$(dirname "$0")/../harness/lib.sh"
 : "${TONMIRA_PULSE_PID:?}"
 browser_stub
 start_tonmira server-stops || exit 1
@@ -30,6 +31,23 @@ echo "\"Stop All Notes\", then the logo's page opened, $took ms after the click"
 check '"Stop All Notes" returns and the window answers' test -s "$OPENED" -a "$took" -lt 2000
 check 'the program still runs' kill -0 "$TONMIRA_PID"
 check 'no box' test -z "$(visible_now '^Error$')"
+
+# A key tapped as it asks for a new output, whose try the server answers
+# when it continues, a second later: nobody plays that tap then. Each try
+# leaves a connection in the stopped server's backlog; it gives up after two
+# seconds, and a key half a second after that asks for the next at once.
+if [ "$TONMIRA_AUDIO" = pipewire ]; then socket=$XDG_RUNTIME_DIR/pipewire-0; else socket=$PULSE_RUNTIME_PATH/native; fi
+backlog() { ss -xlnH | awk -v s="$socket" '$5 == s { print $3 }'; }
+tried=$(backlog)
+if wait_until 5 eval '[ "$(backlog)" -gt "$tried" ]'; then
+    sleep 2.6
+    tried=$(backlog)
+    xdotool key --delay 100 w
+    wait_until 0.5 eval '[ "$(backlog)" -gt "$tried" ]' && echo "the tap asked for an output at once"
+    sleep 1
+else
+    echo "no try at an output seen in 5 s"
+fi
 
 kill -CONT "$server"
 next_key_after_server server-continues 'the program plays to the server again'

@@ -7,7 +7,7 @@
 # PipeWire, a program that stalls steps back to 256 frames, and the stream
 # that replaces its stream after the server's loss keeps that; a graph at
 # 44.1 kHz is asked for the same power of two.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 
 # What the server holds for the program's stream: PipeWire's node.latency
 # ("128/48000"), or PulseAudio's buffer in ms (the median of five looks).

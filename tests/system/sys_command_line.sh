@@ -3,15 +3,15 @@
 # not there, help, version and a wrong option, each with its exit status.
 # (Choosing an output that is there is tested on a kernel sequencer, in
 # tests/vm.)
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 # run ARGS...: runs the program with no display; sets OUT, ERR and STATUS.
 run() {
     local dir
-    dir=$(mktemp -d)
+    dir=$(mktemp -d) && [ -n "$dir" ] || { echo "no folder for the output in ${TMPDIR:-/tmp}"; exit 1; }
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$TONMIRA_BIN" "$@" >"$dir/out" 2>"$dir/err"
     STATUS=$?
     OUT=$(cat "$dir/out") ERR=$(cat "$dir/err")
-    rm -rf "$dir"
+    rm -rf "${dir:?}"
     echo "tonmira $*: status $STATUS, stdout \"$OUT\", stderr \"$ERR\""
 }
 

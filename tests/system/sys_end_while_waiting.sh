@@ -4,7 +4,7 @@
 # synthesizer's output, which waits for the server. SIGTERM, SIGINT and SIGHUP
 # end it within a second all the same, with status 0; two SIGTERMs end it at
 # once, as SIGTERM's own default does (status 143).
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 server=$(audio_server_pid)
 # The server's listening socket, where the program's connection waits unanswered.
 if [ "$TONMIRA_AUDIO" = pipewire ]; then socket=$XDG_RUNTIME_DIR/pipewire-0; else socket=$XDG_RUNTIME_DIR/pulse/native; fi
@@ -20,7 +20,7 @@ for signals in TERM INT HUP "TERM TERM"; do
     name=${signals// /-}
     kill -STOP "$server"
     before=$(queued)
-    "$TONMIRA_BIN" >"$ARTIFACTS/end-while-waiting-$name.log" 2>&1 &
+    "$TONMIRA_BIN" ${TONMIRA_TEST_OUTPUT:+--output "$TONMIRA_TEST_OUTPUT"} >"$ARTIFACTS/end-while-waiting-$name.log" 2>&1 &
     pid=$!
     started+=("$pid")
     check "$signals: the program waits for the stopped server" wait_until 10 more_queued "$before"

@@ -7,7 +7,7 @@
 # its X server dies under it, the toolkit exits (status 1), and the notes are
 # still turned off. The program plays into the
 # recording device, which writes what it gets to a journal file as it comes.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${ENDINGS_HOST:?}"
 
 # start_host NAME: starts the host on $DISPLAY, holds a note down with the

@@ -3,7 +3,7 @@
 # with --hold pedal a key let go while the space bar holds the pedal still
 # sounds, far above the same key let go without it; a held key dragged up
 # sounds higher.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira expression "$TONMIRA_BIN" --hold pedal || exit 1
 
 # tap NAME [PEDAL]: I (C4) down for 0.3 s, recorded for 2.5 s; with PEDAL

@@ -11,21 +11,13 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/layout.sh"
-. "$here/lib/session_bus.sh"
-. "$here/lib/sanitizer_env.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/layout.sh"
+. "$here/../harness/session_bus.sh"
+. "$here/../harness/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
-[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running mutter as another user needs root"; exit 77; }
-# In a PID namespace of its own: what it starts, the session bus, the
-# compositor and the audio server, ends with it, however it ends.
-test_user
-export TEST_USER TEST_UID TEST_GID
-own_pid_namespace "$0" "$@"
+desktop_test mutter "$@"
 require_tools mutter gst-launch-1.0 pipewire wireplumber pipewire-pulse dbus-daemon parec
-mkdir -p "$ARTIFACTS"
-test_user
-uid=$TEST_UID gid=$TEST_GID
 started=$(date +%s%N)
 
 user_workdir gnome
@@ -34,26 +26,15 @@ mkdir -m 700 "$work/run/pulse"
 # copies it can run.
 copy_programs "$work/bin" "$TONMIRA_BIN" "$here/clients/mutter_remote.py"
 # The PipeWire scripts and the waits they source, placed as in the tree.
-mkdir -p "$work/tests/system/lib" "$work/tests/support"
-cp "$here/lib/pipewire.sh" "$here/lib/pipewire_daemon.sh" "$work/tests/system/lib/"
-cp "$here/../support/wait.sh" "$work/tests/support/"
+mkdir -p "$work/tests/harness"
+cp "$here/../harness/pipewire.sh" "$here/../harness/pipewire_daemon.sh" "$here/../harness/wait.sh" "$work/tests/harness/"
 sanitizer_env "$work"
-chown -R "$uid:$gid" "$work"
-pids=()
-. "$here/../support/checks.sh"
-cleanup() {
-    [ -z "${remote_in:-}" ] || exec {remote_in}>&-
-    stop_pids "${pids[@]}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+. "$here/../harness/checks.sh"
+desktop_cleanup_more() { [ -z "${remote_in:-}" ] || exec {remote_in}>&-; }
+desktop_session
 display=wayland-tonmira
-as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
-         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"
-         TONMIRA_SESSION_DIR="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
-         GSETTINGS_BACKEND=memory)
+as_user+=(PULSE_RUNTIME_PATH="$work/run/pulse" TONMIRA_SESSION_DIR="$work"
+          DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus" GSETTINGS_BACKEND=memory)
 
 # The session bus (session_bus.sh says why root runs it).
 bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
@@ -61,7 +42,7 @@ bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/gnome-bus.log") ||
 pids+=($bus)
 # PipeWire (mutter casts the screen through it; the program plays to it),
 # and pipewire-pulse for the recorder.
-"${as_user[@]}" "$work/tests/system/lib/pipewire.sh" &
+"${as_user[@]}" "$work/tests/harness/pipewire.sh" &
 pids+=($!)
 wait_until 10 test -S "$work/run/pipewire-0" -a -S "$work/run/bus" || { echo "PipeWire did not start"; exit 1; }
 "${as_user[@]}" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" pipewire-pulse \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What the test helpers start ends with them, however they end: the test
-# session (tests/system/lib/session.sh: its X server, its audio server and
+# session (tests/harness/session.sh: its X server, its audio server and
 # all that comes with it, the command it runs) and the real-time test, which
 # starts a system bus, polkit, RTKit and PulseAudio of its own. Each is
 # ended as it may be in a test run: it finishes, it is asked to end
@@ -9,12 +9,13 @@
 # The real-time cases need root (they are left out without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/../support/checks.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
-work=$(mktemp -d /tmp/tonmira-helpers-end.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d /tmp/tonmira-helpers-end.XXXXXX) && [ -n "$work" ] ||
+    { echo "no folder for the test in /tmp (full or read-only?)"; exit 1; }
+trap 'rm -rf "${work:?}"' EXIT
 
 # tree PID: "pid:start-time command" of PID and every process below it.
 tree() {
@@ -98,7 +99,7 @@ for row in "${session_cases[@]}"; do
     [ "$options" = finish ] || [ "$options" = TERM ] || [ "$options" = KILL ] && { how=$options; options=; }
     label="session ${options:-(PulseAudio)}, $how"
     rm -f "$work/ready"
-    "$here/lib/session.sh" $options bash -c 'touch "$1"; until [ -e "$2" ]; do sleep 0.05; done' - "$work/ready" "$work/go" \
+    "$here/../harness/session.sh" $options bash -c 'touch "$1"; until [ -e "$2" ]; do sleep 0.05; done' - "$work/ready" "$work/go" \
         >"$ARTIFACTS/helpers-end-session.log" 2>&1 &
     pid=$!
     if ! wait_until 30 test -e "$work/ready"; then

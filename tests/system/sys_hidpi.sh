@@ -2,7 +2,7 @@
 # On a screen scaled to 200 % (QT_SCALE_FACTOR=2): the window is twice its
 # size, clicks on the scaled keys play their notes, and the logo is drawn
 # from the 2x artwork, sharp, not the small bitmap smoothed up.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 export QT_SCALE_FACTOR=2
 start_tonmira hidpi || exit 1
 geometry=$(xwininfo -id "$WID")

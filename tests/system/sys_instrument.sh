@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Choosing an organ by clicking its entry changes the sound: a held note
 # keeps its level where the piano's decays.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira instrument || exit 1
 
 # hold_note NAME: holds p13 for 2.5 s and prints the level drop from 0.3 s to 2.2 s.

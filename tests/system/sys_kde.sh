@@ -10,20 +10,12 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/session_bus.sh"
-. "$here/lib/sanitizer_env.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/session_bus.sh"
+. "$here/../harness/sanitizer_env.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${ARTIFACTS:?}"
-[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running KWin as another user needs root"; exit 77; }
-# In a PID namespace of its own: what it starts, the session bus, the
-# compositor and the audio server, ends with it, however it ends.
-test_user
-export TEST_USER TEST_UID TEST_GID
-own_pid_namespace "$0" "$@"
+desktop_test KWin "$@"
 require_tools kwin_wayland dbus-daemon gdbus
-mkdir -p "$ARTIFACTS"
-test_user
-uid=$TEST_UID gid=$TEST_GID
 started=$(date +%s%N)
 
 user_workdir kde
@@ -33,19 +25,10 @@ copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST"
 # binary otherwise.
 cp "$(command -v kwin_wayland)" "$work/bin/"
 sanitizer_env "$work"
-chown -R "$uid:$gid" "$work"
-pids=()
-. "$here/../support/checks.sh"
-cleanup() {
-    stop_pids "${pids[@]}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+. "$here/../harness/checks.sh"
+desktop_session
 display=wayland-tonmira
-as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
-         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus")
+as_user+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus")
 
 bus=$(start_session_bus "$work/run" "$uid" "$gid" "$ARTIFACTS/kde-bus.log") ||
     { echo "the session bus did not start"; cat "$ARTIFACTS/kde-bus.log"; exit 1; }

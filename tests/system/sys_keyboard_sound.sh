@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Playing from the computer keyboard through X's real auto-repeat, and the
 # space bar holding notes, heard at the audio server.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 xset r on
 start_tonmira keyboard || exit 1
 

@@ -9,7 +9,7 @@
 # still opens. The guardian (the host's, which plays
 # into the recording device) holds no end of the launcher's socket, and is
 # reaped and replaced should it end first.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${TONMIRA_HOME_PAGE:?}" "${ENDINGS_HOST:?}"
 browser_stub
 

@@ -3,7 +3,7 @@
 # so the program looks for it only every fifteen seconds. It comes back just
 # after one such look, and a key is played: that key asks for the output at
 # once, and sounds within two seconds, at its pitch.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${TONMIRA_PULSE_PID:?}" "${TONMIRA_PULSE_SERVER:?}"
 start_tonmira long-outage || exit 1
 check 'the program plays to the server' wait_tonmira_stream
@@ -30,25 +30,39 @@ while True:
 standin=$!
 started+=("$standin")
 
+# The server starts again beside the stand-in, its socket elsewhere, and
+# takes the stand-in's place just after one of the program's looks: so the
+# key comes within half a second of a look that found no server, however
+# quick the machine, and asks for the output all the same.
+beside=$TONMIRA_SESSION_DIR/pulse-beside
+mkdir -m 700 -p "$beside"
+PULSE_RUNTIME_PATH=$beside setpriv --pdeathsig KILL "$TONMIRA_PULSE_SERVER" >/dev/null 2>&1 &
+TONMIRA_PULSE_PID=$!
+started+=($!)
+PULSE_RUNTIME_PATH=$beside wait_pulse && PULSE_RUNTIME_PATH=$beside wait_until 10 null_sink_there
+check 'the server runs again beside the stand-in' eval 'PULSE_RUNTIME_PATH=$beside pactl set-default-sink tonmira_null'
+
 sleep 31                                   # half a minute with no key
+PULSE_RUNTIME_PATH=$beside record_start "$ARTIFACTS/long-outage.raw"
 idle_since=$(now_s)
 looked_again() { awk -v t="$idle_since" '$1 > t { found = 1 } END { exit !found }' "$looks"; }
 check 'the program still looks for a server after half a minute' wait_until 20 looked_again
-echo "looks for a server at: $(tr '\n' ' ' <"$looks")"
-kill "$standin"; wait "$standin" 2>/dev/null
-rm -f "$socket"
-check 'the server is back' restart_audio_server
+kill "$standin"
+mv -f "$beside/native" "$socket"
+echo "looks for a server at: $(tr '\n' ' ' <"$looks"); the server in its place $(calc "$(now_s) - $(tail -n 1 "$looks")") s after the last"
+wait "$standin" 2>/dev/null
+check 'the server is back' pulse_answers
 
-record_start "$ARTIFACTS/long-outage.raw"
 at=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
 xdotool keydown i
 wait_until 2.6 sound_recorded
 sleep 0.5; xdotool keyup i                 # long enough to know its pitch
 record_stop
 heard=$(measure onset)
-took=$(calc "$heard - $at")
+took=none
+[ "$heard" = none ] || took=$(calc "$heard - $at")
 f=$(measure pitch 0.15 0.3)
-echo "the key after the server came back: first sound $took s after the press, $f Hz"
+echo "the key after the server came back: from the press to its first sound $took s (none: no sound at all), $f Hz"
 check 'the key sounds within 2 s' num_between "$took" -0.02 2
 check 'and it is middle C' num_between "$f" 256.4 266.9
 finish

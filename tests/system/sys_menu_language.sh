@@ -11,7 +11,7 @@
 # - the computer keys' labels in the layout's own letters: under a French
 #   layout the key a US layout labels Q shows A, and the one labelled W
 #   shows Z, drawn as the US layout's Z is.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 conf="$HOME/.config/tonmira/tonmira.conf"
 
 # start_past_box NAME TITLE [ENV...]: starts the program (in the environment

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Clicking keys plays the right pitch through the built-in synthesizer into
 # the audio server, and the sound stops after the release.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira mouse || exit 1
 
 # play NAME PANEL RADIO EXPECTED_HZ: hold the key for 1 s, record 2.5 s.

@@ -2,7 +2,7 @@
 # Started where there is no desktop, the program says so in one line on
 # stderr and exits with status 1: no display at all, and a display that is
 # set but cannot be reached.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 
 # try NAME ENV...: runs the program with the given environment changes.
 try() {
@@ -20,6 +20,11 @@ try none -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
 check 'none: it says no display was found' grep -q 'no display was found' "$LAST_ERR"
 try unreachable -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:249
 check 'unreachable: it names the display' grep -q '":249" cannot be reached' "$LAST_ERR"
+# A display's name is said as it may be shown on a terminal: a control in it
+# is written out, not obeyed.
+try unreachable-escape -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=$':249\e[2J\e]0;owned\a'
+check 'unreachable-escape: its controls written out' grep -qF '":249\x1b[2J\x1b]0;owned\x07" cannot be reached' "$LAST_ERR"
+check 'unreachable-escape: no control on stderr' test "$(tr -d '\n' <"$LAST_ERR" | LC_ALL=C grep -c '[[:cntrl:]]')" = 0
 try unreachable-wayland -u DISPLAY WAYLAND_DISPLAY=no-such-wayland QT_QPA_PLATFORM=wayland
 # libwayland's own complaint about the missing runtime folder is held with
 # the toolkit's, so that the one line stays one.

@@ -3,8 +3,8 @@
 # says what is missing, and each output tried with its reason; afterwards the
 # window works, silently, with no more boxes. Ended by a signal while that box is open, the program ends at once,
 # with status 0, and its window never opens.
-. "$(dirname "$0")/lib/lib.sh"
-"$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
+. "$(dirname "$0")/../harness/lib.sh"
+"$TONMIRA_BIN" ${TONMIRA_TEST_OUTPUT:+--output "$TONMIRA_TEST_OUTPUT"} >"$ARTIFACTS/tonmira-no-output.log" 2>&1 &
 TONMIRA_PID=$!
 started+=("$TONMIRA_PID")
 box=$(wait_visible '^Error$')
@@ -31,7 +31,7 @@ if [ -n "$WID" ]; then
 fi
 stop_started
 
-"$TONMIRA_BIN" >"$ARTIFACTS/tonmira-no-output-signal.log" 2>&1 &
+"$TONMIRA_BIN" ${TONMIRA_TEST_OUTPUT:+--output "$TONMIRA_TEST_OUTPUT"} >"$ARTIFACTS/tonmira-no-output-signal.log" 2>&1 &
 pid=$!
 started+=("$pid")
 box=$(wait_visible '^Error$')

@@ -5,7 +5,7 @@
 # it. Either takes the program's stream and plays it nowhere; the built-in
 # synthesizer must be heard at PulseAudio's sink all the same, and leave
 # nothing behind in PipeWire's graph: heard as loud as with PulseAudio alone.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 
 # The program's nodes in PipeWire's graph.
 pipewire_nodes() {

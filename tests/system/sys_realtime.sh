@@ -12,10 +12,10 @@
 # test, however it ends.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/xdisplay.sh"
-. "$here/lib/layout.sh"
-. "$here/../support/checks.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/xdisplay.sh"
+. "$here/../harness/layout.sh"
+. "$here/../harness/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: RTKit's and polkit's daemons need root"; exit 77; }
 test_user
@@ -29,8 +29,8 @@ user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
 user_workdir realtime
 mkdir -p "$work/rules" "$work/users"
 # The user cannot read the build tree of root's checkout: copies it can run.
-copy_programs "$work/bin" "$TONMIRA_BIN" "$here/lib/pulse.sh"
-chown -R "$uid:$gid" "$work/run" "$work/home" "$work/bin"
+copy_programs "$work/bin" "$TONMIRA_BIN" "$here/../harness/pulse.sh"
+chown -R "$uid:$gid" "${work:?}/run" "${work:?}/home" "${work:?}/bin"
 # The bus and polkit know the user by name, in mount namespaces of their own.
 test_passwd "$work/users"
 # (A command, not a function: started in the background, its process id is

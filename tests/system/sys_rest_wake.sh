@@ -2,7 +2,7 @@
 # After more than the rest time of silence the program's stream rests (the
 # server and a sound card may rest too); the next key wakes it and sounds at
 # once, at its own pitch.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira rest-wake || exit 1
 check 'the program plays to the server' wait_tonmira_stream
 

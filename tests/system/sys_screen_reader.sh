@@ -6,7 +6,7 @@
 # its note, checked while it sounds, and the change reaches the client; a
 # key's Press action plays it; the logo's opens the maker's page; a velocity
 # step renames the expression mark.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${ENDINGS_HOST:?}" "${TONMIRA_HOME_PAGE:?}"
 bus="$TONMIRA_SESSION_DIR/session-bus"
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >"$ARTIFACTS/reader-session-bus.log" 2>&1 &

@@ -5,7 +5,7 @@
 # wakes). The key sounds
 # when the stream runs, at its pitch; the output is not taken for lost and
 # replaced; and the next key is on time again.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira slow-wake || exit 1
 check 'the program plays to the server' wait_tonmira_stream
 output=$(tonmira_output_id)

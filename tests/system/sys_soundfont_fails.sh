@@ -4,7 +4,7 @@
 # so, with the file and the synthesizer's own reason; the keys after it show
 # no box again. The program runs in a mount namespace of its own where the
 # default SoundFont is that file.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 hollow=$ARTIFACTS/hollow.sf2
 python3 -c '
 import struct, sys
@@ -15,8 +15,8 @@ default=/usr/share/sounds/sf2/default-GM.sf2
 wrapper=$ARTIFACTS/tonmira-hollow-soundfont
 cat >"$wrapper" <<EOS
 #!/bin/sh
-exec unshare --mount --propagation private sh -c 'mount --bind "\$0" "\$1" && exec "\$2"' \
-    "$hollow" "$default" "$TONMIRA_BIN"
+exec unshare --mount --propagation private sh -c 'mount --bind "\$0" "\$1" && shift && exec "\$@"' \
+    "$hollow" "$default" "$TONMIRA_BIN" "\$@"
 EOS
 chmod +x "$wrapper"
 start_tonmira soundfont-fails "$wrapper" || exit 1

@@ -13,40 +13,21 @@
 # Needs root to run as another user (exit 77 without).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/procs.sh"
-. "$here/lib/layout.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/layout.sh"
 : "${TONMIRA_BIN:?}" "${ENDINGS_HOST:?}" "${WL_POINTER:?}" "${WL_KEYBOARD:?}" "${SOUNDCHECK:?}" "${ARTIFACTS:?}"
-[ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running sway as another user needs root"; exit 77; }
-# In a PID namespace of its own: what it starts, the session bus, the
-# compositor and the audio server, ends with it, however it ends.
-test_user
-export TEST_USER TEST_UID TEST_GID
-own_pid_namespace "$0" "$@"
-mkdir -p "$ARTIFACTS"
-test_user
-user=$TEST_USER uid=$TEST_UID gid=$TEST_GID
+desktop_test sway "$@"
+user=$TEST_USER
 
 user_workdir wayland
 mkdir -p "$work/home/.config/sway"
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/home/.config/sway/config"
 # The user cannot read the build tree of root's checkout: copies it can run.
-copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/lib/pulse.sh"
-chown -R "$uid:$gid" "$work"
-pids=()
-. "$(dirname "$0")/../support/checks.sh"
-cleanup() {
-    exec {keys_in}>&- {ptr_in}>&- {kbd_in}>&- 2>/dev/null
-    stop_pids "${pids[@]}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-# Runs a command as the user, in the session's environment; an array, not a
-# function, so that a command started in the background is its own pid.
-as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
-         HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-1
-         PULSE_RUNTIME_PATH="$work/run/pulse" TONMIRA_SESSION_DIR="$work")
+copy_programs "$work/bin" "$TONMIRA_BIN" "$ENDINGS_HOST" "$WL_POINTER" "$WL_KEYBOARD" "$here/../harness/pulse.sh"
+. "$(dirname "$0")/../harness/checks.sh"
+desktop_cleanup_more() { exec {keys_in}>&- {ptr_in}>&- {kbd_in}>&- 2>/dev/null; }
+desktop_session
+as_user+=(WAYLAND_DISPLAY=wayland-1 PULSE_RUNTIME_PATH="$work/run/pulse" TONMIRA_SESSION_DIR="$work")
 
 # start_sway LOG: sway at wayland-1; sets SWAY (its pid) and ipc.
 start_sway() {
@@ -117,7 +98,8 @@ raw="$ARTIFACTS/wayland-click.raw"
 "${as_user[@]}" parec --device=tonmira_null.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20 >"$raw" 2>/dev/null &
 rec=$!
 pids+=($rec)
-sleep 0.5
+wait_until 2 test -s "$raw"   # recording; then a lead-in of silence
+sleep 0.3
 read -r kx ky <<<"$(key_centre 13)"
 pointer move $((x + kx)) $((y + ky))   # p13
 pointer down; sleep 1; pointer up; sleep 0.5

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The shipped program's window on a real X server: names, size, fixed border.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 start_tonmira window || exit 1
 
 name=$(xprop -id "$WID" WM_NAME)

@@ -3,7 +3,7 @@
 # X11): the window offers neither maximise nor resize and keeps its size
 # when asked to, and losing the focus to another program's window while a
 # key is held, by the computer's keyboard or by the mouse, stops the note.
-. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
 : "${ENDINGS_HOST:?}"
 wm=${TONMIRA_WM:-openbox}
 case "$wm" in

@@ -10,6 +10,10 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
@@ -26,6 +30,8 @@ private slots:
     void inputOptions();
     void printableNames_data();
     void printableNames();
+    void valuesEchoed_data();
+    void valuesEchoed();
 };
 
 void TestCommandLine::cleanup()
@@ -260,6 +266,13 @@ void TestCommandLine::printableNames_data()
                                              << QByteArray("\xc2\xa0\xed\x9f\xbf\xee\x80\x80\xe2\x80\xa9\xe2\x80\xaf"
                                                            "\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf");
     QTest::newRow("a backslash") << QByteArray("a\\x1b") << QByteArray("a\\\\x1b");
+    // The left-to-right, right-to-left and Arabic letter marks reorder what
+    // is shown around them; their neighbours U+200D, U+2010, U+061B, U+061D
+    // are text.
+    QTest::newRow("marks that reorder text") << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c" "d")
+                                             << QByteArray("a\\xe2\\x80\\x8eb\\xe2\\x80\\x8fc\\xd8\\x9cd");
+    QTest::newRow("next to the marks") << QByteArray("\xe2\x80\x8d\xe2\x80\x90\xd8\x9b\xd8\x9d")
+                                       << QByteArray("\xe2\x80\x8d\xe2\x80\x90\xd8\x9b\xd8\x9d");
 }
 
 void TestCommandLine::printableNames()
@@ -267,6 +280,53 @@ void TestCommandLine::printableNames()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, printed);
     QCOMPARE(QByteArray::fromStdString(printableName(name.toStdString())), printed);
+}
+
+// What the user typed is said back on a terminal: a value out of range and
+// an unknown option are printed as printableName prints them.
+void TestCommandLine::valuesEchoed_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("--velocity=VALUE") << QByteArrayList{"--velocity=\x1b[2J"}
+                                      << QByteArray("tonmira: --velocity takes a number from 1 to 127, not '\\x1b[2J'\n");
+    QTest::newRow("--channel VALUE") << QByteArrayList{"--channel", "1\x1b]0;owned\x07"}
+                                     << QByteArray("tonmira: --channel takes a number from 1 to 16, not '1\\x1b]0;owned\\x07'\n");
+    QTest::newRow("--buffer VALUE") << QByteArrayList{"--buffer", "\xe2\x80\xae" "821"}
+                                    << QByteArray("tonmira: --buffer takes 64, 128, 256 or 512 frames, not '\\xe2\\x80\\xae821'\n");
+    QTest::newRow("an unknown option") << QByteArrayList{"--\x1b[31mred"}
+                                       << QByteArray("tonmira: unrecognized option '--\\x1b[31mred'\n"
+                                                     "Try 'tonmira --help' for more information.\n");
+    QTest::newRow("a missing value") << QByteArrayList{"--velocity"}
+                                     << QByteArray("tonmira: option '--velocity' requires an argument\n"
+                                                   "Try 'tonmira --help' for more information.\n");
+}
+
+void TestCommandLine::valuesEchoed()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, said);
+    QByteArrayList storage{"tonmira"};
+    storage += arguments;
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    PlayOptions options;
+    const int status = readCommandLine(argc, argv.data(), options);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    QCOMPARE(file.readAll(), said);
+    QCOMPARE(status, 2);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -24,6 +24,8 @@ private slots:
     void theWakeEndsWhenTheStreamRuns();
     void lateTapsAmongKeptMessagesAreDropped_data();
     void lateTapsAmongKeptMessagesAreDropped();
+    void keysDuringAnOutageAskForTheNextOutput_data();
+    void keysDuringAnOutageAskForTheNextOutput();
 };
 
 void TestEventSchedule::scheduleFollowsAStalledStream()
@@ -300,6 +302,94 @@ void TestEventSchedule::lateTapsAmongKeptMessagesAreDropped()
         QVERIFY2(messages[std::size_t(i)].stamp == before[std::size_t(left[i])].stamp
                      && messages[std::size_t(i)].message.bytes == before[std::size_t(left[i])].message.bytes,
                  qPrintable(QStringLiteral("message %1 left is not message %2 kept").arg(i).arg(left[i])));
+}
+
+void TestEventSchedule::keysDuringAnOutageAskForTheNextOutput_data()
+{
+    // Times from the start of the first try at an output after a loss; where
+    // it fails (a server that does not answer for 2 s), the next begins at
+    // 2500 ms.
+    QTest::addColumn<bool>("firstFails");
+    QTest::addColumn<int>("downMs");
+    QTest::addColumn<int>("upMs"); // -1: still held
+    QTest::addColumn<int>("runsAtMs"); // the stream of the try that plays, from then on
+    QTest::addColumn<int>("stallMs"); // with a stall of that long from 100 ms after it runs (0: none)
+    QTest::addColumn<int>("noteOns");
+    QTest::newRow("pressed while a try fails, held: it asked for the next, which is waited for")
+        << true << 1500 << -1 << 2510 << 0 << 1;
+    QTest::newRow("the same, a server that answers the next try a second late")
+        << true << 1500 << -1 << 3500 << 0 << 1;
+    QTest::newRow("pressed just before the next try, held, a second late") << true << 2450 << -1 << 3500 << 0 << 1;
+    QTest::newRow("pressed just before the first try, held, a second late") << false << -50 << -1 << 1000 << 0 << 1;
+    QTest::newRow("tapped while a try fails") << true << 1500 << 1600 << 2510 << 0 << 0;
+    QTest::newRow("tapped just before the next try, a server that answers a second late")
+        << true << 2450 << 2550 << 3500 << 0 << 0;
+    QTest::newRow("tapped just before the first try, a server that answers a second late")
+        << false << -50 << 50 << 1000 << 0 << 0;
+    QTest::newRow("pressed before the try that failed, held") << true << -500 << -1 << 2510 << 0 << 0;
+    QTest::newRow("pressed while the stream that is back stalls, held") << true << 2700 << -1 << 2510 << 300 << 0;
+}
+
+void TestEventSchedule::keysDuringAnOutageAskForTheNextOutput()
+{
+    // While there is no output, a key asks for one and is played when it
+    // plays, however long it takes to come, if it is still held: nothing
+    // else played meanwhile sounds when the output is back (a tap that
+    // asked included: released long ago, it would sound late and alone).
+    // The keys that asked are those since the last try began (the output
+    // keeper tells the schedule at each try), not only those of a moment
+    // before the try that plays: a key played while a try failed asked for
+    // the next, which comes up to half a second later and may be answered a
+    // second after that.
+    QFETCH(bool, firstFails);
+    QFETCH(int, downMs);
+    QFETCH(int, upMs);
+    QFETCH(int, runsAtMs);
+    QFETCH(int, stallMs);
+    QFETCH(int, noteOns);
+    using namespace std::chrono;
+    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, block);
+    const auto blockTime = duration_cast<EventSchedule::Clock::duration>(duration<double>(block / kRate));
+    auto t = EventSchedule::Clock::time_point(seconds(100));
+    schedule.restart(true, t);
+    for (int k = 0; k < 100; ++k, t += blockTime)
+        schedule.beginBlock(t, block);
+    const auto tried = t + milliseconds(300); // the output lost, and the first try
+    const auto at = [&](int ms) { return tried + milliseconds(ms); };
+    const std::uint8_t note = 60;
+    bool down = false, up = false;
+    auto keysUntil = [&](EventSchedule::Clock::time_point now) {
+        if (!down && at(downMs) <= now) {
+            schedule.push(MidiMessage{{0x90, note, 100}, 3}, at(downMs));
+            down = true;
+        }
+        if (upMs >= 0 && !up && at(upMs) <= now) {
+            schedule.push(MidiMessage{{0x80, note, 64}, 3}, at(upMs));
+            up = true;
+        }
+    };
+    keysUntil(tried);
+    schedule.restart(true, tried);
+    if (firstFails) {
+        keysUntil(at(2000));
+        schedule.restart(true, tried); // it failed
+        keysUntil(at(2500));
+        schedule.restart(true, tried); // the next try: asked for since the last began
+    }
+    int ons = 0;
+    MidiMessage m;
+    long frame = 0;
+    for (t = at(runsAtMs); t < at(runsAtMs + 1000); t += blockTime) {
+        if (stallMs && t >= at(runsAtMs + 100) && t < at(runsAtMs + 100 + stallMs))
+            continue;
+        keysUntil(t);
+        schedule.beginBlock(t, block);
+        while (schedule.takeDue(block, m, frame))
+            ons += (m.bytes[0] & 0xF0) == 0x90;
+    }
+    QVERIFY(down);
+    QCOMPARE(ons, noteOns);
 }
 
 QTEST_APPLESS_MAIN(TestEventSchedule)

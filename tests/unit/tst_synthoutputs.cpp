@@ -2,8 +2,11 @@
 // buffer, which grows when it runs dry and gives back in time, the watch
 // that tells a stream that stalled from one whose device wakes, what a
 // PipeWire graph's cycles tell of gaps, the quantum asked of a graph at
-// another rate, and a missing PipeWire server seen at once.
+// another rate, and a missing PipeWire server seen at once; stderr kept quiet
+// while FluidSynth's JACK driver looks for a server, and given no program
+// started meanwhile.
 #include <synth/callbackwatch.h>
+#include <synth/fluidlog.h>
 #include <synth/periodcount.h>
 #include <synth/pipewireoutput.h>
 #include <synth/pulseoutput.h>
@@ -13,7 +16,10 @@
 #include <QtTest>
 
 #include <chrono>
+#include <fcntl.h>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
 class TestSynthOutputs : public QObject {
     Q_OBJECT
@@ -28,6 +34,7 @@ private slots:
     void noPipeWireServerIsSeenAtOnce();
     void pulseSilenceLetRunDryIsNoGap_data();
     void pulseSilenceLetRunDryIsNoGap();
+    void quietStderrLeavesNoDescriptorToInherit();
 };
 
 void TestSynthOutputs::pulseBufferGrowsAndGivesBack()
@@ -229,6 +236,28 @@ void TestSynthOutputs::pulseSilenceLetRunDryIsNoGap()
     QFETCH(qint64, dryAt);
     QFETCH(bool, ours);
     QCOMPARE(PulseOutput::ownSilence(index, dryAt, 9216), ours);
+}
+
+// The descriptors a program started now would inherit.
+static std::set<int> inheritable()
+{
+    std::set<int> fds;
+    for (int fd = 0; fd < 1024; ++fd) {
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            fds.insert(fd);
+    }
+    return fds;
+}
+
+void TestSynthOutputs::quietStderrLeavesNoDescriptorToInherit()
+{
+    const std::set<int> before = inheritable();
+    {
+        QuietStderr quiet;
+        QCOMPARE(inheritable(), before);
+    }
+    QCOMPARE(inheritable(), before);
 }
 
 QTEST_APPLESS_MAIN(TestSynthOutputs)

@@ -91,8 +91,9 @@ add_module() {
 # more devices for it.
 for m in virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi ${TONMIRA_VM_MODULES:-}; do add_module "${m%%:*}"; done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-vm.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-vm.XXXXXX") && [ -n "$work" ] ||
+    { echo "vm: no folder for the guest in ${TMPDIR:-/tmp}"; exit 1; }
+trap 'rm -rf "${work:?}"' EXIT
 initrd="$work/initrd"
 mkdir -p "$initrd"/{bin,modules,proc,sys,dev,host,rw,root}
 cp /bin/busybox "$initrd/bin/busybox"

@@ -11,19 +11,10 @@
 #   pulseaudio   PulseAudio's ALSA sink (module-alsa-sink)
 #   alsa         no server: FluidSynth's ALSA driver on the card's default device
 #   jack         jackd (JACK 2) with its ALSA backend, FluidSynth's JACK driver
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/cardlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/cardlib.sh"
 paths=${SOUND_PATHS:-pipewire pulseaudio alsa jack}
 
-# wait_program: waits up to 10 s for the program to end, then kills it;
-# sets STATUS ("running" if it had to be killed).
-wait_program() {
-    if ! wait_until 10 pid_gone "$TONMIRA_PID"; then
-        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
-    else
-        wait "$TONMIRA_PID"; STATUS=$?
-    fi
-}
 # start_program NAME: start_tonmira with a minute for the window: under
 # emulation the program's first start in the guest reads everything from
 # the shared root and has the session bus start the accessibility bus.
@@ -40,9 +31,9 @@ start_program() {
         { echo "the window did not take the keyboard"; return 1; }
 }
 # Records the card's capture side (any format the player chose, as 16-bit
-# stereo at 48 kHz) into FILE until record_stop, which leaves the left
+# stereo at 48 kHz) into FILE until card_record_stop, which leaves the left
 # channel in FILE for soundcheck.
-record_start() {
+card_record_start() {
     RECORDING=$1
     arecord -q -D plughw:Loopback,1,0 -f S16_LE -c 2 -r 48000 -t raw --buffer-size=9600 --period-size=1200 \
         "$RECORDING.stereo" 2>"$ARTIFACTS/arecord.log" &
@@ -51,7 +42,7 @@ record_start() {
     wait_until 5 test -s "$RECORDING.stereo" || { echo "the recorder wrote nothing in 5 s" >&2; cat "$ARTIFACTS/arecord.log"; return 1; }
     sleep 0.3
 }
-record_stop() {
+card_record_stop() {
     sleep 0.3
     kill -INT "$RECORDER_PID" 2>/dev/null
     wait "$RECORDER_PID" 2>/dev/null
@@ -64,11 +55,11 @@ record_stop() {
 play_keys() {
     local name=$1 hold=$2 key down=() up=(); shift 2
     for key in "$@"; do down+=(keydown "$key"); up+=(keyup "$key"); done
-    record_start "$ARTIFACTS/$path-$name.raw" || return 1
+    card_record_start "$ARTIFACTS/$path-$name.raw" || return 1
     xdotool "${down[@]}"
     sleep "$hold"
     xdotool "${up[@]}"
-    record_stop
+    card_record_stop
     measure pitch "${PITCH_AT:-0.3}" 0.4 || true
 }
 
@@ -119,13 +110,13 @@ run_path() {
     check "$path: through the card's $path again" "${path}_output"
 
     # The end while a key is held: exit status 0, and the card silent.
-    record_start "$ARTIFACTS/$path-end.raw" || return
+    card_record_start "$ARTIFACTS/$path-end.raw" || return
     xdotool keydown i; sleep 0.5
     kill -TERM "$TONMIRA_PID"
     wait_program
     xdotool keyup i 2>/dev/null
     sleep 1
-    record_stop
+    card_record_stop
     sounded=$(measure level 0.1 0.2)
     echo "$path: the end while I sounded: exit status $STATUS, level before it $sounded dBFS"
     check "$path: the end while a key sounds: exit status 0" test "$STATUS" = 0

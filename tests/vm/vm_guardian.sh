@@ -16,13 +16,13 @@
 # is replaced by one that knows what sounds. A synth that listens to the
 # sequencer's announcements, whose queue is full, loses nothing to the
 # notices of the program's and the guardian's ends.
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/seqlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/seqlib.sh"
 
-# start_recorder NAME: a sequencer client (aseqdump) that writes each event
+# start_stamped_recorder NAME: a sequencer client (aseqdump) that writes each event
 # it gets with the time it came (seconds since the epoch first on the
 # line); sets REC_PID, REC_LOG and REC_PORT.
-start_recorder() {
+start_stamped_recorder() {
     REC_LOG="$ARTIFACTS/$1.events"
     local fifo="$TONMIRA_SESSION_DIR/$1.fifo"
     rm -f "$fifo"; mkfifo "$fifo"
@@ -43,15 +43,6 @@ wrapper() {
     chmod +x "$file"
     echo "$file"
 }
-input_field() { # input_field CLIENT FIELD: of CLIENT's input queue, as the kernel says
-    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
-        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
-}
-# sounding_at LOG: the notes sounding at the end of LOG, by its events.
-sounding_at() {
-    events "$1" | awk '$1 == "on" && $3 > 0 { on[$2] = 1 } $1 == "off" || ($1 == "on" && $3 == 0) { delete on[$2] }
-                       END { for (n in on) printf "%s ", n }'
-}
 events_since() { events "$1" "$(($2 + 1))" | tr '\n' ' '; }
 count_since() { events "$1" "$(($2 + 1))" | grep -c "^$3"; }
 
@@ -59,7 +50,7 @@ count_since() { events "$1" "$(($2 + 1))" | grep -c "^$3"; }
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
 # A crash writes no core here: what is timed is the guardian, not the dump.
 ulimit -c 0
-start_recorder synth || exit 1
+start_stamped_recorder synth || exit 1
 synth_log=$REC_LOG synth_port=$REC_PORT
 "$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/list-before.txt" 2>&1
 
@@ -224,7 +215,7 @@ for announce in '' --announce; do
     full_client=${SLOW_PORT%%:*}
     queue=$(input_field "$full_client" 'Pool size')
     start_tonmira "kept$announce-KILL" "$(wrapper kept "$TONMIRA_BIN" --output "$SLOW_PORT")" || exit 1
-    start_recorder "kept-copy$announce" || exit 1 # what the program sends, as a DAW hears it
+    start_stamped_recorder "kept-copy$announce" || exit 1 # what the program sends, as a DAW hears it
     copy_log=$REC_LOG
     aconnect Tonmira:0 "$REC_PORT"
     xdotool keydown q
@@ -258,7 +249,7 @@ done
 # process.
 for stranger in 'slow synth' aseqdump; do
     row=${stranger// /-}
-    start_recorder "gone-before-$row" || exit 1
+    start_stamped_recorder "gone-before-$row" || exit 1
     gone_pid=$REC_PID gone_port=$REC_PORT
     start_tonmira "stranger-$row" "$(wrapper stranger "$TONMIRA_BIN" --output "$gone_port")" || exit 1
     xdotool keydown q
@@ -266,7 +257,7 @@ for stranger in 'slow synth' aseqdump; do
     kill -KILL "$gone_pid"
     wait_until 10 eval '! grep -q "^Client ${gone_port%%:*} " /proc/asound/seq/clients'
     if [ "$stranger" = aseqdump ]; then
-        start_recorder "stranger-$row" || exit 1
+        start_stamped_recorder "stranger-$row" || exit 1
     else
         start_slow_synth "stranger-$row" || exit 1
     fi

@@ -5,8 +5,8 @@
 # played by amidi writing to them as a player would. The program connects
 # them at start and when plugged in, lights the keys of what comes in, and
 # plays it through its output on its own channel.
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/seqlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/seqlib.sh"
 
 # What the input's port is connected from, a port a line.
 tonmira_inputs() {

@@ -5,10 +5,10 @@
 # emulation standing in for it), and a guest that never prints at all.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/checks.sh"
+. "$here/../harness/checks.sh"
 : "${ARTIFACTS:?}"
-work=$(mktemp -d /tmp/tonmira-vm-runner.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d /tmp/tonmira-vm-runner.XXXXXX) && [ -n "$work" ] || { echo "no folder for the test in /tmp"; exit 1; }
+trap 'rm -rf "${work:?}"' EXIT
 mkdir -p "$ARTIFACTS"
 # One kernel for every case, where the VM test keeps it.
 export TONMIRA_VM_CACHE=${TONMIRA_VM_CACHE:-$ARTIFACTS/vm-cache}

@@ -3,8 +3,8 @@
 # test session: Xvfb and PulseAudio). Sequencer clients of ALSA's own tools
 # receive what the program sends while it is played as a user plays it:
 # XTest clicks and keys on the real window.
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/seqlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/seqlib.sh"
 
 press_key_panel() { # press_key_panel N: mouse down, a short hold, mouse up on panel N
     read -r x y <<<"$(key_centre "$1")"

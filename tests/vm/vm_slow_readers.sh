@@ -10,8 +10,8 @@
 # guest runs), an instrument change shows no error box, and the notes that
 # sound are known: turned off by the guardian when the program is killed, or
 # at an orderly end.
-. "$(dirname "$0")/../system/lib/lib.sh"
-. "$(dirname "$0")/seqlib.sh"
+. "$(dirname "$0")/../harness/lib.sh"
+. "$(dirname "$0")/../harness/seqlib.sh"
 
 all_off=$(seq 0 96 | sed 's/.*/off & 127/')
 # The 16 clicks' note-offs, then the instrument change's 97 and its program
@@ -25,10 +25,6 @@ want=$(printf '%s\n%s\nprogram 1\non 60 127' "$burst" "$all_off")
 stop_all_16() { move_to $(centre_of STOP_ALL); xdotool click --repeat 16 --delay 30 1; sleep 0.1; }
 # input_pool CLIENT: the size of CLIENT's input queue, as the kernel says;
 # input_in_use CLIENT: how many events wait in it now.
-input_field() {
-    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
-        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
-}
 input_pool() { input_field "$1" 'Pool size'; }
 input_in_use() { input_field "$1" 'Cells in use'; }
 # merged_only WANT GOT: whether GOT is WANT with nothing left out but note-offs
@@ -117,11 +113,6 @@ kill "$REC_PID"
 # (800 messages) fill its queue, and what is in its queue stays there (a
 # queue that overflows is emptied by the kernel); Q's note-off, sent once it
 # is full, waits for it and comes before the next key W.
-# sounding_at LOG: the notes sounding at the end of LOG, by its events.
-sounding_at() {
-    events "$1" | awk '$1 == "on" && $3 > 0 { on[$2] = 1 } $1 == "off" || ($1 == "on" && $3 == 0) { delete on[$2] }
-                       END { for (n in on) printf "%s ", n }'
-}
 start_recorder stopped-synth || exit 1
 stopped_pid=$REC_PID stopped_log=$REC_LOG stopped_client=${REC_PORT%%:*}
 queue=$(input_pool "$stopped_client")

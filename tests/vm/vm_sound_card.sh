@@ -23,4 +23,4 @@ export SOUND_PATHS="$*"
 export TONMIRA_VM_MODULES="${TONMIRA_VM_MODULES:-} snd-aloop:pcm_substreams=1"
 export TONMIRA_VM_PASS="${TONMIRA_VM_PASS:-TONMIRA_BIN SOUNDCHECK} TONMIRA_JACK_DEBS SOUND_PATHS"
 # TONMIRA_CARD_SCRIPT: another script to run there (bench/card.sh's).
-exec "$here/run_vm.sh" "$here/../system/lib/session.sh" --no-audio bash "${TONMIRA_CARD_SCRIPT:-$here/sys_sound_card.sh}"
+exec "$here/run_vm.sh" "$here/../harness/session.sh" --no-audio bash "${TONMIRA_CARD_SCRIPT:-$here/sys_sound_card.sh}"

@@ -7,9 +7,10 @@
 # together, once each; lifted, both go off. Exit 77 where a part is missing.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../system/lib/procs.sh"
-. "$here/../system/lib/layout.sh"
-. "$here/../support/checks.sh"
+. "$here/../harness/guest_only.sh"
+. "$here/../harness/procs.sh"
+. "$here/../harness/layout.sh"
+. "$here/../harness/checks.sh"
 : "${TONMIRA_BIN:?}" "${ARTIFACTS:?}"
 mkdir -p "$ARTIFACTS"
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -21,7 +22,7 @@ command -v sway >/dev/null || skip "no sway"
 [ -e /dev/uinput ] || skip "no /dev/uinput"
 
 pids=()
-work=$(mktemp -d /tmp/tonmira-touch.XXXXXX)
+work=$(mktemp -d /tmp/tonmira-touch.XXXXXX) && [ -n "$work" ] || { echo "no folder for the test in /tmp"; exit 1; }
 cleanup() { exec {touch_in}>&- 2>/dev/null; stop_pids "${pids[@]}"; udevadm control --exit 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT INT TERM
 
@@ -50,11 +51,11 @@ check 'udev takes our uinput device for a touchscreen' \
 test_user
 uid=$TEST_UID gid=$TEST_GID
 chmod 666 /dev/dri/card0 /dev/input/event* /dev/snd/seq
-mkdir -p "$work/run" "$work/bin"
-chmod 700 "$work/run"
-copy_programs "$work/bin" "$TONMIRA_BIN"
-chown -R "$uid:$gid" "$work"
-chmod 755 "$work"
+mkdir -p "${work:?}/run" "${work:?}/bin"
+chmod 700 "${work:?}/run"
+copy_programs "${work:?}/bin" "$TONMIRA_BIN"
+chown -R "$uid:$gid" "${work:?}"
+chmod 755 "${work:?}"
 as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
          HOME="$work" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-1)
 printf 'default_border none\n' >"$work/sway.config"

@@ -1,4 +1,4 @@
-# Helpers for the system tests, sourced inside tests/system/lib/session.sh.
+# Helpers for the system tests, sourced inside tests/harness/session.sh.
 # Every wait is bounded; every process started here is stopped by its pid,
 # and a server started here dies with the test's shell, however it ends.
 set -u
@@ -14,20 +14,39 @@ stop_started() {
 }
 trap stop_started EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/checks.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 finish() {
     stop_started
     checks_done
 }
 
+# The output the tests' program plays: the built-in synthesizer, so that a
+# test on a musician's machine never plays that machine's first MIDI port.
+# A test that wants another gives --output itself; TONMIRA_TEST_OUTPUT=""
+# leaves the choice to the program (the VM's tests, whose sequencer is the
+# test's own).
+TONMIRA_TEST_OUTPUT=${TONMIRA_TEST_OUTPUT-Built-in synthesizer}
+# output_option ARGUMENT...: the --output option to add to a command line
+# (nothing where it chooses one already or the test leaves it to the program).
+output_option() {
+    local arg
+    [ -n "$TONMIRA_TEST_OUTPUT" ] || return 0
+    for arg in "$@"; do
+        case "$arg" in --output | --output=* | -o | --list-outputs | -l) return 0 ;; esac
+    done
+    printf '%s\0%s\0' --output "$TONMIRA_TEST_OUTPUT"
+}
 # start_tonmira NAME [PROGRAM [ARGUMENT...]]: starts the program (or
-# PROGRAM, built like it, or a command that runs it in its own process) and
-# waits for its window; sets TONMIRA_PID and WID.
+# PROGRAM, built like it and passing its arguments on, or a command that
+# runs it in its own process) playing TONMIRA_TEST_OUTPUT unless the
+# arguments choose, and waits for its window; sets TONMIRA_PID and WID. The
+# endings host plays its own recording device and is given no output.
 start_tonmira() {
-    local name=$1
+    local name=$1 more=()
     shift
     [ $# -gt 0 ] || set -- "$TONMIRA_BIN"
-    "$@" >"$ARTIFACTS/tonmira-$name.log" 2>&1 &
+    [ "$1" = "${ENDINGS_HOST:-}" ] || mapfile -d '' more < <(output_option "$@")
+    "$@" "${more[@]}" >"$ARTIFACTS/tonmira-$name.log" 2>&1 &
     TONMIRA_PID=$!
     started+=("$TONMIRA_PID")
     WID=$(wait_visible '^Velquor Tonmira$')
@@ -37,6 +56,15 @@ start_tonmira() {
         { echo "the window did not take the keyboard"; return 1; }
 }
 
+# wait_program: waits up to 10 s for the program to end, then kills it;
+# sets STATUS ("running" if it had to be killed).
+wait_program() {
+    if ! wait_until 10 pid_gone "$TONMIRA_PID"; then
+        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
+    else
+        wait "$TONMIRA_PID"; STATUS=$?
+    fi
+}
 # start_x_server NAME: an X server of its own, to be killed under the
 # program; sets XDISPLAY (":N") and XSERVER_PID.
 start_x_server() {
@@ -48,7 +76,30 @@ start_x_server() {
 # A point of the client area by client coordinates (layout.sh
 # has the controls' places).
 move_to() { xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.05; }
-click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.1; }
+# A second press near the first within the double-click interval is a double
+# click to the toolkit (the logo ignores one), however quick the machine: a
+# click where the last one was waits until that interval has passed since
+# it. The interval and the distance are the toolkit's own in this session
+# (click_hints, beside the sound checker), read at the first such click.
+LAST_CLICK=
+click_at() {
+    move_to "$1" "$2"
+    local window x y at
+    read -r window x y at <<<"$LAST_CLICK"
+    if [ "$window" = "$WID" ]; then
+        [ -n "${CLICK_HINTS:-}" ] || CLICK_HINTS=$("${CLICK_HINTS_BIN:-$(dirname "$SOUNDCHECK")/click_hints}" 2>>"$ARTIFACTS/click_hints.log") ||
+            { echo "click_hints did not run: Qt's default, 400 ms and 5 pixels" >&2; CLICK_HINTS="400 5"; }
+        local interval distance dx=$(( $1 - x )) dy=$(( $2 - y ))
+        read -r interval distance <<<"$CLICK_HINTS"
+        if [ "${dx#-}" -le "$distance" ] && [ "${dy#-}" -le "$distance" ]; then
+            local end=$(( at + (interval + 10) * 1000000 ))
+            until [ "$(date +%s%N)" -ge "$end" ]; do sleep 0.02; done
+        fi
+    fi
+    xdotool click 1
+    LAST_CLICK="$WID $1 $2 $(date +%s%N)"
+    sleep 0.1
+}
 # Records the null sink's monitor into FILE until record_stop.
 record_start() {
     RECORDING=$1
@@ -56,9 +107,11 @@ record_start() {
         --latency-msec=20 >"$RECORDING" 2>"$ARTIFACTS/parec.log" &
     RECORDER_PID=$!
     started+=("$RECORDER_PID")
-    # Recording once the monitor's first samples are in the file; then a
-    # lead-in of silence, so that a sound is never cut at the start.
-    wait_until 2 test -s "$RECORDING" || { echo "the recorder wrote nothing in 2 s" >&2; return 1; }
+    # Recording once the monitor's first samples are in the file (a server
+    # just continued may first work through what came while it stood
+    # still); then a lead-in of silence, so that a sound is never cut at
+    # the start.
+    wait_until 5 test -s "$RECORDING" || { echo "the recorder wrote nothing in 5 s" >&2; return 1; }
     sleep 0.3
 }
 record_stop() {
@@ -165,18 +218,20 @@ term_watching_window() {
 
 # hold_answers WHAT LIMIT_MS LABEL [X Y]: a click on the key at X Y if given,
 # then on "Hold Notes"; checks (as LABEL) that the box shows checked within
-# LIMIT_MS of the first click, then unchecks it.
+# LIMIT_MS of the first click (looking until then, however quick the
+# machine), then unchecks it and waits until it shows so.
 hold_answers() {
-    local before after start took
+    local before start took
     before=$(hold_box)
     start=$(date +%s%N)
     [ $# -ge 5 ] && click_at "$4" "$5"
     click_at $(hold_tick)
-    after=$(hold_box)
+    wait_until "$(calc "$2 / 1000")" eval '[ "$(hold_box)" != "$before" ]'
     took=$(( ($(date +%s%N) - start) / 1000000 ))
     echo "$1: \"Hold Notes\" shown checked after $took ms"
-    check "$3" test "$after" != "$before" -a "$took" -lt "$2"
+    check "$3" test "$took" -lt "$2"
     click_at $(hold_tick)
+    wait_until 5 eval '[ "$(hold_box)" = "$before" ]' || echo "$1: \"Hold Notes\" not shown unchecked again"
 }
 
 # next_key_after_server NAME LABEL: the audio server is back; records from
@@ -184,20 +239,19 @@ hold_answers() {
 # would be in it), checks (as LABEL) that the stream returns, then that all
 # is silent until the next key, which sounds at once, at middle C.
 next_key_after_server() {
-    local from pressed at heard f
-    from=$(now_s)
+    local at heard f
     record_start "$ARTIFACTS/$1.raw"
     check "$2" wait_tonmira_stream
     sleep 1                                  # a second in which nothing may sound
-    pressed=$(now_s)
+    # Where the press lies in the recording: what the recorder has when the
+    # key goes down (however late the recorder started).
+    at=$(calc "$(stat -c %s "$RECORDING") / 2 / 48000")
     xdotool keydown i; sleep 0.8; xdotool keyup i
     record_stop
-    at=$(calc "$pressed - $from")
     heard=$(measure onset)
     f=$(measure pitch 0.15 0.4)
     echo "$1: the key pressed $at s into the recording, first sound at $heard s, $f Hz"
-    # The recorder may start up to half a second after it is asked to.
-    check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.5")"
+    check 'silence until the next key' num_at_least "$heard" "$(calc "$at - 0.02")"
     check 'then that key at once' num_between "$heard" 0 "$(calc "$at + 0.3")"
     check 'and it is middle C' num_between "$f" 256.4 266.9
 }

@@ -5,7 +5,7 @@
 # is stopped; killed, what it started dies with it. Run by pipewire.sh, and again by a test that killed the daemon
 # (WirePlumber ends with it).
 set -u
-. "$(dirname "$0")/../../support/wait.sh"
+. "$(dirname "$0")/wait.sh"
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
 export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"

@@ -3,7 +3,9 @@
 # sink is a null sink (PulseAudio, or with --pipewire PipeWire with
 # WirePlumber and pipewire-pulse), runs the given command inside them, and
 # stops them by their process ids afterwards, whatever the command did.
-#   tests/system/lib/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
+#   tests/harness/session.sh [--no-audio|--pipewire] [--screen WxH] COMMAND [ARGS...]
+# With --no-audio there is no audio server, and the machine's sound card and
+# JACK server are out of reach too (ALSA's default device is no card).
 # Exports TONMIRA_AUDIO (pulse, pipewire or none), TONMIRA_PULSE_PID (the
 # server PulseAudio clients talk to) and TONMIRA_PULSE_SERVER (the command
 # that starts that server again); lib.sh knows which server the program
@@ -21,7 +23,8 @@ while true; do
 done
 
 . "$(dirname "$0")/procs.sh"
-work=$(mktemp -d /tmp/tonmira-session.XXXXXX)
+work=$(mktemp -d /tmp/tonmira-session.XXXXXX) && [ -n "$work" ] ||
+    { echo "session: no folder for the session in /tmp (full or read-only?)" >&2; exit 1; }
 # The servers die with this shell, however it ends (setpriv --pdeathsig):
 # killed, it stops nothing itself.
 with_session=(setpriv --pdeathsig KILL)
@@ -30,7 +33,7 @@ command_pid=
 cleanup() {
     [ -n "$command_pid" ] && stop_pids "$command_pid"
     stop_pids "${pids[@]}"
-    rm -rf "$work"
+    rm -rf "${work:?}"
 }
 trap cleanup EXIT
 # A polite end (ctest's, Ctrl+C) ends the command at once, then the servers.
@@ -84,6 +87,12 @@ else
     export TONMIRA_AUDIO=none
     # No audio server anywhere: point clients at a socket that does not exist.
     export PULSE_SERVER="unix:$work/no-such-socket"
+    # Nor the machine's sound card or JACK server: ALSA's default device is a
+    # card no machine has (opened, it fails as where there is no card), and
+    # JACK's server one that never runs.
+    printf '%s\n' 'pcm.!default { type hw card "tonmira_no_card" }' \
+        'ctl.!default { type hw card "tonmira_no_card" }' >"$HOME/.asoundrc"
+    export JACK_DEFAULT_SERVER=tonmira-no-server
 fi
 # In the background, so that a signal to this shell is taken at once; its
 # standard input is still the caller's. Ended (its own EXIT trap runs)

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs COMMAND as root in a throwaway root of this machine's own: an overlay
-# that reads through to / and keeps every change on a tmpfs, in a mount
-# namespace of its own, so that what COMMAND installs or removes never
-# reaches the machine, and every mount goes when the namespace ends, however
-# it ends. The checkout is the machine's own (results are written back), and
+# that reads through to / and keeps every change on a tmpfs, in a mount and
+# a PID namespace of its own, so that what COMMAND installs or removes never
+# reaches the machine, and every mount and every process it started (a
+# daemon that left its parent included) goes when the root ends, however it
+# ends. The checkout is the machine's own (results are written back), and
 # so are X's socket folder, the devices and each folder given with --bind
 # (a build folder outside the checkout, say).
-#   tests/package/throwaway_root.sh [--bind DIR]... COMMAND [ARGS...]
+#   tests/harness/throwaway_root.sh [--bind DIR]... COMMAND [ARGS...]
 set -u
 if [ -z "${TONMIRA_THROWAWAY_NS:-}" ]; then
-    TONMIRA_THROWAWAY_NS=1 exec unshare --mount --propagation private "$BASH" "$0" "$@"
+    TONMIRA_THROWAWAY_NS=1 exec unshare --mount --propagation private --pid --fork --kill-child "$BASH" "$0" "$@"
 fi
 unset TONMIRA_THROWAWAY_NS
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,8 +20,15 @@ while [ "${1:-}" = --bind ]; do
     binds+=("$dir")
     shift 2
 done
-work=$(mktemp -d /tmp/tonmira-root.XXXXXX)
-cleanup() { umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null; rmdir "$work" 2>/dev/null; }
+work=$(mktemp -d /tmp/tonmira-root.XXXXXX) && [ -n "$work" ] ||
+    { echo "throwaway root: no folder for it in /tmp" >&2; exit 1; }
+# This shell is the namespace's first process: what else runs in it ends
+# first, then the mounts go.
+cleanup() {
+    [ $$ != 1 ] || { kill -9 -1 2>/dev/null; sleep 0.2; }
+    umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null
+    rmdir "$work" 2>/dev/null
+}
 trap cleanup EXIT
 mount -t tmpfs -o size=4g,mode=755 tmpfs "$work" || exit 1
 mkdir "$work/upper" "$work/work" "$work/root"

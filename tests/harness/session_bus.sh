@@ -3,7 +3,7 @@
 # the test user may be) and to let such a user in by its credentials. So it
 # asks none (anonymous clients); its socket is in the user's own runtime
 # directory, which no one else may enter. Sourced, not run.
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/wait.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # start_session_bus RUNTIME_DIR UID GID LOG: starts the bus at
 # RUNTIME_DIR/bus, owned by the user, and prints its process id; fails if it

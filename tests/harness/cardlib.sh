@@ -1,11 +1,17 @@
 # The loopback sound card in the VM and what plays it, shared by the sound
-# card's test and its benchmark (sourced after tests/system/lib/lib.sh, in a
+# card's test and its benchmark (sourced after tests/harness/lib.sh, in a
 # session with no audio server). Sets the guest up as a desktop has it when
 # sourced: the card the user's, udev, a session bus.
+. "$(dirname "${BASH_SOURCE[0]}")/guest_only.sh"
+
 # The virtual MIDI ports would be outputs before the built-in synthesizer.
 rmmod snd_virmidi snd_seq_virmidi 2>/dev/null
 # The loopback card is the user's card (VirMIDI's, the first, had no sound).
 export ALSA_CARD=Loopback
+# The session's own ALSA default (no card, so that a test on a machine
+# never opens its card) goes: here the card is the test's.
+rm -f "$HOME/.asoundrc"
+unset JACK_DEFAULT_SERVER
 # udev marks the card initialised, as on a desktop (the servers' own
 # detection waits for that).
 export SYSTEMD_IGNORE_CHROOT=1

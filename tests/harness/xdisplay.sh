@@ -1,5 +1,5 @@
 # Private X servers for the tests and benchmarks. Sourced, not run.
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/wait.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # start_xvfb LOG [ARGUMENT...]: starts Xvfb (with the ARGUMENTs, a screen
 # for one) on a display number the server picks itself as it takes it

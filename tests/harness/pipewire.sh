@@ -9,7 +9,7 @@
 # PulseAudio daemon. Stops what it started when it is stopped; killed, what
 # it started dies with it.
 set -u
-. "$(dirname "$0")/../../support/wait.sh"
+. "$(dirname "$0")/wait.sh"
 : "${TONMIRA_SESSION_DIR:?}" "${XDG_RUNTIME_DIR:?}"
 export XDG_CONFIG_HOME="$TONMIRA_SESSION_DIR/config" XDG_STATE_HOME="$TONMIRA_SESSION_DIR/state"
 export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"

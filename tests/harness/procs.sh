@@ -1,7 +1,7 @@
 # Shared by the test session, the system tests and the benchmarks: stopping
 # processes by pid and bounded waits for the X server's windows and the audio
 # server. Sourced, not run.
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/wait.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # Stops each PID: SIGTERM, up to 5 s to go, then SIGKILL.
 stop_pids() {
@@ -69,11 +69,52 @@ test_user() {
 # user_workdir NAME: sets work to a new folder for a session run as the test
 # user: run/ (its runtime folder, 0700), home/ and bin/ (the programs it may
 # run); the folder itself readable by all.
+# Ends the test where /tmp gives no folder: with work empty, the chmod and
+# chown that follow would change /run, /home and /bin.
 user_workdir() {
-    work=$(mktemp -d "/tmp/tonmira-$1.XXXXXX")
-    chmod 755 "$work"
-    mkdir -p "$work/run" "$work/home" "$work/bin"
-    chmod 700 "$work/run"
+    work=$(mktemp -d "/tmp/tonmira-$1.XXXXXX") && [ -n "$work" ] ||
+        { echo "no folder for the test in /tmp (full or read-only?)" >&2; exit 1; }
+    chmod 755 "${work:?}"
+    mkdir -p "${work:?}/run" "${work:?}/home" "${work:?}/bin"
+    chmod 700 "${work:?}/run"
+}
+# The scaffold of a desktop test run as the test user (sway, mutter, KWin).
+# desktop_test WHAT "$@", at the top: without root the test is skipped,
+# saying that WHAT needs it; with root it runs again in a PID namespace of
+# its own (own_pid_namespace), so that what it starts, the session bus, the
+# compositor and the audio server, ends with it however it ends. There it
+# makes ARTIFACTS and sets uid and gid, the test user's.
+desktop_test() {
+    local what=$1
+    shift
+    [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: running $what as another user needs root"; exit 77; }
+    test_user
+    export TEST_USER TEST_UID TEST_GID
+    own_pid_namespace "$0" "$@"
+    mkdir -p "$ARTIFACTS"
+    test_user
+    uid=$TEST_UID gid=$TEST_GID
+}
+# desktop_session, once the test's folder (user_workdir) holds what the user
+# runs: gives the folder to the user; when the test ends, runs the test's
+# desktop_cleanup_more (if it has one), stops what is in pids and removes
+# the folder; sets as_user, the start of a command run as the user in the
+# session's environment, for the test to add its variables to (an array,
+# not a function, so that a command started in the background is its own
+# pid).
+desktop_session() {
+    chown -R "$uid:$gid" "${work:?}"
+    pids=()
+    trap desktop_cleanup EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    as_user=(setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/bin:/bin
+             HOME="$work/home" XDG_RUNTIME_DIR="$work/run")
+}
+desktop_cleanup() {
+    ! declare -F desktop_cleanup_more >/dev/null || desktop_cleanup_more
+    stop_pids "${pids[@]}"
+    rm -rf "${work:?}"
 }
 # require_tools TOOL...: a tool of the test lab that is missing fails the
 # test, naming it.

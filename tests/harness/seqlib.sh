@@ -1,13 +1,14 @@
 # Helpers of the tests on the kernel sequencer (inside the VM, in a test
-# session), sourced after tests/system/lib/lib.sh.
+# session), sourced after tests/harness/lib.sh.
 
-# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds
-# (a condition with $(...) in it goes through eval, to be read anew each time).
-wait_until() {
-    local tries=$(($1 * 10)); shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/guest_only.sh"
+# The guest's sequencer and its ports are the test's own: the program
+# chooses its output itself, as a user's does.
+TONMIRA_TEST_OUTPUT=
+
+# Every wait here is counted in tries of 0.1 s (wait_until, in
+# tests/harness/wait.sh, says why).
+WAIT_COUNTED=1
 
 # events LOG [FROM]: the events an aseqdump recorder wrote, from line FROM of
 # LOG on, one a line: "on 60 127", "off 60 0", "program 1", "cc 64 127",
@@ -44,6 +45,17 @@ start_recorder() { local name=$1; shift; start_client "$name" aseqdump "$@"; }
 # overflow; with --announce it listens to the sequencer's announcements too.
 start_slow_synth() { local name=$1; shift; start_client "$name" "$SLOW_SYNTH" "$@" 2; }
 count() { events "$1" | grep -c "^$2\$"; }
+# input_field CLIENT FIELD: FIELD of CLIENT's input queue, as the kernel
+# says ("Pool size", "Cells in use").
+input_field() {
+    awk -v c="Client $1 " -v f="$2" 'index($0, c) == 1 { inside = 1; next } /^Client/ { inside = 0 }
+        inside && /Input pool/ { input = 1 } inside && input && index($0, f) { print $NF; exit }' /proc/asound/seq/clients
+}
+# sounding_at LOG: the notes sounding at the end of LOG, by its events.
+sounding_at() {
+    events "$1" | awk '$1 == "on" && $3 > 0 { on[$2] = 1 } $1 == "off" || ($1 == "on" && $3 == 0) { delete on[$2] }
+                       END { for (n in on) printf "%s ", n }'
+}
 has_count() { [ "$(count "$1" "$2")" -ge "$3" ]; }
 # The program's client and what its port is connected to, from the kernel.
 tonmira_connections() {
@@ -57,15 +69,6 @@ no_box_within() { ! wait_until "$1" eval 'test -n "$(visible_now "^Error\$")"'; 
 
 tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
 
-# wait_program: waits up to 10 s for the program to end, then kills it;
-# sets STATUS ("running" if it had to be killed).
-wait_program() {
-    if ! wait_until 10 pid_gone "$TONMIRA_PID"; then
-        kill -9 "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; STATUS=running
-    else
-        wait "$TONMIRA_PID"; STATUS=$?
-    fi
-}
 
 # The cells of a synth's queue that the program and its guardian leave free
 # for the sequencer's notices of their ends (kSequencerReserve in
