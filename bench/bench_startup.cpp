@@ -1,7 +1,9 @@
 // Start-up of the shipped program on a real X server: from process start to
 // the main window mapped and painted (a pixel of the blue control strip shows
 // blue on the screen). Run inside tests/system/lib/session.sh.
-//   bench_startup PROGRAM RUNS LABEL [BASELINE BASELINE_LABEL]
+//   bench_startup [--mapped] PROGRAM RUNS LABEL [BASELINE BASELINE_LABEL]
+// With --mapped, to the first top-level window mapped instead, for programs
+// of other layouts (a peer beside ours).
 // With a baseline, the two are started in turn, run by run, so that both
 // meet the same machine, and their ratio is printed after the rows.
 #include "stats.h"
@@ -9,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -29,9 +32,26 @@ bool stripIsBlue(xcb_connection_t* c, xcb_window_t root)
     std::free(image);
     return blue; // BGRX
 }
-// One start: milliseconds to the strip shown, or a negative number.
+// Whether a top-level window was mapped since the last look.
+bool topLevelMapped(xcb_connection_t* c)
+{
+    bool mapped = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY
+            && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect)
+            mapped = true;
+        std::free(event);
+    }
+    return mapped;
+}
+
+bool g_mapped = false; // --mapped
+
+// One start: milliseconds to the strip shown (or the window mapped), or a
+// negative number.
 double startOnce(xcb_connection_t* c, xcb_window_t root, const char* program)
 {
+    topLevelMapped(c);
     const Clock::time_point t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -40,7 +60,7 @@ double startOnce(xcb_connection_t* c, xcb_window_t root, const char* program)
     }
     double ms = -1;
     while (Clock::now() - t0 < std::chrono::seconds(10)) {
-        if (stripIsBlue(c, root)) {
+        if (g_mapped ? topLevelMapped(c) : stripIsBlue(c, root)) {
             ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             break;
         }
@@ -48,8 +68,9 @@ double startOnce(xcb_connection_t* c, xcb_window_t root, const char* program)
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    while (stripIsBlue(c, root)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!g_mapped && stripIsBlue(c, root)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    topLevelMapped(c);
     return ms;
 }
 
@@ -63,12 +84,22 @@ void row(const char* label, const std::vector<double>& times)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--mapped") {
+        g_mapped = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 4) return 2;
     const int runs = std::atoi(argv[2]);
     const char* baseline = argc >= 6 ? argv[4] : nullptr;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (g_mapped) {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
 
     std::vector<double> times, baseTimes;
     for (int i = 0; i < runs; ++i) {

@@ -12,6 +12,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+// Large blocks keep pages of their own, returned when freed. By default the
+// C library raises the size from which they do to the largest such block
+// freed, up to 32 MiB: an audio stream that goes (its converter has buffers
+// of megabytes, mostly never touched) would leave every later stream's
+// buffers in the heap, zeroed there and so resident, some 9 MB after the
+// first lost server. So it stays at the library's own default. A size the
+// user set for the C library is kept.
+void keepLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    constexpr int kOwnPagesFrom = 128 * 1024;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold")))
+        return;
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+#endif
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,6 +43,7 @@ int main(int argc, char** argv)
     // synthesizer looked for one. Set before any thread runs: setenv races
     // getenv on other threads.
     setenv("JACK_NO_START_SERVER", "1", 0);
+    keepLargeBlocksApart();
     // The outputs the program plays: the sequencer's ports, then the built-in
     // synthesizer.
     midiOutSetDevices(systemMidiDevices);

@@ -38,7 +38,8 @@ cmake --build build-asan -j"$jobs"
 
 # The tests of what runs on threads of its own: the synth's, and the start-up
 # check's messages from several threads.
-synth_tests=(tst_builtinsynth tst_eventschedule tst_idlegate tst_synthoutputs tst_realtime tst_startupcheck)
+synth_tests=(tst_builtinsynth tst_soundfontreader tst_instrumentpins tst_eventschedule tst_idlegate tst_synthoutputs
+    tst_realtime tst_startupcheck)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTONMIRA_SANITIZE_THREAD=ON
 cmake --build build-tsan -j"$jobs" --target "${synth_tests[@]}"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \

@@ -178,6 +178,26 @@ bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
     return true;
 }
 
+void EventSchedule::dropLateTaps(std::vector<Kept>& kept, Clock::time_point now)
+{
+    std::vector<bool> dropped(kept.size(), false);
+    for (std::size_t on = 0; on < kept.size(); ++on) {
+        if (dropped[on] || !isNoteOn(kept[on].message) || now - kept[on].stamp <= kStaleNoteOn)
+            continue;
+        for (std::size_t off = on + 1; off < kept.size(); ++off) {
+            if (!dropped[off] && endsNote(kept[off].message, kept[on].message)) {
+                dropped[on] = dropped[off] = true;
+                break;
+            }
+        }
+    }
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!dropped[i])
+            kept[left++] = kept[i];
+    kept.resize(left);
+}
+
 bool EventSchedule::takeAny(MidiMessage& message, Clock::time_point now)
 {
     for (const Event* event = oldest(); event; event = oldest()) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <array>
+#include <vector>
 
 /// Messages with the time the port took them, and the audio side's clock.
 ///
@@ -77,6 +78,19 @@ public:
     /// dropped rather than sounded at once with the others. The notes after
     /// them are in time again.
     void woken(Clock::time_point asked);
+
+    /// A message kept, with the time the port took it.
+    struct Kept {
+        MidiMessage message;
+        Clock::time_point stamp;
+    };
+    /// The wake's rule for messages kept while nothing could play them
+    /// (the SoundFont's read), about to be played at once, at `now`: a
+    /// note-on sent more than `kStaleNoteOn` before whose note-off is among
+    /// them too (a key tapped and released meanwhile) is dropped with that
+    /// note-off, rather than sounded with every other tap in one smear.
+    /// A key still held sounds, late.
+    static void dropLateTaps(std::vector<Kept>& kept, Clock::time_point now);
 
     /// How many messages may wait.
     static constexpr std::size_t kCapacity = 4096;

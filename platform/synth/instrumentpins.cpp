@@ -4,13 +4,17 @@
 #include <algorithm>
 
 namespace {
+// What the channel plays: the preset itself, not the bank and program it was
+// asked for. Where the SoundFont lacks those, FluidSynth plays another in
+// their place (the program in bank 0, the first drum kit, the first
+// instrument), and only that one holds samples.
 std::array<int, 3> channelPreset(fluid_synth_t* synth, int channel)
 {
-    int font = 0, bank = 0, program = 0;
-    if (!fluid_synth_get_channel_preset(synth, channel)
-        || fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK)
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(synth, channel);
+    fluid_sfont_t* font = preset ? fluid_preset_get_sfont(preset) : nullptr;
+    if (!font)
         return {-1, -1, -1};
-    return {font, bank, program};
+    return {fluid_sfont_get_id(font), fluid_preset_get_banknum(preset), fluid_preset_get_num(preset)};
 }
 } // namespace
 

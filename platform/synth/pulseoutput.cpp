@@ -125,9 +125,9 @@ void PulseOutput::contextState(pa_context* context, void* data)
 
 void PulseOutput::connectStream()
 {
-    // On the loop's thread, holding its lock. Our own buffer: `periods`
-    // periods in the server, refilled as soon as a request's worth has
-    // played, and playback starts as soon as one period is there.
+    // On the loop's thread, holding its lock. Our own buffer (see
+    // bufferAttributes), refilled as soon as a request's worth has played,
+    // and playback starts as soon as one period is there.
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_rate), 2};
     m_stream = pa_stream_new(m_context, "Built-in synthesizer", &format, nullptr);
     if (!m_stream) {
@@ -141,18 +141,25 @@ void PulseOutput::connectStream()
     m_silentRun = 0;
     m_written = 0;
     m_dryAt = -1;
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_EARLY_REQUESTS, nullptr, nullptr) < 0)
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
         m_failed = true;
 }
 
 pa_buffer_attr PulseOutput::bufferAttributes() const
 {
+    // The server splits what it is asked to hold (latency adjusted) into
+    // the sink's latency, half of it less two requests, and the rest
+    // queued for the stream: at `periods` periods, the sink runs one
+    // period behind and the stream keeps a period and two requests. The
+    // sink is not pulled to a request's length, for every stream on it
+    // (which early requests would do), and a buffer chosen scales both.
     const uint32_t period = static_cast<uint32_t>(m_periodFrames) * 2 * sizeof(float);
+    const uint32_t request = static_cast<uint32_t>(std::min(m_requestFrames, m_periodFrames)) * 2 * sizeof(float);
     pa_buffer_attr attr{};
-    attr.tlength = period * static_cast<uint32_t>(m_periods.periods());
-    attr.maxlength = period * static_cast<uint32_t>(m_periods.most()) * 2;
+    attr.tlength = period * static_cast<uint32_t>(m_periods.periods()) + 2 * request;
+    attr.maxlength = (period * static_cast<uint32_t>(m_periods.most()) + 2 * request) * 2;
     attr.prebuf = period;
-    attr.minreq = static_cast<uint32_t>(std::min(m_requestFrames, m_periodFrames)) * 2 * sizeof(float);
+    attr.minreq = request;
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
 }
@@ -166,10 +173,19 @@ void PulseOutput::ranDry(pa_stream*, void* data)
     // The server's silence after a silence of ours, let run dry on purpose,
     // is no gap.
     auto* self = static_cast<PulseOutput*>(data);
-    if (self->m_dry || pa_stream_get_underflow_index(self->m_stream) == self->m_dryAt)
+    if (self->m_dry || ownSilence(pa_stream_get_underflow_index(self->m_stream), self->m_dryAt, self->m_queuedAtDry))
         return;
     if (self->m_periods.ranDry(std::chrono::steady_clock::now()))
         self->setBufferAttributes();
+}
+
+bool PulseOutput::ownSilence(std::int64_t index, std::int64_t dryAt, std::int64_t queued)
+{
+    // PulseAudio names the byte at which its stream ran out: the dry point
+    // itself. pipewire-pulse names where its last whole quantum began: up
+    // to what was queued before it, when the quantum does not divide our
+    // writes. Reported after the stream was woken, either is still ours.
+    return dryAt >= 0 && index <= dryAt && index >= dryAt - queued;
 }
 
 void PulseOutput::setBufferAttributes()
@@ -282,6 +298,7 @@ void PulseOutput::runDry()
     m_wakeWanted = true;
     m_dry = true;
     m_dryAt = m_written;
+    m_queuedAtDry = static_cast<std::int64_t>(bufferAttributes().tlength);
     m_drySince = std::chrono::steady_clock::now();
     m_dryFrames = 0;
     const pa_usec_t tick = pa_rtclock_now() + dryTickUsec();

@@ -27,9 +27,9 @@ class PulseOutput : public SynthOutput {
 public:
     /// The stream starts with `periods` periods in the server and keeps as
     /// many as a PeriodCount says, up to `maxPeriods`: it settles at what
-    /// this machine can hold. The server asks for `requestFrames` at a time,
-    /// as soon as that much has played (early requests): the sink's own
-    /// latency is set to that, not pulled to its least for every stream.
+    /// this machine can hold. Half of them are the sink's latency (one
+    /// period at the start), the rest the stream's queue, which the server
+    /// refills `requestFrames` at a time.
     PulseOutput(int sampleRate, int periodFrames, int periods, int maxPeriods, int requestFrames, Render render,
                 StillRestful stillRestful);
     ~PulseOutput() override;
@@ -48,6 +48,11 @@ public:
     {
         return m_failed || (!m_resting && !m_dry && m_watch.stalled(limit));
     }
+    /// Whether the server's report that the stream ran out at byte `index`
+    /// is of the silence it was let run into on purpose at byte `dryAt`
+    /// (-1: none yet), with at most `queued` bytes in the server then:
+    /// no gap, and no reason to grow the buffer.
+    static bool ownSilence(std::int64_t index, std::int64_t dryAt, std::int64_t queued);
 
 private:
     void stop();
@@ -103,6 +108,7 @@ private:
     /// dry: the server's report of that underrun names it.
     std::int64_t m_written = 0;
     std::int64_t m_dryAt = -1;
+    std::int64_t m_queuedAtDry = 0; // the most the server held for it then
     /// While dry: the timer, when it began and the frames rendered since, and
     /// a period's interleaved frames rendered (written when they sound).
     pa_time_event* m_dryTimer = nullptr;

@@ -1,6 +1,8 @@
 #include "soundfontreader.h"
 #include "fluidlog.h"
 #include "fluidparts.h"
+#include "housekeeper.h"
+#include "synthengine.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -56,8 +58,8 @@ int closeSoundFont(void* file)
 }
 } // namespace
 
-SoundFontReader::SoundFontReader(FluidParts& fluid, Synth synth, std::function<void()> beforeRead)
-    : m_fluid(fluid), m_synth(std::move(synth)), m_beforeRead(std::move(beforeRead))
+SoundFontReader::SoundFontReader(SynthEngine& engine, Housekeeper& keeper, std::function<void()> beforeRead)
+    : m_engine(engine), m_keeper(keeper), m_beforeRead(std::move(beforeRead))
 {
 }
 
@@ -89,14 +91,14 @@ void SoundFontReader::reset()
     m_failure.clear();
 }
 
-SoundFontReader::Sent SoundFontReader::keep(const MidiMessage& message)
+SoundFontReader::Sent SoundFontReader::keep(const MidiMessage& message, EventSchedule::Clock::time_point stamp)
 {
     std::lock_guard lock(m_lock);
     if (m_state == kLoadFailed)
         return Sent::kFailed;
     if (m_state == kLoaded)
         return Sent::kLoaded;
-    m_early.push_back(message);
+    m_early.push_back({message, stamp});
     return Sent::kKept;
 }
 
@@ -107,27 +109,28 @@ void SoundFontReader::read()
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     bool loaded, early = false;
     {
-        std::lock_guard use(m_synth.lock);
-        m_fluid.synth = new_fluid_synth(m_fluid.settings);
-        if (m_fluid.synth && m_beforeRead) {
+        std::lock_guard use(m_engine.lock());
+        FluidParts& fluid = m_engine.fluid();
+        const bool made = m_engine.makeSynth();
+        if (made && m_beforeRead) {
             g_beforeRead = &m_beforeRead;
-            if (fluid_sfloader_t* loader = new_fluid_defsfloader(m_fluid.settings)) {
+            if (fluid_sfloader_t* loader = new_fluid_defsfloader(fluid.settings)) {
                 fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
                                              closeSoundFont);
-                fluid_synth_add_sfloader(m_fluid.synth, loader);
+                fluid_synth_add_sfloader(fluid.synth, loader);
             }
         }
-        loaded = m_fluid.synth && fluid_synth_sfload(m_fluid.synth, m_path.c_str(), 1) != FLUID_FAILED;
+        loaded = made && fluid_synth_sfload(fluid.synth, m_path.c_str(), 1) != FLUID_FAILED;
         if (loaded)
-            m_synth.loaded();
+            m_engine.soundFontIn();
         const std::string why = takeFluidError();
         // What was sent during the read plays now, in order, before anything
         // sent after it: taken a batch at a time and played without the
         // reader's lock, for an instrument change among it reads its
         // samples, and a sender meanwhile only adds to what is kept. The
         // state changes under the same lock as the senders look at it, once
-        // nothing is left.
-        std::vector<MidiMessage> batch;
+        // nothing is left; from then on the audio thread renders the synth.
+        std::vector<EventSchedule::Kept> batch;
         for (;;) {
             {
                 std::lock_guard lock(m_lock);
@@ -140,18 +143,25 @@ void SoundFontReader::read()
                                     + (why.empty() ? std::string(".") : ": " + why + (why.back() == '.' ? "" : "."));
                     m_early.clear();
                     m_early.shrink_to_fit();
+                    if (loaded)
+                        m_engine.goLive();
                     m_state = loaded ? kLoaded : kLoadFailed;
                     break;
                 }
             }
             early = true;
-            for (const MidiMessage& message : batch)
-                m_synth.play(message);
+            EventSchedule::dropLateTaps(batch, m_engine.clock()());
+            for (const EventSchedule::Kept& kept : batch)
+                m_engine.playKept(kept.message);
         }
     }
     m_done.notify_all();
-    if (loaded && early)
-        m_synth.played();
+    if (!loaded)
+        return;
+    // What was played is to be heard; and there is a synth to keep now.
+    if (early)
+        m_keeper.wake();
+    m_keeper.startHousekeeping();
 }
 
 std::string SoundFontReader::failure() const

@@ -2,10 +2,11 @@
 # The built-in synthesizer's buffer: without --buffer the automatic one,
 # with it the one chosen, as the audio server sees the program's stream
 # (PipeWire: the latency its node asks for; PulseAudio: the sound it keeps
-# queued for it); and a key sounds at its pitch with each. On PipeWire, a
-# program that stalls steps back to 256 frames, and the stream that replaces
-# its stream after the server's loss keeps that; a graph at 44.1 kHz is
-# asked for the same power of two.
+# queued for it, and the latency the stream sets its sink to: one period,
+# not a request's length); and a key sounds at its pitch with each. On
+# PipeWire, a program that stalls steps back to 256 frames, and the stream
+# that replaces its stream after the server's loss keeps that; a graph at
+# 44.1 kHz is asked for the same power of two.
 . "$(dirname "$0")/../harness/lib.sh"
 
 # What the server holds for the program's stream: PipeWire's node.latency
@@ -24,10 +25,17 @@ print(" ".join(o["info"]["props"].get("node.latency", "none") for o in json.load
     fi
 }
 
+# The latency PulseAudio's sink is configured to, in ms.
+sink_latency() {
+    pactl list sinks 2>/dev/null | awk '/Latency: .* configured/ { print $5 / 1000; exit }'
+}
+
 # option; PipeWire's node.latency (the automatic one steps back to 256
 # frames where this machine misses cycles); PulseAudio's buffer, least and
-# most ms
-while IFS=';' read -r option latency least most; do
+# most ms; its sink's configured latency, least and most ms (the automatic
+# buffer grows by periods where this machine runs it dry, half of them the
+# sink's)
+while IFS=';' read -r option latency least most sinkLeast sinkMost; do
     wrapper="$ARTIFACTS/tonmira-buffer"
     printf '#!/bin/sh\nexec "%s" %s "$@"\n' "$TONMIRA_BIN" "$option" >"$wrapper"
     chmod +x "$wrapper"
@@ -37,6 +45,7 @@ while IFS=';' read -r option latency least most; do
     xdotool keydown i
     wait_until 2 sound_recorded
     buffer=$(stream_buffer)
+    [ "$TONMIRA_AUDIO" = pipewire ] || sink=$(sink_latency)
     sleep 0.4; xdotool keyup i
     record_stop
     f=$(measure pitch 0.1 0.3)
@@ -45,13 +54,17 @@ while IFS=';' read -r option latency least most; do
         check "${option:-no option}: the node asks for $latency" grep -qxE "$latency" <<<"$buffer"
     else
         check "${option:-no option}: the server keeps $least to $most ms for it" num_between "$buffer" "$least" "$most"
+        echo "${option:-no option}: the sink's configured latency $sink ms"
+        check "${option:-no option}: the sink runs $sinkLeast to $sinkMost ms behind" \
+            num_between "$sink" "$sinkLeast" "$sinkMost"
     fi
     check "${option:-no option}: a key sounds, middle C" num_between "$f" 256.4 266.9
     stop_started
 done <<'TABLE'
-;(128|256)/48000;0;12
---buffer 64;64/48000;0;6
---buffer=512;512/48000;12;30
+;(128|256)/48000;0;12;2.6;5.4
+--buffer 64;64/48000;0;6;1.3;1.4
+--buffer 256;256/48000;5;15;5.3;5.4
+--buffer=512;512/48000;12;30;10.6;10.7
 TABLE
 
 if [ "$TONMIRA_AUDIO" = pipewire ]; then

@@ -1,12 +1,11 @@
 // The built-in synthesizer's device, rendered offline: pitch, release,
-// instruments, loudness, timing, the SoundFont's read, and what happens when
-// its parts are missing.
+// instruments, loudness, timing, and what happens when its parts are
+// missing; its engine called back as by a driver's thread. The SoundFont's
+// read and the instruments' pins have tests of their own.
 #include "../support/audioanalysis.h"
 #include "offlinesynth.h"
 
 #include <midi/midiresult.h>
-
-#include <dlfcn.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <random>
 #include <thread>
 
@@ -36,16 +34,12 @@ private slots:
     void aNoteIntoSilenceSoundsInTheNextBlock();
     void messagesKeepTheirOrderWhenTheScheduleIsFull();
     void instrumentChangeNeverHoldsUpRendering();
-    void samplesAreNeverFreedOnTheAudioThread_data();
-    void samplesAreNeverFreedOnTheAudioThread();
     void notesPlayedWhileTheOutputWasGoneStaySilent();
     void streamRestsAndWakesForTheNextNote();
     void renderingAlongsideSends();
+    void aDriverThreadThatMayNotSleepSkipsTheSynthWhileQuiet();
     void everyMessageThatComesAtOnceIsPlayed_data();
     void everyMessageThatComesAtOnceIsPlayed();
-    void openAnswersBeforeTheSoundFontIsRead();
-    void messagesSentDuringTheReadNeverHoldUpTheSender();
-    void aSoundFontThatWillNotLoadIsSaidWithItsReason();
 };
 
 void TestBuiltinSynth::initTestCase()
@@ -518,92 +512,6 @@ void TestBuiltinSynth::instrumentChangeNeverHoldsUpRendering()
     QVERIFY2(loudest > 0.01f, "the held note was not in the blocks rendered meanwhile");
 }
 
-namespace {
-// FluidSynth unlocks a sample's memory (munlock) before it frees it; the test
-// executable's own munlock, found before the C library's, counts the calls,
-// and those made on the thread that is marked as the audio thread.
-thread_local bool t_audioThread = false;
-std::atomic<int> g_audioThreadUnlocks{0}, g_unlocks{0};
-} // namespace
-
-extern "C" int munlock(const void* address, std::size_t length)
-{
-    using Real = int (*)(const void*, std::size_t);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "munlock"));
-    ++g_unlocks;
-    if (t_audioThread)
-        ++g_audioThreadUnlocks;
-    return real ? real(address, length) : 0;
-}
-
-void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread_data()
-{
-    QTest::addColumn<QList<int>>("programs"); // chosen in turn on channel 1, the last one kept
-    QTest::addColumn<int>("unlocksAtLeast");  // samples let go of once every tail has ended
-    // Holding an arrow key in the instrument list: more instruments than
-    // there are channels.
-    QList<int> forty;
-    for (int program = 1; program <= 40; ++program)
-        forty.append(program);
-    QTest::newRow("forty instruments in turn") << forty << 30;
-    // A few, far fewer than the channels: each of the five left has samples
-    // of its own (organ, violin, trumpet, flute, guitar; vibraphone kept).
-    QTest::newRow("six instruments in turn") << QList<int>{19, 40, 56, 73, 24, 11} << 5;
-}
-
-void TestBuiltinSynth::samplesAreNeverFreedOnTheAudioThread()
-{
-    // Instruments chosen in turn, thirty a second, each with a short note
-    // whose tail still sounds when the next ones are chosen. Whatever thread
-    // sees an instrument's last note end, its samples must not be let go of
-    // there when that is the audio thread; and once nothing sounds, the
-    // instruments no channel holds are let go of, however few.
-    QFETCH(QList<int>, programs);
-    QFETCH(int, unlocksAtLeast);
-    BuiltinSynthDevice::Options options;
-    options.audioDrivers = {};
-    BuiltinSynthDevice synth(options);
-    std::string detail;
-    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
-    std::vector<float> left(256), right(256);
-    synth.render(left.data(), right.data(), 256); // the SoundFont is read
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        // In time, as a stream's thread: the tails last as long as they
-        // would be heard.
-        t_audioThread = true;
-        std::vector<float> l(256), r(256);
-        auto next = std::chrono::steady_clock::now();
-        const auto block = std::chrono::microseconds(256 * 1000000 / 48000);
-        while (!done) {
-            synth.render(l.data(), r.data(), 256);
-            std::this_thread::sleep_until(next += block);
-        }
-    });
-    for (int program : programs) {
-        synth.send(message(0xC0, std::uint8_t(program)));
-        synth.send(message(0x90, 72, 110));
-        std::this_thread::sleep_for(std::chrono::milliseconds(33));
-        synth.send(message(0x80, 72, 64));
-    }
-    // Once every tail has ended, the instruments no channel holds are let
-    // go of, off the audio thread.
-    const int before = g_unlocks;
-    const auto quietFrom = std::chrono::steady_clock::now();
-    // (A release can last seconds below what the output shows: here up to 9.)
-    bool letGo = false;
-    for (int i = 0; i < 2000 && !letGo; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        letGo = g_unlocks - before >= unlocksAtLeast;
-    }
-    qInfo("%d samples let go of %.1f s after the last note", g_unlocks - before,
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - quietFrom).count());
-    done = true;
-    audio.join();
-    QCOMPARE(g_audioThreadUnlocks.load(), 0);
-    QVERIFY2(letGo, qPrintable(QStringLiteral("%1 samples let go of after the last note").arg(g_unlocks - before)));
-}
-
 void TestBuiltinSynth::notesPlayedWhileTheOutputWasGoneStaySilent()
 {
     // The output stops calling back for 3 s (its server stopped or
@@ -730,6 +638,37 @@ void TestBuiltinSynth::renderingAlongsideSends()
     QVERIFY2(audio::toDb(audio::peak(tail)) < -60, "a note still sounds after all were let go");
 }
 
+void TestBuiltinSynth::aDriverThreadThatMayNotSleepSkipsTheSynthWhileQuiet()
+{
+    // JACK calls back from a thread that must not block, so the gate never
+    // holds it: once the synth has been silent a while, its cycles are
+    // silence without FluidSynth's work, as our own outputs' are.
+    SynthEngine engine(std::chrono::steady_clock::now, 0, false);
+    QVERIFY(engine.makeSettings());
+    {
+        std::lock_guard use(engine.lock());
+        QVERIFY(engine.makeSynth());
+    }
+    engine.goLive();
+    engine.gate().reset(false);
+    std::chrono::nanoseconds quietest{1};
+    bool quiet = false;
+    std::thread driver([&] { // as a driver's thread: it is made real-time
+        std::vector<float> left(128), right(128);
+        float* out[2] = {left.data(), right.data()};
+        for (int i = 0; i < 48000 / 128; ++i) // a second: quiet after half of it
+            SynthEngine::fluidCallback(&engine, 128, 0, nullptr, 2, out);
+        quiet = engine.gate().quiet();
+        engine.takeLongestRender();
+        for (int i = 0; i < 100; ++i)
+            SynthEngine::fluidCallback(&engine, 128, 0, nullptr, 2, out);
+        quietest = engine.takeLongestRender();
+    });
+    driver.join();
+    QVERIFY(quiet);
+    QCOMPARE(quietest.count(), 0);
+}
+
 void TestBuiltinSynth::everyMessageThatComesAtOnceIsPlayed_data()
 {
     QTest::addColumn<bool>("duringTheRead");
@@ -781,139 +720,6 @@ void TestBuiltinSynth::everyMessageThatComesAtOnceIsPlayed()
     renderFor(synth, clock, 2.0, after);
     const double level = audio::toDb(audio::rms(after, after.size() - 4800, after.size()));
     QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after every note-off").arg(level)));
-}
-
-void TestBuiltinSynth::openAnswersBeforeTheSoundFontIsRead()
-{
-    // The window waits for the open; the SoundFont, once checked, is read
-    // after it. A note sent before the read is done does not hold the sender
-    // (the window's thread) until then: it waits on its own, and sounds.
-    ReadLatch reads;
-    reads.arm();
-    BuiltinSynthDevice::Options options;
-    options.audioDrivers = {};
-    options.beforeSoundFontRead = reads.hook();
-    auto synth = std::make_unique<BuiltinSynthDevice>(options);
-    std::string detail;
-    auto opened = std::async(std::launch::async, [&] { return synth->open(detail); });
-    const bool answered = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    QVERIFY(reads.readHeld());
-    std::atomic<bool> sent{false};
-    std::thread player([&] {
-        synth->send(message(0x90, 69, 127));
-        sent = true;
-    });
-    const bool sentDuringTheRead = waitFor([&] { return sent.load(); }); // the read is still held
-    reads.letGo();
-    player.join();
-    QVERIFY2(answered, "the open waited for the SoundFont to be read");
-    QCOMPARE(opened.get(), std::uint32_t(MMSYSERR_NOERROR));
-    QVERIFY2(sentDuringTheRead, "a note sent during the SoundFont's read waited for the read");
-    std::vector<float> left(48000), right(48000);
-    for (int done = 0; done < 48000; done += 480)
-        synth->render(left.data() + done, right.data() + done, 480);
-    const double hz = audio::fundamentalHz(left, 9600, 19200, kRate, 300, 600);
-    QVERIFY2(hz > 435 && hz < 445, qPrintable(QStringLiteral("the note sounds at %1 Hz").arg(hz)));
-}
-
-void TestBuiltinSynth::messagesSentDuringTheReadNeverHoldUpTheSender()
-{
-    // An instrument change and a note sent during the SoundFont's read wait
-    // for it, and are played once it is in: the instrument's samples are
-    // read then. However long that takes, the sender (the window's thread)
-    // does not wait for it; what it sends meanwhile plays after them, in
-    // order.
-    BuiltinSynthDevice::Options options;
-    options.audioDrivers = {};
-    // The reads of a SoundFont and of the instruments the channels start
-    // with: the next read is of an instrument chosen during the read.
-    const long loadReads = [&options] {
-        NumberedReads reads;
-        options.beforeSoundFontRead = reads.hook();
-        BuiltinSynthDevice synth(options);
-        std::string detail;
-        std::vector<float> left(256), right(256);
-        if (synth.open(detail) != MMSYSERR_NOERROR)
-            return -1L;
-        synth.render(left.data(), right.data(), 256);
-        return reads.count();
-    }();
-    QVERIFY(loadReads > 0);
-
-    NumberedReads reads;
-    reads.holdAt(0);
-    options.beforeSoundFontRead = reads.hook();
-    BuiltinSynthDevice synth(options);
-    const auto letGo = qScopeGuard([&reads] { reads.holdAt(-1); });
-    std::string detail;
-    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
-    QVERIFY(reads.held(0));
-    synth.send(message(0xC0, 19)); // Church Organ: it sounds as long as it is held
-    synth.send(message(0x90, 60, 127));
-    reads.holdAt(loadReads);
-    QVERIFY2(reads.held(loadReads), "the instrument chosen during the read was not read after it");
-    std::atomic<bool> sent{false};
-    std::thread player([&] {
-        synth.send(message(0x80, 60, 64));
-        synth.send(message(0x90, 67, 127));
-        sent = true;
-    });
-    const bool sentDuringTheSampleRead = waitFor([&] { return sent.load(); }); // the read is still held
-    reads.holdAt(-1);
-    player.join();
-    QVERIFY2(sentDuringTheSampleRead, "a note sent while the instrument's samples were read waited for them");
-
-    auto render = [&synth](double seconds, std::vector<float>& out) {
-        std::vector<float> left(512), right(512);
-        for (long done = 0; done < long(seconds * kRate); done += 512) {
-            synth.render(left.data(), right.data(), 512);
-            out.insert(out.end(), left.begin(), left.end());
-        }
-    };
-    std::vector<float> held;
-    render(1.0, held);
-    const double hz = audio::fundamentalHz(held, std::size_t(0.2 * kRate), std::size_t(0.8 * kRate), kRate, 300, 500);
-    QVERIFY2(std::abs(hz - 392) < 8, qPrintable(QStringLiteral("the note sent last sounds at %1 Hz").arg(hz)));
-    synth.send(message(0x80, 67, 64));
-    std::vector<float> after;
-    render(2.0, after);
-    const double level = audio::toDb(audio::rms(after, after.size() - 4800, after.size()));
-    QVERIFY2(level < -60, qPrintable(QStringLiteral("still sounding at %1 dBFS after every note-off").arg(level)));
-}
-
-void TestBuiltinSynth::aSoundFontThatWillNotLoadIsSaidWithItsReason()
-{
-    // A file that passes the check (a RIFF "sfbk" of the right size) but
-    // holds nothing FluidSynth can read: the open succeeds, and once the
-    // read has failed every message is refused with the file and
-    // FluidSynth's reason.
-    QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("hollow.sf2")).toStdString();
-    {
-        std::ofstream out(path, std::ios::binary);
-        const std::vector<char> body(200, '\0');
-        const std::uint32_t size = 4 + std::uint32_t(body.size());
-        out.write("RIFF", 4);
-        for (int i = 0; i < 4; ++i)
-            out.put(char((size >> (8 * i)) & 0xFF));
-        out.write("sfbk", 4);
-        out.write(body.data(), std::streamsize(body.size()));
-    }
-    BuiltinSynthDevice::Options options;
-    options.audioDrivers = {};
-    options.soundFonts = {path};
-    BuiltinSynthDevice synth(options);
-    std::string detail;
-    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
-    std::uint32_t result = MMSYSERR_NOERROR;
-    QVERIFY(waitFor([&] { return (result = synth.send(message(0x90, 60, 127))) != MMSYSERR_NOERROR; }));
-    QCOMPARE(result, std::uint32_t(MIDIERR_BADSOUNDFONT));
-    QCOMPARE(synth.send(message(0xC0, 40)), std::uint32_t(MIDIERR_BADSOUNDFONT));
-    const QString said = QString::fromStdString(synth.failureDetail());
-    qInfo("%s", qPrintable(said));
-    QVERIFY2(said.startsWith(QStringLiteral("SoundFont: %1 could not be loaded: ").arg(QString::fromStdString(path)))
-                 && said.size() > int(path.size()) + 40,
-             qPrintable(said));
 }
 
 QTEST_APPLESS_MAIN(TestBuiltinSynth)

@@ -22,6 +22,8 @@ private slots:
     void tapsDuringAWakeDoNotSoundAtOnce();
     void theWakeEndsWhenTheStreamRuns_data();
     void theWakeEndsWhenTheStreamRuns();
+    void lateTapsAmongKeptMessagesAreDropped_data();
+    void lateTapsAmongKeptMessagesAreDropped();
     void keysDuringAnOutageAskForTheNextOutput_data();
     void keysDuringAnOutageAskForTheNextOutput();
 };
@@ -255,6 +257,51 @@ void TestEventSchedule::theWakeEndsWhenTheStreamRuns()
             blockAt(t);
     QVERIFY(sent);
     QCOMPARE(sounded, played ? 1 : 0);
+}
+
+
+void TestEventSchedule::lateTapsAmongKeptMessagesAreDropped_data()
+{
+    // Messages kept while nothing could play them, as "on/off/other note,
+    // milliseconds before they are played" (on 0: a note-on at velocity 0);
+    // what is left of them, by index.
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QList<int>>("left");
+    QTest::newRow("a tap long ago") << QStringList{"on 60 500", "off 60 450"} << QList<int>{};
+    QTest::newRow("a tap a moment ago") << QStringList{"on 60 80", "off 60 20"} << QList<int>{0, 1};
+    QTest::newRow("a key held") << QStringList{"on 60 500"} << QList<int>{0};
+    QTest::newRow("released by a note-on at velocity 0") << QStringList{"on 60 500", "on0 60 450"} << QList<int>{};
+    QTest::newRow("another key's release ends no tap")
+        << QStringList{"on 60 500", "off 62 450", "cc 7 400"} << QList<int>{0, 1, 2};
+    QTest::newRow("a key tapped twice, then held")
+        << QStringList{"on 60 500", "off 60 450", "on 60 400", "off 60 350", "on 60 300"} << QList<int>{4};
+    QTest::newRow("an instrument change between stays")
+        << QStringList{"on 60 500", "pc 19 480", "off 60 450"} << QList<int>{1};
+}
+
+void TestEventSchedule::lateTapsAmongKeptMessagesAreDropped()
+{
+    QFETCH(QStringList, kept);
+    QFETCH(QList<int>, left);
+    const auto now = EventSchedule::Clock::time_point(std::chrono::seconds(100));
+    std::vector<EventSchedule::Kept> messages;
+    for (const QString& text : kept) {
+        const QStringList part = text.split(' ');
+        const std::uint8_t data = std::uint8_t(part[1].toInt());
+        const MidiMessage m = part[0] == "on"    ? MidiMessage{{0x90, data, 100}, 3}
+                              : part[0] == "on0" ? MidiMessage{{0x90, data, 0}, 3}
+                              : part[0] == "off" ? MidiMessage{{0x80, data, 64}, 3}
+                              : part[0] == "pc"  ? MidiMessage{{0xC0, data, 0}, 2}
+                                                 : MidiMessage{{0xB0, data, 100}, 3};
+        messages.push_back({m, now - std::chrono::milliseconds(part[2].toInt())});
+    }
+    const std::vector<EventSchedule::Kept> before = messages;
+    EventSchedule::dropLateTaps(messages, now);
+    QCOMPARE(int(messages.size()), int(left.size()));
+    for (int i = 0; i < left.size(); ++i)
+        QVERIFY2(messages[std::size_t(i)].stamp == before[std::size_t(left[i])].stamp
+                     && messages[std::size_t(i)].message.bytes == before[std::size_t(left[i])].message.bytes,
+                 qPrintable(QStringLiteral("message %1 left is not message %2 kept").arg(i).arg(left[i])));
 }
 
 void TestEventSchedule::keysDuringAnOutageAskForTheNextOutput_data()

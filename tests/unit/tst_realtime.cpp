@@ -4,9 +4,14 @@
 #include <synth/builtinsynth.h>
 #include <synth/realtime.h>
 
+#include <midi/midiresult.h>
+
 #include <pthread.h>
 #include <sched.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <thread>
@@ -20,6 +25,7 @@ private slots:
     void grant_data();
     void grant();
     void aThreadAlreadyRealtimeIsLeftAlone();
+    void fluidSynthsAlsaThreadRunsRealtime();
 };
 
 void TestRealtime::grant_data()
@@ -76,6 +82,53 @@ void TestRealtime::aThreadAlreadyRealtimeIsLeftAlone()
     QVERIFY(made);
     QCOMPARE(policy, SCHED_RR);
     QCOMPARE(priority, 40);
+}
+
+// The threads of this process that run SCHED_FIFO at `priority`.
+static int threadsRealtimeAt(int priority)
+{
+    int found = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        sched_param param{};
+        const pid_t tid = pid_t(task.toInt());
+        if ((sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_FIFO && sched_getparam(tid, &param) == 0
+            && param.sched_priority == priority)
+            ++found;
+    }
+    return found;
+}
+
+void TestRealtime::fluidSynthsAlsaThreadRunsRealtime()
+{
+    // Where there is no sound server, FluidSynth's ALSA driver plays, from a
+    // thread of its own that must run real-time as our outputs' do. Its
+    // device here is ALSA's null one.
+    sched_param probe{};
+    probe.sched_priority = BuiltinSynthDevice::kRealtimePriority;
+    bool allowed = false;
+    std::thread([&] { allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &probe) == 0; }).join();
+    if (!allowed)
+        QSKIP("real-time scheduling is not allowed here");
+    QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("asound.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("pcm.!default { type null }\n");
+    config.close();
+    qputenv("ALSA_CONFIG_PATH", config.fileName().toLocal8Bit());
+    BuiltinSynthDevice::Options options;
+    options.audioDrivers = {"alsa"};
+    BuiltinSynthDevice synth(options);
+    std::string detail;
+    QCOMPARE(synth.open(detail), std::uint32_t(MMSYSERR_NOERROR));
+    QCOMPARE(synth.send(MidiMessage{{0x90, 69, 100}, 3}), std::uint32_t(MMSYSERR_NOERROR));
+    bool realtime = false;
+    for (int i = 0; i < 1000 && !(realtime = threadsRealtimeAt(BuiltinSynthDevice::kRealtimePriority) == 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    synth.send(MidiMessage{{0x80, 69, 64}, 3});
+    synth.close();
+    qunsetenv("ALSA_CONFIG_PATH");
+    QVERIFY2(realtime, "no thread of FluidSynth's ALSA driver runs real-time");
 }
 
 QTEST_APPLESS_MAIN(TestRealtime)

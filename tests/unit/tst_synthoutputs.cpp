@@ -9,6 +9,7 @@
 #include <synth/fluidlog.h>
 #include <synth/periodcount.h>
 #include <synth/pipewireoutput.h>
+#include <synth/pulseoutput.h>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ private slots:
     void theQuantumIsAskedAtTheGraphsRate_data();
     void theQuantumIsAskedAtTheGraphsRate();
     void noPipeWireServerIsSeenAtOnce();
+    void pulseSilenceLetRunDryIsNoGap_data();
+    void pulseSilenceLetRunDryIsNoGap();
     void quietStderrLeavesNoDescriptorToInherit();
 };
 
@@ -206,6 +209,33 @@ void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
         qputenv("PIPEWIRE_REMOTE", remote);
     QVERIFY(!started);
     QCOMPARE(QString::fromStdString(why), QStringLiteral("no PipeWire server"));
+}
+
+void TestSynthOutputs::pulseSilenceLetRunDryIsNoGap_data()
+{
+    // A stream let run dry at byte 80384 with at most 9216 bytes (two
+    // 512-frame periods and two requests) in the server then; where the
+    // server says it ran out.
+    QTest::addColumn<qint64>("index");
+    QTest::addColumn<qint64>("dryAt");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("PulseAudio: at the dry point") << qint64(80384) << qint64(80384) << true;
+    // Seen on pipewire-pulse 0.3.65: a 64-frame request short of it.
+    QTest::newRow("pipewire-pulse: at the quantum before it") << qint64(79872) << qint64(80384) << true;
+    QTest::newRow("after the wake, past the dry point: a gap") << qint64(80896) << qint64(80384) << false;
+    QTest::newRow("long before the dry point: a gap") << qint64(40000) << qint64(80384) << false;
+    QTest::newRow("never let run dry") << qint64(0) << qint64(-1) << false;
+}
+
+void TestSynthOutputs::pulseSilenceLetRunDryIsNoGap()
+{
+    // The server's report of the silence the stream was let run into, come
+    // after the stream was woken again, must not grow its buffer by a
+    // period at every silence.
+    QFETCH(qint64, index);
+    QFETCH(qint64, dryAt);
+    QFETCH(bool, ours);
+    QCOMPARE(PulseOutput::ownSilence(index, dryAt, 9216), ours);
 }
 
 // The descriptors a program started now would inherit.

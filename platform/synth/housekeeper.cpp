@@ -1,63 +1,33 @@
-#include "outputkeeper.h"
+#include "housekeeper.h"
 #include "eventschedule.h"
+#include "fluiddriveroutput.h"
 #include "fluidlog.h"
 #include "idlegate.h"
 #include "pipewireoutput.h"
 #include "pulseoutput.h"
 #include "realtime.h"
+#include "synthengine.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
-/// The size from which the C library gives each allocation pages of its
-/// own: its default.
-constexpr int kOwnPagesFrom = 128 * 1024;
-
-// Large blocks keep pages of their own, returned when freed. By default the
-// C library raises that size to the largest such block freed, up to 32 MiB:
-// the first output that goes (its stream's converter has buffers of
-// megabytes, mostly never touched) would leave every later output's buffers
-// in the heap, zeroed there and so resident, and what an output freed
-// kept, some 9 MB after the first lost server. A size the user set for the
-// C library is kept.
-void keepLargeBlocksApart()
+std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, const PipeWireOutput::Quanta& quanta,
+                                          const std::string&)
 {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char* tunables = std::getenv("GLIBC_TUNABLES");
-        if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold")))
-            return;
-        mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
-    });
-#endif
+    // One count of quanta for every stream (what one learned the next
+    // keeps): a buffer chosen is kept; the automatic one steps back where
+    // the machine cannot hold it.
+    return std::make_unique<PipeWireOutput>(
+        SynthEngine::kSampleRate, engine.periodFrames(), quanta,
+        [&engine](float* left, float* right, int frames) { return engine.renderLive(left, right, frames); },
+        [&engine] { return engine.restful(); });
 }
 
-std::unique_ptr<SynthOutput> makePipeWire(const OutputSetup& setup, const std::string&)
-{
-    return std::make_unique<PipeWireOutput>(setup.sampleRate, setup.periodFrames, setup.pipeWireQuanta,
-                                            setup.render, setup.stillRestful);
-}
-
-// The setup, with the count of quanta PipeWire's streams share: a buffer
-// chosen is kept; the automatic one steps back where the machine cannot
-// hold it, and what one stream learned the next keeps.
-OutputSetup withPipeWireQuanta(OutputSetup setup)
-{
-    if (!setup.pipeWireQuanta)
-        setup.pipeWireQuanta = PipeWireOutput::makeQuanta(
-            setup.periodFrames, setup.periodChosen ? setup.periodFrames : setup.longestQuantum);
-    return setup;
-}
-
-std::unique_ptr<SynthOutput> makePulse(const OutputSetup& setup, const std::string&)
+std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, const PipeWireOutput::Quanta&, const std::string&)
 {
     /// The most periods a PulseAudio stream grows to after running dry
     /// (10.7 ms): a machine that stalls for longer than that gets a gap
@@ -68,15 +38,18 @@ std::unique_ptr<SynthOutput> makePulse(const OutputSetup& setup, const std::stri
     constexpr int kPulseRequest = 64;
     // Our own stream, which rests while nothing sounds instead of sleeping
     // in the gate.
-    return std::make_unique<PulseOutput>(setup.sampleRate, setup.periodFrames, setup.periods,
-                                         setup.periodChosen ? setup.periods : kMaxPeriods,
-                                         std::min(kPulseRequest, setup.periodFrames), setup.render,
-                                         setup.stillRestful);
+    return std::make_unique<PulseOutput>(
+        SynthEngine::kSampleRate, engine.periodFrames(), SynthEngine::kPeriods,
+        engine.periodChosen() ? SynthEngine::kPeriods : kMaxPeriods,
+        std::min(kPulseRequest, engine.periodFrames()),
+        [&engine](float* left, float* right, int frames) { return engine.renderLive(left, right, frames); },
+        [&engine] { return engine.restful(); });
 }
 
-std::unique_ptr<SynthOutput> makeFluidDriver(const OutputSetup& setup, const std::string& driver)
+std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, const PipeWireOutput::Quanta&,
+                                             const std::string& driver)
 {
-    return setup.fluidDriver(driver);
+    return FluidDriverOutput::make(driver, engine.settings(), &SynthEngine::fluidCallback, &engine, engine.gate());
 }
 
 // The outputs, in the order they are tried when none are chosen: what each
@@ -86,7 +59,8 @@ std::unique_ptr<SynthOutput> makeFluidDriver(const OutputSetup& setup, const std
 struct OutputKind {
     const char* driver;
     /// Ours (PipeWire natively, PulseAudio), or one of FluidSynth's drivers.
-    std::unique_ptr<SynthOutput> (*make)(const OutputSetup& setup, const std::string& driver);
+    std::unique_ptr<SynthOutput> (*make)(SynthEngine& engine, const PipeWireOutput::Quanta& quanta,
+                                         const std::string& driver);
     /// Whether its callbacks say when their frames are heard: PulseAudio
     /// keeps its buffer full and asks for a few frames at a time, at
     /// moments that say little of that, so a message plays in the next of
@@ -143,7 +117,7 @@ std::string shortReason(std::string why)
 }
 } // namespace
 
-std::vector<std::string> OutputKeeper::defaultDrivers()
+std::vector<std::string> Housekeeper::defaultDrivers()
 {
     std::vector<std::string> drivers;
     for (const OutputKind& kind : kOutputs)
@@ -151,27 +125,25 @@ std::vector<std::string> OutputKeeper::defaultDrivers()
     return drivers;
 }
 
-OutputKeeper::OutputKeeper(std::vector<std::string> drivers, OutputSetup setup, IdleGate& gate,
-                           EventSchedule& schedule, std::function<Clock::time_point()> clock, int realtimePriority,
-                           Chores chores)
-    : m_drivers(std::move(drivers)), m_setup(withPipeWireQuanta(std::move(setup))), m_gate(gate), m_schedule(schedule),
-      m_clock(std::move(clock)), m_realtimePriority(realtimePriority), m_chores(std::move(chores))
+Housekeeper::Housekeeper(std::vector<std::string> drivers, SynthEngine& engine)
+    : m_drivers(std::move(drivers)), m_engine(engine),
+      m_pipeWireQuanta(PipeWireOutput::makeQuanta(
+          engine.periodFrames(), engine.periodChosen() ? engine.periodFrames() : SynthEngine::kPipeWireLongestQuantum))
 {
 }
 
-OutputKeeper::~OutputKeeper()
+Housekeeper::~Housekeeper()
 {
     stop();
 }
 
-bool OutputKeeper::start(std::string& tried)
+bool Housekeeper::start(std::string& tried)
 {
-    keepLargeBlocksApart();
     m_driversToTry = m_drivers.size();
     return startAudio(tried, false);
 }
 
-bool OutputKeeper::startAudio(std::string& tried, bool afterLoss)
+bool Housekeeper::startAudio(std::string& tried, bool afterLoss)
 {
     // After a loss, only what played before and what is preferred to it:
     // a PulseAudio server that does not answer yet must not leave the synth
@@ -185,7 +157,7 @@ bool OutputKeeper::startAudio(std::string& tried, bool afterLoss)
     // half a second after it; for the first try after a loss, those from a
     // moment before it. Each is played when the output runs if its key is
     // still held; everything else played meanwhile stays silent.
-    const Clock::time_point began = m_clock();
+    const Clock::time_point began = m_engine.clock()();
     const Clock::time_point asked = afterLoss && m_lastTryBegan != Clock::time_point::min() ? m_lastTryBegan : began;
     m_lastTryBegan = began;
     for (std::size_t index = 0; index < drivers; ++index) {
@@ -194,13 +166,13 @@ bool OutputKeeper::startAudio(std::string& tried, bool afterLoss)
         if (afterLoss && index + 1 < drivers && kind.holdsCard)
             continue;
         m_driversToTry = index + 1;
-        std::unique_ptr<SynthOutput> output = kind.make(m_setup, driver);
+        std::unique_ptr<SynthOutput> output = kind.make(m_engine, m_pipeWireQuanta, driver);
         if (!output)
             continue;
         // A new output has a clock of its own; the key that asked for it is
         // played on it.
-        m_schedule.restart(kind.timed, asked);
-        m_gate.reset(kind.gateMaySleep);
+        m_engine.schedule().restart(kind.timed, asked);
+        m_engine.gate().reset(kind.gateMaySleep);
         std::string why;
         if (output->start(why)) {
             m_output = std::move(output);
@@ -211,20 +183,20 @@ bool OutputKeeper::startAudio(std::string& tried, bool afterLoss)
         tried += (tried.empty() ? "" : ", ") + driver + (why.empty() ? "" : " (" + why + ")");
     }
     m_driversToTry = drivers;
-    m_schedule.restart(true, asked);
+    m_engine.schedule().restart(true, asked);
     takeFluidError();
     return false;
 }
 
-void OutputKeeper::stopAudio()
+void Housekeeper::stopAudio()
 {
     // The audio thread may be asleep in the gate and must be let go before
     // it is joined.
-    m_gate.stop();
+    m_engine.gate().stop();
     m_output.reset();
 }
 
-bool OutputKeeper::audioLost() const
+bool Housekeeper::audioLost() const
 {
     // Our own outputs say when their server has gone, and when they stopped
     // calling back while not resting (a server stopped, a node unlinked);
@@ -232,8 +204,9 @@ bool OutputKeeper::audioLost() const
     return !m_output || m_output->lost(kAudioLostAfter);
 }
 
-void OutputKeeper::wake()
+void Housekeeper::wake()
 {
+    m_engine.gate().wake();
     // An output being replaced is not waited for: the new one starts
     // playing.
     std::unique_lock outputs(m_outputLock, std::try_to_lock);
@@ -242,11 +215,11 @@ void OutputKeeper::wake()
     // A resting stream can take a while to give its first buffer (a device
     // waking): what is played meanwhile is late, not lost.
     if (m_output->resting())
-        m_schedule.woken(m_clock());
+        m_engine.schedule().woken(m_engine.clock()());
     m_output->wake();
 }
 
-void OutputKeeper::sent()
+void Housekeeper::sent()
 {
     m_lastSend = Clock::now().time_since_epoch().count();
     if (m_noOutput && !m_keyWithoutOutput.exchange(true))
@@ -255,7 +228,7 @@ void OutputKeeper::sent()
         poke();
 }
 
-void OutputKeeper::startHousekeeping()
+void Housekeeper::startHousekeeping()
 {
     m_houseStop = false;
     m_noOutput = false;
@@ -263,7 +236,7 @@ void OutputKeeper::startHousekeeping()
     m_housekeeper = std::thread([this] { housekeep(); });
 }
 
-void OutputKeeper::stop()
+void Housekeeper::stop()
 {
     if (m_housekeeper.joinable()) {
         {
@@ -276,7 +249,7 @@ void OutputKeeper::stop()
     stopAudio();
 }
 
-void OutputKeeper::poke()
+void Housekeeper::poke()
 {
     {
         std::lock_guard lock(m_houseMutex);
@@ -285,7 +258,7 @@ void OutputKeeper::poke()
     m_houseWake.notify_one();
 }
 
-OutputKeeper::Clock::duration OutputKeeper::retryEvery() const
+Housekeeper::Clock::duration Housekeeper::retryEvery() const
 {
     // Every two seconds while keys are being pressed, every fifteen once
     // none has been for half a minute: sound comes back soon after the
@@ -297,7 +270,7 @@ OutputKeeper::Clock::duration OutputKeeper::retryEvery() const
     return Clock::now() - lastSend < kKeysRecent ? Clock::duration(kRestartEvery) : kRestartWhenIdle;
 }
 
-bool OutputKeeper::houseWait(std::unique_lock<std::mutex>& lock)
+bool Housekeeper::houseWait(std::unique_lock<std::mutex>& lock)
 {
     // A playing output is looked at every tenth of a second, and a resting
     // one is left alone until the next message; without an output, until
@@ -307,7 +280,7 @@ bool OutputKeeper::houseWait(std::unique_lock<std::mutex>& lock)
     const Clock::rep sentBefore = m_lastSend;
     const bool output = m_output != nullptr;
     Clock::duration wait = Clock::duration::max();
-    if (m_chores.unpinWanted() || (output && !m_output->resting()))
+    if (m_engine.tidyWanted() || (output && !m_output->resting()))
         wait = kLook;
     if (!m_offline && !output)
         wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(m_lastTry + retryEvery() - Clock::now(), kLook));
@@ -327,20 +300,20 @@ bool OutputKeeper::houseWait(std::unique_lock<std::mutex>& lock)
     return !m_houseStop;
 }
 
-void OutputKeeper::houseLook()
+void Housekeeper::houseLook()
 {
-    if (m_chores.unpinWanted())
-        m_chores.unpin();
+    if (m_engine.tidyWanted())
+        m_engine.tidy();
     // Refused too, the thread runs on as it is; nothing to tell.
-    if (const long thread = m_realtimeWanted.exchange(0))
-        (void)realtime::askRealtimeKit(thread, m_realtimePriority);
+    if (const long thread = m_engine.takeRealtimeWanted())
+        (void)realtime::askRealtimeKit(thread, SynthEngine::kRealtimePriority);
     // A new output, paced from the end of the last try: a server that takes
     // the connection and never answers costs this thread two seconds a try,
     // and the caller nothing.
     if (!m_offline && Clock::now() - m_lastTry >= retryEvery() && audioLost()) {
         std::lock_guard outputs(m_outputLock);
         stopAudio();
-        m_chores.silenceSinceLoss();
+        m_engine.silenceSinceLoss();
         std::string tried;
         m_keyWithoutOutput = false;
         m_noOutput = !startAudio(tried, true);
@@ -348,11 +321,8 @@ void OutputKeeper::houseLook()
     }
 }
 
-void OutputKeeper::housekeep()
+void Housekeeper::housekeep()
 {
-    // Nothing to keep before there is a synth.
-    if (!m_chores.waitForSynth())
-        return;
     m_lastTry = {};
     m_lastSend = Clock::now().time_since_epoch().count();
     std::unique_lock lock(m_houseMutex);

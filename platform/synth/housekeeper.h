@@ -1,7 +1,7 @@
-// The built-in synth's outputs: which are tried, in which order and how, the
-// one that plays, and the housekeeping thread that replaces it when it is
-// lost, asks RTKit for the audio thread's priority and does the synth's
-// chores, all off the audio thread and off the caller's.
+// The built-in synth's housekeeping: its outputs (which are tried, in which
+// order and how, the one that plays) and the thread that replaces one that
+// is lost, asks RTKit for the audio thread's priority and tidies the engine,
+// all off the audio thread and off the caller's.
 #pragma once
 
 #include "synthoutput.h"
@@ -16,58 +16,22 @@
 #include <thread>
 #include <vector>
 
-class EventSchedule;
-class IdleGate;
 class PeriodCount;
+class SynthEngine;
 
-/// What the synth's outputs are made with: its sizes and its callbacks.
-struct OutputSetup {
-    int sampleRate = 0;
-    /// The period: PipeWire's quantum, PulseAudio's period.
-    int periodFrames = 0;
-    /// The periods a PulseAudio stream starts with, and the longest quantum
-    /// a PipeWire stream steps back to where the period was not chosen.
-    int periods = 0;
-    int longestQuantum = 0;
-    /// Whether the period was chosen: it is kept then, whatever the machine.
-    bool periodChosen = false;
-    /// Our outputs' rendering, on their threads, and whether they may still
-    /// rest.
-    SynthOutput::Render render;
-    SynthOutput::StillRestful stillRestful;
-    /// FluidSynth's driver of that name, calling back into the synth; none
-    /// when this FluidSynth has no driver of that name.
-    std::function<std::unique_ptr<SynthOutput>(const std::string& driver)> fluidDriver;
-    /// The quanta PipeWire's streams ask for, kept from one to the one that
-    /// replaces it (the keeper makes it where it is not given).
-    std::shared_ptr<PeriodCount> pipeWireQuanta{};
-};
-
-/// Keeps an output playing: starts the first of the drivers that plays,
-/// and on its housekeeping thread replaces one that is lost, paced so that
-/// a dead server costs next to nothing.
+/// Keeps the engine playing and tidy: starts the first of the drivers that
+/// plays, and on its housekeeping thread replaces one that is lost (paced
+/// so that a dead server costs next to nothing), asks RTKit for an audio
+/// thread the kernel would not make real-time, and lets go of the
+/// instruments no channel holds.
 ///
 /// Its locks: the output lock, held while an output is made or replaced
 /// (the caller only tries it); the house lock, guarding the thread's stop
 /// and pokes, held by anyone only for a moment. The rest is atomic or the
 /// housekeeping thread's own.
-class OutputKeeper {
+class Housekeeper {
 public:
     using Clock = std::chrono::steady_clock;
-
-    /// What the housekeeping thread does for the synth besides its outputs.
-    struct Chores {
-        /// Until the synth is there; false when there will be none (the
-        /// thread ends).
-        std::function<bool()> waitForSynth;
-        /// Whether instruments no channel holds are to be let go of, and
-        /// letting go of them.
-        std::function<bool()> unpinWanted;
-        std::function<void()> unpin;
-        /// No audio thread runs, the output having been lost: what sounded
-        /// then dies away unheard.
-        std::function<void()> silenceSinceLoss;
-    };
 
     /// The outputs tried when none are chosen, in turn: the table's order.
     static std::vector<std::string> defaultDrivers();
@@ -85,23 +49,24 @@ public:
     static constexpr auto kKeysRecent = std::chrono::seconds(30);
     static constexpr auto kRestartWhenIdle = std::chrono::seconds(15);
 
-    /// `drivers` are tried in turn (none: no output, the synth is rendered
-    /// by its caller); a new output restarts `schedule` and `gate`, timed by
-    /// `clock`. The audio thread is made real-time at `realtimePriority`.
-    OutputKeeper(std::vector<std::string> drivers, OutputSetup setup, IdleGate& gate, EventSchedule& schedule,
-                 std::function<Clock::time_point()> clock, int realtimePriority, Chores chores);
-    ~OutputKeeper();
+    /// `drivers` are tried in turn (none: no output, the engine is rendered
+    /// by its caller); each output renders `engine`, and a new one restarts
+    /// its schedule and gate.
+    Housekeeper(std::vector<std::string> drivers, SynthEngine& engine);
+    ~Housekeeper();
 
     /// The opener: starts the first output that plays; false with the
     /// drivers tried, and why each did not start, in `tried`.
     bool start(std::string& tried);
-    /// Starts the housekeeping thread.
+    /// Starts the housekeeping thread: once there is a synth to keep (the
+    /// SoundFont's reader, when it is in).
     void startHousekeeping();
     /// Ends the housekeeping thread, then the output.
     void stop();
 
-    /// The caller: sound is coming; a resting output plays again. An output
-    /// being replaced is not waited for.
+    /// The caller, or the reader with what was sent during the read: sound
+    /// is coming; a sleeping gate lets the audio thread go, and a resting
+    /// output plays again. An output being replaced is not waited for.
     void wake();
     /// The caller, after each message it sent: a key with no output asks
     /// for one, and a sleeping housekeeping thread looks again.
@@ -109,9 +74,6 @@ public:
     /// The caller, after a message kept for the SoundFont's read (the
     /// housekeeping thread has yet to begin its looks).
     void sentEarly() { m_lastSend = Clock::now().time_since_epoch().count(); }
-    /// The audio thread: the kernel would not make `thread` real-time; the
-    /// housekeeping thread asks RTKit.
-    void realtimeRefused(long thread) { m_realtimeWanted = thread; }
 
 private:
     /// Starts the first output that plays; `afterLoss`: one that replaces
@@ -129,12 +91,10 @@ private:
 
     const std::vector<std::string> m_drivers;
     const bool m_offline = m_drivers.empty();
-    const OutputSetup m_setup;
-    IdleGate& m_gate;
-    EventSchedule& m_schedule;
-    const std::function<Clock::time_point()> m_clock;
-    const int m_realtimePriority;
-    const Chores m_chores;
+    SynthEngine& m_engine;
+    /// The quanta PipeWire's streams ask for, kept from one to the one that
+    /// replaces it.
+    const std::shared_ptr<PeriodCount> m_pipeWireQuanta;
     /// Held while an output is made or replaced; the caller only tries it.
     std::mutex m_outputLock;
     /// The output that plays (PipeWire natively, a PulseAudio server, or one
@@ -143,9 +103,6 @@ private:
     /// How many of the drivers a new output may be sought among: all at
     /// first, then those up to the one that played.
     std::size_t m_driversToTry = 0;
-    /// An audio thread the kernel would not make real-time, for the
-    /// housekeeping thread to ask RTKit about (0: none).
-    std::atomic<long> m_realtimeWanted{0};
     /// When the caller last sent (steady clock ticks), and whether the
     /// housekeeping thread sleeps until it is poked: only then does a send
     /// take its lock to wake it.
