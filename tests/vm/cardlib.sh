@@ -40,18 +40,21 @@ pw_nodes() { timeout 5 pw-cli ls Node 2>/dev/null; }
 # sets SERVER_PID, the process that holds the card; PATH_there says when it
 # is ready; the program's output on it is PATH_output.
 # CARD_LIKE: hardware (by default) runs the servers as on a desktop's own
-# card, vm as they set themselves up in a virtual machine: WirePlumber's VM
-# rule (vm.node.defaults: 8192 frames of headroom and periods of 256) and
+# card, vm as they set themselves up in a virtual machine: PipeWire's VM
+# rule (vm.overrides: a graph of at least 1024 frames), WirePlumber's
+# (vm.node.defaults: 8192 frames of headroom and periods of 256) and
 # PulseAudio's sink without timer-based scheduling (a fixed 100 ms buffer).
 CARD_LIKE=${CARD_LIKE:-hardware}
-# hardware: WirePlumber's VM rule emptied in the guest's own configuration
-# (its files there run after the packaged ones of the same folder).
+# hardware: the VM rules emptied in the guest's own configuration
+# (PipeWire's drop-ins there update the packaged context.properties;
+# WirePlumber's files there run after the packaged ones of the same folder).
 card_like_pipewire() {
-    local dir=${XDG_CONFIG_HOME:-$HOME/.config}/wireplumber/main.lua.d
-    rm -f "$dir/51-tonmira-card.lua"
+    local config=${XDG_CONFIG_HOME:-$HOME/.config}
+    rm -f "$config/wireplumber/main.lua.d/51-tonmira-card.lua" "$config/pipewire/pipewire.conf.d/51-tonmira-card.conf"
     [ "$CARD_LIKE" = hardware ] || return 0
-    mkdir -p "$dir"
-    echo 'alsa_monitor.properties["vm.node.defaults"] = {}' >"$dir/51-tonmira-card.lua"
+    mkdir -p "$config/wireplumber/main.lua.d" "$config/pipewire/pipewire.conf.d"
+    echo 'alsa_monitor.properties["vm.node.defaults"] = {}' >"$config/wireplumber/main.lua.d/51-tonmira-card.lua"
+    echo 'context.properties = { vm.overrides = { } }' >"$config/pipewire/pipewire.conf.d/51-tonmira-card.conf"
 }
 # hardware: PulseAudio asks for timer-based scheduling, and is not told it
 # runs in a VM (it decides that from the CPU's hypervisor flag, which no
@@ -91,15 +94,19 @@ PA
     HELPER_PID=
 }
 # card_like_took PATH: whether the server plays the card as CARD_LIKE asked
-# (the node's headroom; the sink's buffer); prints what it found.
+# (the node's headroom and the graph's smallest quantum; the sink's
+# buffer); prints what it found.
 card_like_took() {
     local found
     case $1 in
     pipewire)
         found=$(timeout 5 pw-dump 2>/dev/null | grep -o '"api.alsa.headroom": *[0-9]*' | head -1)
         found=${found##* }; found=${found:-0}
-        echo "pipewire: the card's headroom $found frames"
-        if [ "$CARD_LIKE" = hardware ]; then [ "$found" = 0 ]; else [ "$found" = 8192 ]; fi ;;
+        local floor
+        floor=$(timeout 5 pw-metadata -n settings 2>/dev/null | sed -n "s/.*key:'clock.min-quantum' value:'\([0-9]*\)'.*/\1/p")
+        echo "pipewire: the card's headroom $found frames, the graph's floor ${floor:-?} frames"
+        if [ "$CARD_LIKE" = hardware ]; then [ "$found" = 0 ] && [ "${floor:-1024}" -lt 1024 ]
+        else [ "$found" = 8192 ] && [ "$floor" = 1024 ]; fi ;;
     pulseaudio)
         # Timer-based scheduling takes a buffer of 2 s, the sink's latency
         # then set by its streams; without, 4 × 25 ms, fixed.
