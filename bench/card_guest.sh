@@ -12,14 +12,15 @@ echo
 echo "| path (reference) | presses | Tonmira: median | p10 | p90 | max | reference: median | p10 | p90 | max |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 # PipeWire and PulseAudio twice: as on a desktop's own card (CARD_LIKE=
-# hardware), then as they set themselves up in a VM (CARD_LIKE=vm). The
+# hardware), then as they set themselves up in a VM (CARD_LIKE=vm; CARD_LIKES
+# names the ones to run). The
 # first key after CARD_REST's silences, and the CPU awake and resting, on
 # the hardware-like rows.
 held_rows=() sounding_rows=() rest_rows=() setups=()
 runs=()
 for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
     case $path in
-    pipewire|pulseaudio) runs+=("$path:hardware" "$path:vm") ;;
+    pipewire|pulseaudio) for like in ${CARD_LIKES:-hardware vm}; do runs+=("$path:$like"); done ;;
     *) runs+=("$path:hardware") ;;
     esac
 done
