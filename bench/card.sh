@@ -3,7 +3,8 @@
 # does, in build-bench) and boots the VM of tests/vm/vm_sound_card.sh, with
 # the kernel's loopback card, to run bench/card_guest.sh there: a table of
 # the four paths (PipeWire, PulseAudio, ALSA with no server, JACK).
-#   bash bench/card.sh [PATH...]      (CARD_PRESSES=30, CARD_HELD=20 and CARD_REST="20 120" by default)
+#   bash bench/card.sh [PATH...]      (CARD_PRESSES=30, CARD_HELD=20, CARD_REST="20 120" and
+#                                     CARD_LIKES="hardware vm" by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
