@@ -32,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -384,6 +385,25 @@ std::string figures(const std::vector<double>& ms, int presses)
 }
 } // namespace
 
+// CPU seconds (user and system) process PID has used so far, from
+// /proc/PID/stat; -1 where it cannot be read.
+double cpuSeconds(long pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* p = read ? std::strrchr(line, ')') : nullptr;
+    if (!p) return -1;
+    // After the name: state, then fields 4 to 13; utime and stime are 14 and 15.
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN); // a reference player that ends is only a row without figures
@@ -512,11 +532,70 @@ int main(int argc, char** argv)
             referenceRow = figures(ms, presses);
         }
     }
+    // CARD_REST="20 120": the first key after that many seconds of silence
+    // each (the stream rests after 10 s), and the CPU of this process and of
+    // CARD_SERVER_PID over a minute awake (a short key every 4 s, so the
+    // stream never rests) and a minute resting.
+    std::string restRow;
+    if (const char* rests = std::getenv("CARD_REST"); rests && *rests && listening) {
+        const long server = std::getenv("CARD_SERVER_PID") ? std::atol(std::getenv("CARD_SERVER_PID")) : 0;
+        BuiltinSynthDevice::Options options;
+        options.effects = false;
+        BuiltinSynthDevice synth(options);
+        std::string detail;
+        if (synth.open(detail) == 0) {
+            auto send = [&synth](std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+                synth.send(MidiMessage{{a, b, c}, std::uint8_t((a & 0xF0) == 0xC0 ? 2 : 3)});
+            };
+            auto key = [&](int holdMs) {
+                const double at = seconds(Clock::now().time_since_epoch());
+                send(0x90, 60, 100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                send(0x80, 60, 64);
+                return at;
+            };
+            key(500);
+            std::string cells;
+            std::istringstream list(rests);
+            for (int rest; list >> rest;) {
+                key(200);
+                std::this_thread::sleep_for(std::chrono::seconds(rest));
+                const double at = key(200);
+                double heard = -1;
+                for (int t = 0; t < 60 && heard < 0; ++t) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    heard = card.heardAfter(at);
+                }
+                char cell[64];
+                if (heard >= 0) std::snprintf(cell, sizeof cell, "%.1f ms", 1000 * (heard - at));
+                else std::snprintf(cell, sizeof cell, "not heard");
+                std::fprintf(stderr, "first key after %d s: %s\n", rest, cell);
+                cells += " after " + std::to_string(rest) + " s: " + cell + " |";
+            }
+            auto share = [&](const std::function<void()>& minute) {
+                const double me0 = cpuSeconds(getpid()), sv0 = server ? cpuSeconds(server) : -1;
+                const auto from = Clock::now();
+                minute();
+                const double wall = seconds(Clock::now() - from);
+                const double me1 = cpuSeconds(getpid()), sv1 = server ? cpuSeconds(server) : -1;
+                char cell[96];
+                std::snprintf(cell, sizeof cell, "program %.2f %%, server %s", 100 * (me1 - me0) / wall,
+                              sv0 >= 0 && sv1 >= 0 ? (std::to_string(100 * (sv1 - sv0) / wall).substr(0, 4) + " %").c_str() : "–");
+                return std::string(cell);
+            };
+            const std::string awake = share([&] { for (int i = 0; i < 15; ++i) { key(100); std::this_thread::sleep_for(std::chrono::milliseconds(3900)); } });
+            std::this_thread::sleep_for(std::chrono::seconds(12));
+            const std::string resting = share([] { std::this_thread::sleep_for(std::chrono::seconds(60)); });
+            restRow = "| " + label + " |" + cells + " " + awake + " | " + resting + " |";
+            synth.close();
+        }
+    }
     std::printf("| %s | %d | %s | %s |%s\n", label.c_str(), presses, synthRow.c_str(), referenceRow.c_str(),
                 card.overruns() ? (" " + std::to_string(card.overruns()) + " overruns").c_str() : "");
     std::printf("| %s | %d | %s |\n", label.c_str(), presses, soundingRow.c_str());
     if (heldNotes > 0)
         std::printf("| %s | %s | %s |\n", label.c_str(),
                     synthGaps.text().c_str(), sineGaps.sounds ? sineGaps.text().c_str() : "none");
+    if (!restRow.empty()) std::printf("%s\n", restRow.c_str());
     return 0;
 }

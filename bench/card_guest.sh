@@ -11,18 +11,34 @@ held=${CARD_HELD:-20}
 echo
 echo "| path (reference) | presses | Tonmira: median | p10 | p90 | max | reference: median | p10 | p90 | max |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
-held_rows=() sounding_rows=()
+# PipeWire and PulseAudio twice: as on a desktop's own card (CARD_LIKE=
+# hardware), then as they set themselves up in a VM (CARD_LIKE=vm; CARD_LIKES
+# names the ones to run). The
+# first key after CARD_REST's silences, and the CPU awake and resting, on
+# the hardware-like rows.
+held_rows=() sounding_rows=() rest_rows=() setups=()
+runs=()
 for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
+    case $path in
+    pipewire|pulseaudio) for like in ${CARD_LIKES:-hardware vm}; do runs+=("$path:$like"); done ;;
+    *) runs+=("$path:hardware") ;;
+    esac
+done
+for run in "${runs[@]}"; do
+    path=${run%%:*} CARD_LIKE=${run#*:}
     if [ "$path" != alsa ]; then
         "start_$path" && wait_until 60 "${path}_there" || { echo "| $path | the server did not come up |"; stop_server; continue; }
+        setups+=("$(card_like_took "$path") ($CARD_LIKE-like$(card_like_took "$path" >/dev/null || echo ': NOT as asked'))")
     fi
+    like=
+    case $path in pipewire|pulseaudio) like=", as in a VM"; [ "$CARD_LIKE" = vm ] || like=", as on hardware" ;; esac
     case $path in
     # ref: the reference for key to sound; sine: the one for held notes,
     # at about 2 × 128 frames.
-    pipewire) label="PipeWire's ALSA sink (pw-cat, 256 frames)"
+    pipewire) label="PipeWire's ALSA sink$like (pw-cat, 256 frames)"
         ref=(--wav pw-cat --playback --latency=256 --rate=48000 --channels=2 --format=s16 -)
         sine="pw-cat --playback --latency=128 %s" ;;
-    pulseaudio) label="PulseAudio's ALSA sink (pacat, 256 frames)"
+    pulseaudio) label="PulseAudio's ALSA sink$like (pacat, 256 frames)"
         ref=(--raw pacat --raw --format=s16le --rate=48000 --channels=2 --latency=1024)
         sine="paplay --latency-msec=5 %s" ;;
     alsa) label="no server, ALSA's default device (aplay, 2 × 128 frames)"
@@ -32,10 +48,13 @@ for path in ${SOUND_PATHS:-pipewire pulseaudio alsa jack}; do
     esac
     held_args=()
     [ "$held" -eq 0 ] || held_args=(--held "$held" "$sine")
-    out=$("$BENCH_CARD" "$label" "$presses" "${held_args[@]}" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log")
+    rest=
+    [ "$CARD_LIKE" != hardware ] || [ "$path" = jack ] || rest=${CARD_REST-20 120}
+    out=$(CARD_REST=$rest CARD_SERVER_PID=$SERVER_PID "$BENCH_CARD" "$label" "$presses" "${held_args[@]}" "${ref[@]}" 2>>"$ARTIFACTS/bench_card.log")
     echo "${out%%$'\n'*}"
     sounding_rows+=("$(sed -n 2p <<<"$out")")
     [ "$held" -eq 0 ] || held_rows+=("$(sed -n 3p <<<"$out")")
+    [ -z "$rest" ] || rest_rows+=("$(grep ' after [0-9]* s: ' <<<"$out")")
     [ "$path" = alsa ] || stop_server
     end_path
 done
@@ -49,3 +68,11 @@ if [ "$held" -gt 0 ]; then
     echo "|---|---|---|"
     printf '%s\n' "${held_rows[@]}"
 fi
+if [ "${#rest_rows[@]}" -gt 0 ]; then
+    echo
+    echo "| the rest (the stream rests after 10 s) | first key after 20 s | after 120 s | CPU awake, a short key every 4 s, for a minute | CPU resting, a minute |"
+    echo "|---|---|---|---|---|"
+    printf '%s\n' "${rest_rows[@]}"
+fi
+echo
+printf '| setup: %s |\n' "${setups[@]}"

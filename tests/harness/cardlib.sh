@@ -45,7 +45,35 @@ pw_nodes() { timeout 5 pw-cli ls Node 2>/dev/null; }
 # --- The servers: start_PATH starts it (and again after stop_server) and
 # sets SERVER_PID, the process that holds the card; PATH_there says when it
 # is ready; the program's output on it is PATH_output.
+# CARD_LIKE: hardware (by default) runs the servers as on a desktop's own
+# card, vm as they set themselves up in a virtual machine: PipeWire's VM
+# rule (vm.overrides: a graph of at least 1024 frames), WirePlumber's
+# (vm.node.defaults: 8192 frames of headroom and periods of 256) and
+# PulseAudio's sink without timer-based scheduling (a fixed 100 ms buffer).
+CARD_LIKE=${CARD_LIKE:-hardware}
+# hardware: the VM rules emptied in the guest's own configuration
+# (PipeWire's drop-ins there update the packaged context.properties;
+# WirePlumber's files there run after the packaged ones of the same folder).
+card_like_pipewire() {
+    local config=${XDG_CONFIG_HOME:-$HOME/.config}
+    rm -f "$config/wireplumber/main.lua.d/51-tonmira-card.lua" "$config/pipewire/pipewire.conf.d/51-tonmira-card.conf"
+    [ "$CARD_LIKE" = hardware ] || return 0
+    mkdir -p "$config/wireplumber/main.lua.d" "$config/pipewire/pipewire.conf.d"
+    echo 'alsa_monitor.properties["vm.node.defaults"] = {}' >"$config/wireplumber/main.lua.d/51-tonmira-card.lua"
+    echo 'context.properties = { vm.overrides = { } }' >"$config/pipewire/pipewire.conf.d/51-tonmira-card.conf"
+}
+# hardware: PulseAudio asks for timer-based scheduling, and is not told it
+# runs in a VM (it decides that from the CPU's hypervisor flag, which no
+# setting overrides): a preloaded pa_running_in_vm() that answers no.
+card_like_pulseaudio() {
+    CARD_PRELOAD=
+    [ "$CARD_LIKE" = hardware ] || return 0
+    CARD_PRELOAD=$TONMIRA_SESSION_DIR/pa-not-in-vm.so
+    [ -s "$CARD_PRELOAD" ] || echo 'int pa_running_in_vm(void) { return 0; }' |
+        cc -shared -fPIC -x c -o "$CARD_PRELOAD" - || CARD_PRELOAD=
+}
 start_pipewire() {
+    card_like_pipewire
     export PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR
     rm -f "$XDG_RUNTIME_DIR"/pipewire-0*
     PIPEWIRE_DEBUG=${PIPEWIRE_DEBUG:-3} pipewire >>"$ARTIFACTS/pipewire.log" 2>&1 &
@@ -58,15 +86,42 @@ pipewire_there() { pw_nodes | grep -q 'node.name = "alsa_output\.'; }
 pipewire_output() { pw_nodes | grep -q 'node.name = "tonmira"'; }
 start_pulseaudio() {
     unset PULSE_SERVER
-    cat >"$TONMIRA_SESSION_DIR/card.pa" <<'PA'
-load-module module-alsa-sink device=hw:Loopback,0 sink_name=card
+    card_like_pulseaudio
+    local tsched=0
+    [ "$CARD_LIKE" != hardware ] || tsched=1
+    cat >"$TONMIRA_SESSION_DIR/card.pa" <<PA
+load-module module-alsa-sink device=hw:Loopback,0 sink_name=card tsched=$tsched
 set-default-sink card
 load-module module-native-protocol-unix
 PA
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \
+    ${CARD_PRELOAD:+env LD_PRELOAD="$CARD_PRELOAD"} pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \
         -F "$TONMIRA_SESSION_DIR/card.pa" --log-target=file:"$ARTIFACTS/pulse.log" &
     SERVER_PID=$!; started+=($!)
     HELPER_PID=
+}
+# card_like_took PATH: whether the server plays the card as CARD_LIKE asked
+# (the node's headroom and the graph's smallest quantum; the sink's
+# buffer); prints what it found.
+card_like_took() {
+    local found
+    case $1 in
+    pipewire)
+        found=$(timeout 5 pw-dump 2>/dev/null | grep -o '"api.alsa.headroom": *[0-9]*' | head -1)
+        found=${found##* }; found=${found:-0}
+        local floor
+        floor=$(timeout 5 pw-metadata -n settings 2>/dev/null | sed -n "s/.*key:'clock.min-quantum' value:'\([0-9]*\)'.*/\1/p")
+        echo "pipewire: the card's headroom $found frames, the graph's floor ${floor:-?} frames"
+        if [ "$CARD_LIKE" = hardware ]; then [ "$found" = 0 ] && [ "${floor:-1024}" -lt 1024 ]
+        else [ "$found" = 8192 ] && [ "$floor" = 1024 ]; fi ;;
+    pulseaudio)
+        # Timer-based scheduling takes a buffer of 2 s, the sink's latency
+        # then set by its streams; without, 4 × 25 ms, fixed.
+        found=$(timeout 5 pactl list sinks 2>/dev/null | sed -n 's/^\s*device.buffering.buffer_size = "\([0-9]*\)"/\1/p' | head -1)
+        echo "pulseaudio: the sink's buffer ${found:-?} bytes"
+        [ -n "$found" ] || return 1
+        if [ "$CARD_LIKE" = hardware ]; then [ "$found" -ge 96000 ]; else [ "$found" -lt 96000 ]; fi ;;
+    *) true ;;
+    esac
 }
 pulseaudio_there() { timeout 5 pactl list short sinks 2>/dev/null | grep -q card; }
 pulseaudio_output() { tonmira_stream_there; }

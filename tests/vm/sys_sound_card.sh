@@ -80,6 +80,9 @@ run_path() {
     # (A stream of ours is made at the first note.)
     check "$path: the program plays through it" wait_until 20 "${path}_output"
     check "$path: and the card is held by $([ "$path" = alsa ] && echo the program || echo the server)" held_by "$SERVER_PID"
+    # The server plays the card as on a desktop's own card, not as it sets
+    # itself up in a VM (cardlib.sh's CARD_LIKE).
+    case $path in pipewire|pulseaudio) check "$path: the server set up as CARD_LIKE=$CARD_LIKE has it" card_like_took "$path" ;; esac
     # C4, G4 and C5 together: the period they share is C3's (measured late
     # in the chord, where the estimate has settled; a note missing gives
     # C4's or G4's).
