@@ -47,6 +47,12 @@ export DISPLAY=$XVFB_DISPLAY
 
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# The session's bus, where one is started there (PipeWire's sessions start
+# one). Where none is, a client is told at once that there is none: with no
+# address at all, libdbus forks to autolaunch a bus, and under
+# AddressSanitizer that child can hang on a lock another thread held at the
+# fork, leaving the program waiting for its answer (seen 1 in 40 starts).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 export HOME="$work/home"
 mkdir -p "$HOME"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
