@@ -15,7 +15,7 @@
 #include <mutex>
 
 namespace {
-std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, const PipeWireOutput::Quanta& quanta,
+std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, PipeWireOutput::Quanta& quanta,
                                           const std::string&)
 {
     // One count of quanta for every stream (what one learned the next
@@ -27,7 +27,7 @@ std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, const PipeWireOut
         [&engine] { return engine.restful(); });
 }
 
-std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, const PipeWireOutput::Quanta&, const std::string&)
+std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, PipeWireOutput::Quanta&, const std::string&)
 {
     /// The most periods a PulseAudio stream grows to after running dry
     /// (10.7 ms): a machine that stalls for longer than that gets a gap
@@ -46,7 +46,7 @@ std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, const PipeWireOutput
         [&engine] { return engine.restful(); });
 }
 
-std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, const PipeWireOutput::Quanta&,
+std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, PipeWireOutput::Quanta&,
                                              const std::string& driver)
 {
     return FluidDriverOutput::make(driver, engine.settings(), &SynthEngine::fluidCallback, &engine, engine.gate());
@@ -59,7 +59,7 @@ std::unique_ptr<SynthOutput> makeFluidDriver(SynthEngine& engine, const PipeWire
 struct OutputKind {
     const char* driver;
     /// Ours (PipeWire natively, PulseAudio), or one of FluidSynth's drivers.
-    std::unique_ptr<SynthOutput> (*make)(SynthEngine& engine, const PipeWireOutput::Quanta& quanta,
+    std::unique_ptr<SynthOutput> (*make)(SynthEngine& engine, PipeWireOutput::Quanta& quanta,
                                          const std::string& driver);
     /// Whether its callbacks say when their frames are heard: PulseAudio
     /// keeps its buffer full and asks for a few frames at a time, at

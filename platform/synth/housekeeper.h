@@ -4,6 +4,7 @@
 // all off the audio thread and off the caller's.
 #pragma once
 
+#include "periodcount.h"
 #include "synthoutput.h"
 
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-class PeriodCount;
 class SynthEngine;
 
 /// Keeps the engine playing and tidy: starts the first of the drivers that
@@ -94,7 +94,7 @@ private:
     SynthEngine& m_engine;
     /// The quanta PipeWire's streams ask for, kept from one to the one that
     /// replaces it.
-    const std::shared_ptr<PeriodCount> m_pipeWireQuanta;
+    PeriodCount m_pipeWireQuanta;
     /// Held while an output is made or replaced; the caller only tries it.
     std::mutex m_outputLock;
     /// The output that plays (PipeWire natively, a PulseAudio server, or one

@@ -27,14 +27,13 @@ struct PipeWireOutput::Hooks {
 
 PipeWireOutput::Quanta PipeWireOutput::makeQuanta(int quantumFrames, int longestQuantum)
 {
-    return std::make_shared<PeriodCount>(1, std::max(1, longestQuantum / std::max(1, quantumFrames)));
+    return PeriodCount(1, std::max(1, longestQuantum / std::max(1, quantumFrames)));
 }
 
-PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, Quanta quanta, Render render,
+PipeWireOutput::PipeWireOutput(int sampleRate, int quantumFrames, Quanta& quanta, Render render,
                                StillRestful stillRestful)
-    : m_rate(sampleRate), m_quantum(quantumFrames),
-      m_quanta(quanta ? std::move(quanta) : makeQuanta(quantumFrames, quantumFrames)),
-      m_askedFrames(quantumFrames * m_quanta->periods()), m_askedRate(sampleRate), m_render(std::move(render)),
+    : m_rate(sampleRate), m_quantum(quantumFrames), m_quanta(quanta),
+      m_askedFrames(quantumFrames * m_quanta.periods()), m_askedRate(sampleRate), m_render(std::move(render)),
       m_stillRestful(std::move(stillRestful))
 {
 }
@@ -396,9 +395,9 @@ void PipeWireOutput::followGraph()
     const auto now = std::chrono::steady_clock::now();
     bool changed = false;
     if (missedCycles(m_cycles, {clock.id, clock.position, clock.duration, deviceXrun(clock, 0)}))
-        changed = m_quanta->ranDry(now);
-    changed = m_quanta->filling(now) || changed;
-    const int wanted = graphFrames(m_quantum * m_quanta->periods(), m_rate, graphRate);
+        changed = m_quanta.ranDry(now);
+    changed = m_quanta.filling(now) || changed;
+    const int wanted = graphFrames(m_quantum * m_quanta.periods(), m_rate, graphRate);
     if (changed || graphRate != m_askedRate || wanted != m_askedFrames) {
         m_askedFrames = wanted;
         m_askedRate = graphRate;

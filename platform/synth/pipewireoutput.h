@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,11 @@ struct spa_io_position;
 class PipeWireOutput : public SynthOutput {
 public:
     /// How many quanta the streams ask for, one to as many as make the
-    /// longest: what they learned of this machine, kept from one stream to
-    /// the one that replaces it. One stream at a time uses it, on its data
-    /// thread (the next starts once the last has stopped).
-    using Quanta = std::shared_ptr<PeriodCount>;
+    /// longest: what they learned of this machine, kept (by their maker)
+    /// from one stream to the one that replaces it. One stream at a time
+    /// uses it, on its data thread (the next starts once the last has
+    /// stopped).
+    using Quanta = PeriodCount;
     /// A count of quanta for streams of `quantumFrames`, up to `longestQuantum`.
     static Quanta makeQuanta(int quantumFrames, int longestQuantum);
 
@@ -40,7 +40,8 @@ public:
     /// up to the most of `quanta`, and for one fewer again after a while
     /// without one (a PeriodCount). It never forces the graph's quantum:
     /// other programs keep theirs. `render` runs on PipeWire's data thread.
-    PipeWireOutput(int sampleRate, int quantumFrames, Quanta quanta, Render render, StillRestful stillRestful);
+    /// `quanta` outlives the stream.
+    PipeWireOutput(int sampleRate, int quantumFrames, Quanta& quanta, Render render, StillRestful stillRestful);
     ~PipeWireOutput() override;
 
     /// What one cycle of the graph tells of the stream's timing, read from
@@ -123,7 +124,7 @@ private:
     const int m_rate;
     const int m_quantum;
     /// Quanta asked for (the data thread's while it plays).
-    const Quanta m_quanta;
+    Quanta& m_quanta;
     /// What the stream asked for last (frames at a rate), as the data thread
     /// last asked the loop to say it.
     int m_askedFrames = 0, m_askedRate = 0;

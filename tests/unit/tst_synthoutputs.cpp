@@ -200,8 +200,8 @@ void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qunsetenv("PIPEWIRE_REMOTE");
     qunsetenv("PIPEWIRE_RUNTIME_DIR");
-    PipeWireOutput output(48000, 128, PipeWireOutput::makeQuanta(128, 256), [](float*, float*, int) { return false; },
-                          [] { return false; });
+    PipeWireOutput::Quanta quanta = PipeWireOutput::makeQuanta(128, 256);
+    PipeWireOutput output(48000, 128, quanta, [](float*, float*, int) { return false; }, [] { return false; });
     std::string why;
     const bool started = output.start(why);
     qputenv("XDG_RUNTIME_DIR", saved);
