@@ -3,7 +3,10 @@
 // reads, and the messages they send.
 #pragma once
 
+#include <midi/midiresult.h>
 #include <synth/builtinsynth.h>
+
+#include <QtTest>
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +56,16 @@ private:
     std::unique_ptr<BuiltinSynthDevice> m_synth;
     std::uint32_t m_result = 1;
 };
+
+// A test case's first check: the device opens offline, with a General MIDI
+// SoundFont to play (a failure of the test case otherwise).
+inline void requireOfflineSynth()
+{
+    OfflineSynth synth;
+    if (synth.result() == MIDIERR_NOSOUNDFONT)
+        QFAIL("no General MIDI SoundFont installed: run scripts/setup.sh");
+    QCOMPARE(synth.result(), std::uint32_t(MMSYSERR_NOERROR));
+}
 
 // A clock the test moves by hand.
 struct FakeClock {

@@ -23,10 +23,7 @@ private slots:
 
 void TestInstrumentPins::initTestCase()
 {
-    OfflineSynth synth;
-    if (synth.result() == MIDIERR_NOSOUNDFONT)
-        QFAIL("no General MIDI SoundFont installed: run scripts/setup.sh");
-    QCOMPARE(synth.result(), std::uint32_t(MMSYSERR_NOERROR));
+    requireOfflineSynth();
 }
 
 // FluidSynth unlocks a sample's memory (munlock) before it frees it; the test

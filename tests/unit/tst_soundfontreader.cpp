@@ -29,10 +29,7 @@ private slots:
 
 void TestSoundFontReader::initTestCase()
 {
-    OfflineSynth synth;
-    if (synth.result() == MIDIERR_NOSOUNDFONT)
-        QFAIL("no General MIDI SoundFont installed: run scripts/setup.sh");
-    QCOMPARE(synth.result(), std::uint32_t(MMSYSERR_NOERROR));
+    requireOfflineSynth();
 }
 
 void TestSoundFontReader::openAnswersBeforeTheSoundFontIsRead()
