@@ -5,11 +5,6 @@ namespace {
 // The system client's ports (the timer, the announcements).
 constexpr int kSystemClient = 0;
 
-bool startsWith(const std::string& s, std::string_view prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 MidiMessage message3(std::uint8_t status, std::uint8_t a, std::uint8_t b)
 {
     MidiMessage m;
@@ -22,7 +17,7 @@ MidiMessage message3(std::uint8_t status, std::uint8_t a, std::uint8_t b)
 
 bool isController(const SequencerPort& port)
 {
-    return port.kernel && port.client != kSystemClient && !startsWith(port.clientName, "Midi Through")
+    return port.kernel && port.client != kSystemClient && !isMidiThrough(port.clientName)
         && !isOwnSequencerClient(port.clientName);
 }
 

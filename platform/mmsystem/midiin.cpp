@@ -36,6 +36,14 @@ std::vector<SequencerPort> inputPorts()
     return ports;
 }
 
+std::vector<std::string> namesOf(const std::vector<SequencerPort>& ports)
+{
+    std::vector<std::string> names;
+    for (const SequencerPort& port : ports)
+        names.push_back(port.displayName());
+    return names;
+}
+
 DWORD packed(const MidiMessage& m)
 {
     return DWORD(m.bytes[0]) | DWORD(m.bytes[1]) << 8 | (m.size > 2 ? DWORD(m.bytes[2]) << 16 : 0);
@@ -45,14 +53,11 @@ DWORD packed(const MidiMessage& m)
 
 std::vector<std::string> midiInDeviceNames()
 {
-    std::vector<std::string> names;
     try {
-        for (const SequencerPort& port : inputPorts())
-            names.push_back(port.displayName());
+        return namesOf(inputPorts());
     } catch (...) {
-        names.clear();
+        return {};
     }
-    return names;
 }
 
 int midiInChooseDevice(const std::function<int(const std::vector<std::string>& names)>& choose)
@@ -60,10 +65,7 @@ int midiInChooseDevice(const std::function<int(const std::vector<std::string>& n
     std::lock_guard lock(g_inMutex);
     try {
         const std::vector<SequencerPort> ports = inputPorts();
-        std::vector<std::string> names;
-        for (const SequencerPort& port : ports)
-            names.push_back(port.displayName());
-        const int found = choose(names);
+        const int found = choose(namesOf(ports));
         if (found < 0 || static_cast<std::size_t>(found) >= ports.size())
             return -1;
         g_chosenInput.emplace(static_cast<UINT>(found), ports[std::size_t(found)]);

@@ -14,12 +14,41 @@ namespace {
 // ALSA prints its own complaints to stderr unless told otherwise.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-bool startsWith(std::string_view s, std::string_view prefix)
+constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+
+SequencerPort describe(snd_seq_client_info_t* client, snd_seq_port_info_t* port)
 {
-    return s.substr(0, prefix.size()) == prefix;
+    return {snd_seq_client_info_get_client(client), snd_seq_port_info_get_port(port),
+            snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port),
+            snd_seq_port_info_get_type(port), snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT};
 }
 
-constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+// Whether `port` lets others connect to it as `caps` says, and is listed.
+bool offers(const snd_seq_port_info_t* port, unsigned caps)
+{
+    const unsigned have = snd_seq_port_info_get_capability(port);
+    return (have & caps) == caps && !(have & SND_SEQ_PORT_CAP_NO_EXPORT);
+}
+
+// Every port on `seq` that offers `caps`, in client and port order.
+std::vector<SequencerPort> portsOffering(snd_seq_t* seq, unsigned caps)
+{
+    std::vector<SequencerPort> ports;
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0)
+            if (offers(port, caps))
+                ports.push_back(describe(client, port));
+    }
+    return ports;
+}
 
 } // namespace
 
@@ -42,13 +71,32 @@ bool haveSequencer()
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports,
-                                              std::string_view ownClient)
+_snd_seq* openSequencerClient(std::string_view name, int streams, std::string& error)
+{
+    if (!haveSequencer()) {
+        error = "this machine has no ALSA sequencer (/dev/snd/seq)";
+        return nullptr;
+    }
+    snd_seq_t* seq = nullptr;
+    if (const int rc = snd_seq_open(&seq, "default", streams, SND_SEQ_NONBLOCK); rc < 0) {
+        error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
+        return nullptr;
+    }
+    snd_seq_set_client_name(seq, std::string(name).c_str());
+    return seq;
+}
+
+bool isMidiThrough(std::string_view client)
+{
+    return client.starts_with("Midi Through");
+}
+
+std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports)
 {
     std::vector<std::size_t> usable;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string& client = ports[i].clientName;
-        if (client == ownClient || isOwnSequencerClient(client) || startsWith(client, "Midi Through"))
+        if (isOwnSequencerClient(client) || isMidiThrough(client))
             continue;
         usable.push_back(i);
     }
@@ -129,21 +177,10 @@ SequencerClient::~SequencerClient() = default;
 
 std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
 {
-    if (!haveSequencer()) {
-        error = "this machine has no ALSA sequencer (/dev/snd/seq)";
-        return nullptr;
-    }
     auto h = std::make_unique<Handle>();
-    // Never blocking: a receiver that does not read must not hold the
-    // window up.
-    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
-    if (rc < 0) {
-        h->seq = nullptr;
-        error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
+    if (!(h->seq = openSequencerClient(kSequencerClientName, SND_SEQ_OPEN_DUPLEX, error)))
         return nullptr;
-    }
     const std::string name(kSequencerClientName);
-    snd_seq_set_client_name(h->seq, name.c_str());
     h->client = snd_seq_client_id(h->seq);
     if (h->client >= 0)
         ownClient(h->client, true);
@@ -169,20 +206,10 @@ std::unique_ptr<SequencerClient> SequencerClient::open(std::string& error)
 
 std::unique_ptr<SequencerClient> SequencerClient::openHidden(const std::string& name, std::string& error)
 {
-    if (!haveSequencer()) {
-        error = "this machine has no ALSA sequencer (/dev/snd/seq)";
-        return nullptr;
-    }
     auto h = std::make_unique<Handle>();
-    // Output only, and never blocking: a synth that does not read must not
-    // hold the sender up for ever.
-    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
-    if (rc < 0) {
-        h->seq = nullptr;
-        error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
+    // Output only: it sends, and is sent nothing.
+    if (!(h->seq = openSequencerClient(name, SND_SEQ_OPEN_OUTPUT, error)))
         return nullptr;
-    }
-    snd_seq_set_client_name(h->seq, name.c_str());
     h->client = snd_seq_client_id(h->seq);
     h->port = snd_seq_create_simple_port(h->seq, name.c_str(), SND_SEQ_PORT_CAP_NO_EXPORT,
                                          SND_SEQ_PORT_TYPE_APPLICATION);
@@ -251,26 +278,7 @@ void SequencerClient::sendToListeners(const MidiMessage& message)
 
 std::vector<SequencerPort> SequencerClient::writablePorts() const
 {
-    std::vector<SequencerPort> ports;
-    snd_seq_client_info_t* client;
-    snd_seq_port_info_t* port;
-    snd_seq_client_info_alloca(&client);
-    snd_seq_port_info_alloca(&port);
-    snd_seq_client_info_set_client(client, -1);
-    while (snd_seq_query_next_client(m_handle->seq, client) >= 0) {
-        const int id = snd_seq_client_info_get_client(client);
-        snd_seq_port_info_set_client(port, id);
-        snd_seq_port_info_set_port(port, -1);
-        while (snd_seq_query_next_port(m_handle->seq, port) >= 0) {
-            if ((snd_seq_port_info_get_capability(port) & kWritable) != kWritable)
-                continue;
-            if (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT)
-                continue;
-            ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
-                             snd_seq_port_info_get_name(port), snd_seq_port_info_get_type(port)});
-        }
-    }
-    return ports;
+    return portsOffering(m_handle->seq, kWritable);
 }
 
 std::vector<SequencerPort> SequencerClient::readablePorts() const
@@ -278,41 +286,9 @@ std::vector<SequencerPort> SequencerClient::readablePorts() const
     return readableSequencerPorts(m_handle->seq);
 }
 
-namespace {
-
-constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-
-SequencerPort describe(snd_seq_client_info_t* client, snd_seq_port_info_t* port)
-{
-    return {snd_seq_client_info_get_client(client), snd_seq_port_info_get_port(port),
-            snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port),
-            snd_seq_port_info_get_type(port), snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT};
-}
-
-bool readable(const snd_seq_port_info_t* port)
-{
-    const unsigned caps = snd_seq_port_info_get_capability(port);
-    return (caps & kReadable) == kReadable && !(caps & SND_SEQ_PORT_CAP_NO_EXPORT);
-}
-
-} // namespace
-
 std::vector<SequencerPort> readableSequencerPorts(snd_seq_t* seq)
 {
-    std::vector<SequencerPort> ports;
-    snd_seq_client_info_t* client;
-    snd_seq_port_info_t* port;
-    snd_seq_client_info_alloca(&client);
-    snd_seq_port_info_alloca(&port);
-    snd_seq_client_info_set_client(client, -1);
-    while (snd_seq_query_next_client(seq, client) >= 0) {
-        snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
-        snd_seq_port_info_set_port(port, -1);
-        while (snd_seq_query_next_port(seq, port) >= 0)
-            if (readable(port))
-                ports.push_back(describe(client, port));
-    }
-    return ports;
+    return portsOffering(seq, kReadable);
 }
 
 bool describeSequencerPort(snd_seq_t* seq, int client, int port, SequencerPort& described)
@@ -322,7 +298,7 @@ bool describeSequencerPort(snd_seq_t* seq, int client, int port, SequencerPort& 
     snd_seq_client_info_alloca(&clientInfo);
     snd_seq_port_info_alloca(&portInfo);
     if (snd_seq_get_any_client_info(seq, client, clientInfo) < 0 ||
-        snd_seq_get_any_port_info(seq, client, port, portInfo) < 0 || !readable(portInfo))
+        snd_seq_get_any_port_info(seq, client, port, portInfo) < 0 || !offers(portInfo, kReadable))
         return false;
     described = describe(clientInfo, portInfo);
     return true;

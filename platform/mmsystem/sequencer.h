@@ -76,6 +76,12 @@ struct SequencerIdentity {
 
 struct _snd_seq;
 
+/// Opens the sequencer for `streams` (SND_SEQ_OPEN_OUTPUT or
+/// SND_SEQ_OPEN_DUPLEX) as a client named `name`, never blocking: a receiver
+/// that does not read must not hold the sender up. Null, with a reason in
+/// `error`, when there is no sequencer or it cannot be opened. Prints nothing.
+_snd_seq* openSequencerClient(std::string_view name, int streams, std::string& error);
+
 /// The readable ports on `seq` (as SequencerClient::readablePorts).
 std::vector<SequencerPort> readableSequencerPorts(_snd_seq* seq);
 /// Port `client`:`port` on `seq` as readablePorts() describes it; false when
@@ -85,11 +91,14 @@ bool describeSequencerPort(_snd_seq* seq, int client, int port, SequencerPort& d
 /// Whether this machine has a sequencer this user may use (/dev/snd/seq).
 bool haveSequencer();
 
+/// Whether `client` is the kernel's "Midi Through", which only passes on what
+/// it is sent.
+bool isMidiThrough(std::string_view client);
+
 /// The ports worth offering as outputs, in the order given (client and port
 /// order): without "Midi Through", which makes no sound, and without this
 /// program's own clients, its input's among them (any instance's).
-std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports,
-                                              std::string_view ownClient = kSequencerClientName);
+std::vector<std::size_t> usableSequencerPorts(const std::vector<SequencerPort>& ports);
 
 /// Whether `client` is one of this program's (any instance's): its output
 /// client or its input client.

@@ -36,19 +36,6 @@ bool isNoteOff(const MidiMessage& message)
     return kind == 0x80 || (kind == 0x90 && message.bytes[2] == 0);
 }
 
-// What must reach the synth however late: what ends a sound, and the
-// instrument the next notes play.
-bool mustArrive(const MidiMessage& message)
-{
-    const int kind = message.bytes[0] & 0xF0, controller = message.bytes[1], value = message.bytes[2];
-    const bool endsSound = kind == 0xB0 && (controller == 120 || controller == 123);
-    // The pedal let go, the bend centred, the modulation off: what undoes
-    // a change, which a synth left with it would play on with.
-    const bool restores = (kind == 0xB0 && ((controller == 64 && value < 64) || (controller == 1 && value == 0)))
-                          || (kind == 0xE0 && controller == 0x00 && value == 0x40);
-    return isNoteOff(message) || isProgramChange(message) || endsSound || restores;
-}
-
 // Which of what a synth found again is given back a message sets: the
 // instrument (0), and per channel the pedal, the modulation and the bend.
 // -1 for a message that sets none of them.
@@ -75,6 +62,15 @@ bool atRest(const MidiMessage& message)
     if (kind == 0xE0)
         return message.bytes[1] == 0x00 && message.bytes[2] == 0x40;
     return kind == 0xB0 && (message.bytes[1] == 64 ? message.bytes[2] < 64 : message.bytes[2] == 0);
+}
+
+// What must reach the synth however late: what ends a sound, the
+// instrument the next notes play, and what puts the pedal, the modulation or
+// the bend back at rest (a synth that missed it would play on with the change).
+bool mustArrive(const MidiMessage& message)
+{
+    const bool endsSound = (message.bytes[0] & 0xF0) == 0xB0 && (message.bytes[1] == 120 || message.bytes[1] == 123);
+    return isNoteOff(message) || isProgramChange(message) || endsSound || (stateSlot(message) > 0 && atRest(message));
 }
 
 bool queueFull(int rc)

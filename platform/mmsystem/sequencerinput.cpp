@@ -170,21 +170,12 @@ SequencerInput::~SequencerInput() = default;
 
 std::unique_ptr<SequencerInput> SequencerInput::open(const InputSources& sources, Deliver deliver, std::string& error)
 {
-    if (!haveSequencer()) {
-        error = "this machine has no ALSA sequencer (/dev/snd/seq)";
-        return nullptr;
-    }
     auto h = std::make_unique<Impl>();
     h->sources = sources;
     h->deliver = std::move(deliver);
-    int rc = snd_seq_open(&h->seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
-    if (rc < 0) {
-        h->seq = nullptr;
-        error = std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(rc);
+    if (!(h->seq = openSequencerClient(kSequencerInputName, SND_SEQ_OPEN_DUPLEX, error)))
         return nullptr;
-    }
     const std::string name(kSequencerInputName);
-    snd_seq_set_client_name(h->seq, name.c_str());
     h->client = snd_seq_client_id(h->seq);
     // Writable by anyone: a DAW's output, a player of files, aconnect.
     h->inPort = snd_seq_create_simple_port(h->seq, name.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,

@@ -3,6 +3,7 @@
 // ("on 60", "off 60", "close"), so that a test can see what the program sent
 // however it ended; its guardian (endings_warden) writes the note-offs it
 // sends there too. `--keymap MAP` first plays that key map.
+#include "journalline.h"
 #include "keytable.h"
 #include "midimain.h"
 
@@ -43,11 +44,7 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     auto recorder = std::make_shared<MidiRecorder>();
-    recorder->onSend = [](const MidiRecorder::Entry& e) {
-        const int kind = e.message.bytes[0] & 0xF0;
-        const char* name = kind == 0x90 ? "on " : kind == 0x80 ? "off " : "other ";
-        note(name + std::to_string(e.message.bytes[1]));
-    };
+    recorder->onSend = [](const MidiRecorder::Entry& e) { note(journalLine(e.message)); };
     recorder->onClose = [] { note("close"); };
     installRecordingDevice(recorder);
     // As the program does, the guardian, one that writes its note-offs to

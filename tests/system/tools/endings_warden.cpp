@@ -2,6 +2,8 @@
 // recording device through the journal file named in TONMIRA_JOURNAL. Once
 // the host is gone without turning its notes off, it writes the note-offs the
 // device would have been sent ("off 60"), then "close", as the device does.
+#include "journalline.h"
+
 #include <mmsystem/guardian.h>
 
 #include <cstdlib>
@@ -23,10 +25,8 @@ public:
         if (journal < 0)
             return;
         std::string lines;
-        for (const MidiMessage& message : restoringMessages(notes)) {
-            const int kind = message.bytes[0] & 0xF0;
-            lines += (kind == 0x80 ? "off " : "other ") + std::to_string(message.bytes[1]) + "\n";
-        }
+        for (const MidiMessage& message : restoringMessages(notes))
+            lines += journalLine(message) + "\n";
         lines += "close\n";
         [[maybe_unused]] const ssize_t n = ::write(journal, lines.data(), lines.size());
         ::close(journal);
