@@ -98,7 +98,7 @@ click_at() {
     fi
     xdotool click 1
     LAST_CLICK="$WID $1 $2 $(date +%s%N)"
-    sleep 0.1
+    sleep 0.1                              # pacing: a caller waits for what the click does
 }
 # Records the null sink's monitor into FILE until record_stop.
 record_start() {
