@@ -261,6 +261,9 @@ hold_box() {
     xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$(hold_tick_area)" +repage -depth 8 txt:- | sha1sum
 }
 
+# The window's popup menus shown now (the program's windows other than its own).
+menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | grep -vx "$WID" | wc -l; }
+
 # box_text BOX: the text of message box BOX, as the box copies it with
 # Ctrl+C (empty when none comes within five seconds).
 box_text() {

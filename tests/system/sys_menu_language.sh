@@ -38,8 +38,6 @@ start_past_box() {
 end_program() { stop_pids "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; }
 # crop NAME GEOMETRY: the window's pixels in GEOMETRY (WxH+X+Y) as text.
 crop() { xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$2" +repage -depth 8 txt:- | tail -n +2 >"$ARTIFACTS/$1.txt"; sha1sum <"$ARTIFACTS/$1.txt" | cut -d' ' -f1; }
-# The window's popup menus shown now (the program's windows other than its own).
-menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | grep -vx "$WID" | wc -l; }
 # The lower end of key panel N, where its label is drawn.
 label_area() {
     read -r x _ <<<"$(key_centre "$1")"
