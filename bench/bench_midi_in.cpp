@@ -9,6 +9,7 @@
 // Prints one Markdown row: LABEL, presses heard, median, p10, p90, max (ms),
 // and with SEQUENCER-PORT (the raw MIDI device's port) when its note-ons
 // reached a plain client there: the kernel's share of the way.
+#include "listener.h"
 #include "stats.h"
 
 #include <alsa/asoundlib.h>
@@ -27,76 +28,7 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int kRate = 48000;
 
-// Reads the monitor all along; notes when the first audible sample after
-// arm() was played.
-class Listener {
-public:
-    bool start(const char* monitor)
-    {
-        pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = 64 * 2;
-        int error = 0;
-        m_stream = pa_simple_new(nullptr, "tonmira-bench", PA_STREAM_RECORD, monitor, "listen", &format, nullptr,
-                                 &attr, &error);
-        if (!m_stream)
-            return false;
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
-    ~Listener()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_stream)
-            pa_simple_free(m_stream);
-    }
-    void arm()
-    {
-        m_heard = false;
-        m_armed = true;
-    }
-    bool waitHeard(Clock::time_point& when, std::chrono::milliseconds timeout)
-    {
-        const auto until = Clock::now() + timeout;
-        while (!m_heard && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        when = m_heardAt;
-        return m_heard;
-    }
-
-private:
-    void run()
-    {
-        std::int16_t buf[64];
-        int error = 0;
-        while (!m_stop) {
-            if (pa_simple_read(m_stream, buf, sizeof buf, &error) < 0)
-                return;
-            const Clock::time_point readAt = Clock::now();
-            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
-            if (!m_armed)
-                continue;
-            for (int i = 0; i < 64; ++i) {
-                if (std::abs(buf[i]) > 33) {
-                    m_heardAt = readAt - std::chrono::microseconds(latency)
-                              - std::chrono::microseconds((63 - i) * 1000000LL / kRate);
-                    m_armed = false;
-                    m_heard = true;
-                    break;
-                }
-            }
-        }
-    }
-    pa_simple* m_stream = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false}, m_armed{false}, m_heard{false};
-    Clock::time_point m_heardAt;
-};
 
 // XTest from the X libraries themselves, loaded at run time: the machine
 // has the libraries (xdotool uses them) without their headers.

@@ -2,7 +2,8 @@
 // leaving the MIDI-out layer to its first audible sample at the null sink's
 // monitor, with the recording stream's own latency taken off; the time of
 // "Stop All Notes" through it; and the SoundFont load. Run it inside
-// tests/system/lib/session.sh, which provides the server and the null sink.
+// tests/harness/session.sh, which provides the server and the null sink.
+#include "listener.h"
 #include "stats.h"
 
 #include <synth/builtinsynth.h>
@@ -22,124 +23,8 @@
 #include <vector>
 
 namespace {
-bool g_useServerLatency = true;
 using Clock = std::chrono::steady_clock;
-constexpr int kRate = 48000;
-
-// Reads the monitor continuously and notes when the first audible sample
-// after arm() was played, by the server's own account of its latency.
-class Listener {
-public:
-    bool start(const char* monitor)
-    {
-        pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = 64 * 2; // 64 frames a read, 1.3 ms
-        int error = 0;
-        m_stream = pa_simple_new(nullptr, "tonmira-bench", PA_STREAM_RECORD, monitor, "listen", &format,
-                                 nullptr, &attr, &error);
-        if (!m_stream) return false;
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
-    ~Listener()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_stream) pa_simple_free(m_stream);
-    }
-    void arm()
-    {
-        m_heard = false;
-        m_armed = true;
-    }
-    /// Keeps every sample read from now on (held notes), or stops keeping.
-    void keep(bool on)
-    {
-        std::lock_guard lock(m_keptMutex);
-        m_keeping = on;
-        if (on) m_kept.clear();
-    }
-    std::vector<std::int16_t> kept()
-    {
-        std::lock_guard lock(m_keptMutex);
-        return m_kept;
-    }
-    /// When the last sound heard was played by the monitor's own sample
-    /// clock: its frame, placed by the quickest read within 200 ms of it
-    /// (each read's time less the frames read until then is the time of
-    /// frame 0 plus that read's delay; the least delay is nearly constant).
-    /// Offset by a constant, but free of the jitter of any one read; a
-    /// monitor that loses or suspends data only moves frame 0 for later.
-    Clock::time_point heardByMonitorClock()
-    {
-        std::lock_guard lock(m_keptMutex);
-        const long frame = m_heardFrame;
-        Clock::time_point zero = Clock::time_point::max();
-        Clock::time_point near{};
-        for (const Read& r : m_reads)
-            if (r.endFrame > frame) { near = r.at; break; }
-        for (const Read& r : m_reads)
-            if (r.at > near - std::chrono::milliseconds(200) && r.at < near + std::chrono::milliseconds(200))
-                zero = std::min(zero, r.at - std::chrono::microseconds(r.endFrame * 1000000LL / kRate));
-        return zero + std::chrono::microseconds(frame * 1000000LL / kRate);
-    }
-    bool waitHeard(Clock::time_point& when, std::chrono::milliseconds timeout)
-    {
-        const auto until = Clock::now() + timeout;
-        while (!m_heard && Clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        when = m_heardAt;
-        return m_heard;
-    }
-
-private:
-    void run()
-    {
-        std::int16_t buf[64];
-        int error = 0;
-        while (!m_stop) {
-            if (pa_simple_read(m_stream, buf, sizeof buf, &error) < 0) return;
-            const Clock::time_point readAt = Clock::now();
-            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
-            const long first = m_frames;
-            m_frames += 64;
-            {
-                std::lock_guard lock(m_keptMutex);
-                if (m_keeping) m_kept.insert(m_kept.end(), buf, buf + 64);
-                m_reads.push_back({m_frames, readAt});
-                if (m_reads.size() > 1500) m_reads.pop_front();
-            }
-            if (!m_armed) continue;
-            for (int i = 0; i < 64; ++i) {
-                if (std::abs(buf[i]) > 33) { // -60 dBFS
-                    // The sample was played `latency` plus the samples after it ago.
-                    const auto ago = std::chrono::microseconds(g_useServerLatency ? latency : 0) +
-                                     std::chrono::microseconds((63 - i) * 1000000LL / kRate);
-                    m_heardAt = readAt - ago;
-                    m_heardFrame = first + i;
-                    m_armed = false;
-                    m_heard = true;
-                    break;
-                }
-            }
-        }
-    }
-    pa_simple* m_stream = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false}, m_armed{false}, m_heard{false};
-    Clock::time_point m_heardAt;
-    long m_frames = 0;
-    std::atomic<long> m_heardFrame{0};
-    std::mutex m_keptMutex;
-    bool m_keeping = false;
-    std::vector<std::int16_t> m_kept;
-    struct Read {
-        long endFrame;
-        Clock::time_point at;
-    };
-    std::deque<Read> m_reads;
-};
+constexpr int kRate = kListenRate;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 } // namespace
@@ -380,13 +265,14 @@ int main(int argc, char** argv)
 {
     // pipewire-pulse reports a recording latency that swings from 0 to 8 ms
     // between runs: there the time a sample was read is taken as is.
+    bool useServerLatency = true;
     int gapTries = 0;
     bool resting = true; // the presses after 35 s without sound
     bool faultsOnly = false;
     bool sweepOnly = false;
     midiOutSetDevices(systemMidiDevices); // as the program does
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-server-latency") == 0) g_useServerLatency = false;
+        if (std::strcmp(argv[i], "--no-server-latency") == 0) useServerLatency = false;
         else if (std::strcmp(argv[i], "--gaps") == 0 && i + 1 < argc) gapTries = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--no-resting") == 0) resting = false;
         else if (std::strcmp(argv[i], "--faults") == 0) faultsOnly = true;
@@ -420,7 +306,7 @@ int main(int argc, char** argv)
     if (faultsOnly)
         return faults(port);
 
-    Listener listener;
+    Listener listener(useServerLatency);
     if (!listener.start((std::string(sink) + ".monitor").c_str())) {
         std::fprintf(stderr, "cannot record the monitor\n");
         return 1;

@@ -14,6 +14,10 @@ soundfont=/usr/share/sounds/sf2/default-GM.sf2
 client_port() { awk -v name="\"$1\"" '/^Client/ && index($0, name) { sub(/^Client +/, ""); sub(/ .*/, ""); print $0 ":0" }' /proc/asound/seq/clients; }
 port=$(client_port "Virtual Raw MIDI 0-0")
 echo "bench: controller $port, SoundFont $(readlink -f "$soundfont"), $(grep -c ^processor /proc/cpuinfo) cores"
+# warm_up: a first note, so that the synth has its stream and SoundFont up
+# before the first press is timed; then a second for its tail to die away,
+# the pace of the bench's own presses (pacing: the bench's listener takes
+# the first sound after each press).
 warm_up() { amidi -p hw:0,0 -S '90 30 40'; sleep 0.3; amidi -p hw:0,0 -S '80 30 00'; sleep 1; }
 # MIDI_IN_OPTIONS: more of the program's options (--buffer 64), in its rows' names.
 options=${MIDI_IN_OPTIONS:-}

@@ -98,7 +98,7 @@ click_at() {
     fi
     xdotool click 1
     LAST_CLICK="$WID $1 $2 $(date +%s%N)"
-    sleep 0.1
+    sleep 0.1                              # pacing: a caller waits for what the click does
 }
 # Records the null sink's monitor into FILE until record_stop.
 record_start() {
@@ -260,6 +260,9 @@ next_key_after_server() {
 hold_box() {
     xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$(hold_tick_area)" +repage -depth 8 txt:- | sha1sum
 }
+
+# The window's popup menus shown now (the program's windows other than its own).
+menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | grep -vx "$WID" | wc -l; }
 
 # box_text BOX: the text of message box BOX, as the box copies it with
 # Ctrl+C (empty when none comes within five seconds).

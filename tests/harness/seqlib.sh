@@ -75,5 +75,16 @@ tonmira_client_gone() { ! grep -q '"Tonmira"' /proc/asound/seq/clients; }
 # platform/mmsystem/sequencer.h; a queue of 56 cells or more).
 SEQUENCER_RESERVE=14
 
+# wrapper NAME COMMAND...: a program for start_tonmira that is COMMAND (the
+# program given options, or under setsid), in the same process.
+wrapper() {
+    local file="$TONMIRA_SESSION_DIR/$1.sh"; shift
+    { echo '#!/bin/sh'; printf 'exec'; printf ' %q' "$@"; echo ' "$@"'; } >"$file"
+    chmod +x "$file"
+    echo "$file"
+}
+# stop_recorders: ends the guest's aseqdump recorders.
+stop_recorders() { pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'; }
+
 # The guardians running (their process ids), none once they are gone.
 guardians() { pgrep -x notewarden | tr '\n' ' '; }

@@ -22,10 +22,27 @@ while [ "${1:-}" = --bind ]; do
 done
 work=$(mktemp -d /tmp/tonmira-root.XXXXXX) && [ -n "$work" ] ||
     { echo "throwaway root: no folder for it in /tmp" >&2; exit 1; }
+. "$(dirname "$0")/wait.sh"
+# others_running: whether a process of this PID namespace besides this shell
+# has yet to end (a zombie has let go of its files). Builtins only, so that
+# the check is not itself such a process.
+others_running() {
+    local p stat
+    for p in /proc/[0-9]*; do
+        [ "$p/ns/pid" -ef /proc/self/ns/pid ] && ! [ "$p" -ef /proc/self ] || continue
+        read -r stat <"$p/stat" 2>/dev/null || continue
+        stat=${stat##*) }
+        [ "${stat%% *}" = Z ] || return 0
+    done
+    return 1
+}
 # This shell is the namespace's first process: what else runs in it ends
 # first, then the mounts go.
 cleanup() {
-    [ $$ != 1 ] || { kill -9 -1 2>/dev/null; sleep 0.2; }
+    if [ $$ = 1 ]; then
+        kill -9 -1 2>/dev/null
+        wait_until 5 eval '! others_running' || echo "throwaway root: a process in it outlived SIGKILL by 5 s" >&2
+    fi
     umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null
     rmdir "$work" 2>/dev/null
 }

@@ -32,6 +32,11 @@ other-unit            | none    | -
 '
 policy=/usr/sbin/policy-rc.d
 policy_sum() { [ ! -e "$policy" ] || md5sum <"$policy"; }
+# installing GROUP: whether the set-up started (with setsid) as GROUP runs
+# apt-get install; wait_installing GROUP: until it does or it has ended.
+installing() { pgrep -g "$1" -f 'apt-get install' >/dev/null; }
+installing_or_ended() { installing "$1" || pid_gone "$1"; }
+wait_installing() { wait_until 300 installing_or_ended "$1" || echo "set-up ran no apt-get install in 300 s"; }
 
 if [ "${1:-}" != --inside ]; then
     before=$(md5sum </var/lib/dpkg/status)
@@ -90,16 +95,13 @@ if [ "$name" = two-at-once ] || [ "$name" = other-unit ]; then
     fi
     setsid bash "$src/scripts/setup.sh" run >"$log-first.log" 2>&1 &
     first=$!
-    until pgrep -g "$first" -f 'apt-get install' >/dev/null; do
-        kill -0 "$first" 2>/dev/null || break
-        sleep 0.05
-    done
-    check 'the first set-up installs' pgrep -g "$first" -f 'apt-get install'
+    wait_installing "$first"
+    check 'the first set-up installs' installing "$first"
     bash "$src/scripts/setup.sh" run >"$log-second.log" 2>&1 &
     second_pid=$!
     check 'the second set-up waits its turn' wait_until 30 grep -q 'waits its turn' "$log-second.log"
     check "and leaves the first one's policy-rc.d while it installs" \
-        eval '! pgrep -g "$first" -f "apt-get install" >/dev/null || test -e "$policy"'
+        eval '! installing "$first" || test -e "$policy"'
     wait "$first"
     check "the first set-up ended (status $?)" test $? -eq 0
     wait "$second_pid"
@@ -123,12 +125,9 @@ check 'set-up has xdg-utils to install' bash -c '! dpkg -s xdg-utils >/dev/null 
 # killed), and the group is waited for.
 setsid bash "$src/scripts/setup.sh" run >"$log-killed.log" 2>&1 &
 pid=$!
-until pgrep -g "$pid" -f 'apt-get install' >/dev/null; do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
+wait_installing "$pid"
 killed=no
-pgrep -g "$pid" -f 'apt-get install' >/dev/null && kill -KILL "$pid" && killed=yes
+installing "$pid" && kill -KILL "$pid" && killed=yes
 { wait "$pid"; } 2>/dev/null
 check "set-up was killed while apt installed (status $?)" test "$killed" = yes
 group_gone() { ! pgrep -g "$pid" >/dev/null; }

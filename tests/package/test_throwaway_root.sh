@@ -28,9 +28,11 @@ rm -f "$stray"
 
 "$here/../harness/throwaway_root.sh" --bind "$outside" bash -c "
     cat '$outside/given' >'$outside/seen' && echo back >'$src/.throwaway-root-test' && echo x >'$stray' &&
-    { setsid sleep 6061 </dev/null >/dev/null 2>&1 & }"
+    exec 9>'$outside/held' && flock 9 && { setsid sleep 6061 </dev/null >/dev/null 2>&1 & }"
 check 'the root ran its command' test $? -eq 0
-check 'a process it left running ended with it' wait_until 5 eval '! pgrep -f "^sleep 6061\$" >/dev/null' 
+# The process left running holds a lock on a file of this test's (taken
+# before it started), which is free once it has ended.
+check 'a process it left running ended with it' wait_until 5 flock -n "$outside/held" true
 check "X's socket folder it made is everyone's (mode 1777)" test "$(stat -c %a /tmp/.X11-unix)" = 1777
 check 'a folder given with --bind is read inside' grep -qx from-the-machine "$outside/seen"
 check 'and the checkout is written back' grep -qx back "$src/.throwaway-root-test"

@@ -35,16 +35,20 @@ check 'no box' test -z "$(visible_now '^Error$')"
 # A key tapped as it asks for a new output, whose try the server answers
 # when it continues, a second later: nobody plays that tap then. Each try
 # leaves a connection in the stopped server's backlog; it gives up after two
-# seconds, and a key half a second after that asks for the next at once.
+# seconds (the program closes that connection), and a key half a second
+# after that asks for the next at once.
 if [ "$TONMIRA_AUDIO" = pipewire ]; then socket=$XDG_RUNTIME_DIR/pipewire-0; else socket=$PULSE_RUNTIME_PATH/native; fi
 backlog() { ss -xlnH | awk -v s="$socket" '$5 == s { print $3 }'; }
+sockets() { find "/proc/$TONMIRA_PID/fd" -lname 'socket:*' | wc -l; }
 tried=$(backlog)
 if wait_until 5 eval '[ "$(backlog)" -gt "$tried" ]'; then
-    sleep 2.6
+    trying=$(sockets)
+    wait_until 5 eval '[ "$(sockets)" -lt "$trying" ]' || echo "the try did not give up in 5 s"
+    sleep 0.6                              # the program's half second between tries at a key
     tried=$(backlog)
     xdotool key --delay 100 w
     wait_until 0.5 eval '[ "$(backlog)" -gt "$tried" ]' && echo "the tap asked for an output at once"
-    sleep 1
+    sleep 1                                # pacing: the server continues halfway through that try
 else
     echo "no try at an output seen in 5 s"
 fi

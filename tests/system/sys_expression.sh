@@ -25,7 +25,9 @@ check 'the pedal sustains a released note' num_at_least "$with" -60
 check 'by at least 20 dB above the note without it' num_at_least "$(calc "$with - $without")" 20
 
 # The mouse on middle C: 0.6 s at rest, then dragged 100 pixels up, which
-# bends it all the way: a whole tone on a General MIDI synthesizer.
+# bends it all the way: a whole tone on a General MIDI synthesizer. (The
+# sleeps here and in tap pace the gesture: the measures read fixed spans of
+# the recording.)
 read -r x y <<<"$(key_centre 13)"
 move_to "$x" "$y"
 record_start "$ARTIFACTS/bend.raw"

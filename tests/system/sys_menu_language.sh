@@ -38,8 +38,6 @@ start_past_box() {
 end_program() { stop_pids "$TONMIRA_PID"; wait "$TONMIRA_PID" 2>/dev/null; }
 # crop NAME GEOMETRY: the window's pixels in GEOMETRY (WxH+X+Y) as text.
 crop() { xwd -id "$WID" -silent | /usr/bin/convert xwd:- -crop "$2" +repage -depth 8 txt:- | tail -n +2 >"$ARTIFACTS/$1.txt"; sha1sum <"$ARTIFACTS/$1.txt" | cut -d' ' -f1; }
-# The window's popup menus shown now (the program's windows other than its own).
-menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | grep -vx "$WID" | wc -l; }
 # The lower end of key panel N, where its label is drawn.
 label_area() {
     read -r x _ <<<"$(key_centre "$1")"
@@ -83,7 +81,7 @@ xdotool key Escape
 check 'Escape closes it' wait_until 5 eval '[ "$(menus_shown)" -eq 0 ]'
 read -r x y <<<"$(key_centre 13)"
 xdotool mousemove --window "$WID" "$x" "$y" click 3
-sleep 0.5
+sleep 0.5                                  # a menu would be up by now, as above
 check 'a right click on a key opens no menu' test "$(menus_shown)" -eq 0
 # By the keyboard alone: the Menu key, C for the channel, down twice: 3.
 xdotool key Menu
@@ -116,7 +114,7 @@ check 'a corrupt file: the defaults (no labels)' test "$(crop keys-corrupt "$(la
 xdotool key Menu
 wait_until 5 eval '[ "$(menus_shown)" -ge 1 ]'
 xdotool key c Down Return
-sleep 0.3
+wait_until 5 eval '[ "$(menus_shown)" -eq 0 ]' || echo "corrupt: the menu did not close"   # the channel chosen
 end_program
 check 'a corrupt file: one line on stderr saying so' test "$(grep -c 'settings file' "$ARTIFACTS/tonmira-corrupt.log")" = 1
 check 'a corrupt file is left as it was' cmp -s "$conf" "$ARTIFACTS/corrupt.conf"

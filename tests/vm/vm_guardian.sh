@@ -35,14 +35,6 @@ start_stamped_recorder() {
     REC_PORT=$(sed -n 's/.*Waiting for data at port \([0-9]*:[0-9]*\).*/\1/p' "$REC_LOG")
 }
 lines() { wc -l <"$1"; }
-# wrapper NAME COMMAND...: a program for start_tonmira that is COMMAND (the
-# program under setsid, or given options), in the same process.
-wrapper() {
-    local file="$TONMIRA_SESSION_DIR/$1.sh"; shift
-    { echo '#!/bin/sh'; printf 'exec'; printf ' %q' "$@"; echo ' "$@"'; } >"$file"
-    chmod +x "$file"
-    echo "$file"
-}
 events_since() { events "$1" "$(($2 + 1))" | tr '\n' ' '; }
 count_since() { events "$1" "$(($2 + 1))" | grep -c "^$3"; }
 

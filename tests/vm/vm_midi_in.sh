@@ -25,13 +25,6 @@ raw_events() { grep -E 'Note (on|off)|Control change|Program change|Pitch bend' 
 window_pixel() { xwd -id "$WID" -silent | /usr/bin/convert xwd:- -format "%[pixel:p{$1,$2}]" info:; }
 lit() { read -r x y <<<"$(key_centre "$1")"; [ "$(window_pixel "$x" "$y")" = "srgb(255,128,0)" ]; }
 unlit() { ! lit "$1"; }
-with_options() { # with_options NAME OPTION...: a script that starts the program with them
-    local script="$TONMIRA_SESSION_DIR/$1"; shift
-    { printf '#!/bin/bash\nexec %q' "$TONMIRA_BIN"; printf ' %q' "$@"; echo; } >"$script"
-    chmod +x "$script"
-    echo "$script"
-}
-stop_recorders() { pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'; }
 
 V0=$(virmidi_port 0) V1=$(virmidi_port 1)
 echo "controllers: $V0 $V1"
@@ -50,7 +43,7 @@ check 'an input that is not there: one line and status 2' \
 # reaches the external synth once, on the program's channel (3).
 start_recorder synth || exit 1
 synth_log=$REC_LOG synth_port=$REC_PORT
-start_tonmira channel3 "$(with_options channel3 --output "$synth_port" --channel 3)" || exit 1
+start_tonmira channel3 "$(wrapper channel3 "$TONMIRA_BIN" --output "$synth_port" --channel 3)" || exit 1
 check "both controllers are connected at start ($V0, $V1)" \
     test "$(tonmira_inputs | sort | tr '\n' ' ')" = "$(printf '%s\n' "$V0" "$V1" | sort | tr '\n' ' ')"
 "$TONMIRA_BIN" --list-outputs >"$ARTIFACTS/outputs-running.txt" 2>&1
@@ -104,7 +97,7 @@ wait_until 10 tonmira_client_gone
 
 # --- --no-thru lights the keys and plays nothing of it; --input none
 # connects nothing.
-start_tonmira no-thru "$(with_options no-thru --output "$synth_port" --no-thru)" || exit 1
+start_tonmira no-thru "$(wrapper no-thru "$TONMIRA_BIN" --output "$synth_port" --no-thru)" || exit 1
 before=$(raw_events "$synth_log" | wc -l)
 play 0 '90 3C 64'
 check 'with --no-thru a note from the controller lights p13' wait_until 10 lit 13
@@ -114,21 +107,20 @@ wait_until 10 eval 'raw_events "$synth_log" | grep -q "^Note off 0, note 52"'
 check 'and reaches the synth not at all (only the key of the window)' \
     test "$(raw_events "$synth_log" | tail -n +$((before + 1)) | grep -c '^Note')" = 2
 stop_program
-start_tonmira none "$(with_options none --output "$synth_port" --input none)" || exit 1
+start_tonmira none "$(wrapper none "$TONMIRA_BIN" --output "$synth_port" --input none)" || exit 1
 check 'with --input none no controller is connected' test -z "$(tonmira_inputs)"
 stop_program
 # The menu's Input, worked by its letters while the program runs: "No
 # input" lets both controllers go at once, "Every controller" connects them
 # again; the choice kept in the settings file.
 conf=${XDG_CONFIG_HOME:-$HOME/.config}/tonmira/tonmira.conf
-menus_shown() { xdotool search --onlyvisible --pid "$TONMIRA_PID" 2>/dev/null | grep -vx "$WID" | wc -l; }
 menu_input() { # menu_input LETTER: Menu key, Input, the entry of LETTER
     xdotool key Menu
     wait_until 5 eval '[ "$(menus_shown)" -ge 1 ]'
     xdotool key n "$1"
     wait_until 5 eval '[ "$(menus_shown)" -eq 0 ]'
 }
-start_tonmira menu-input "$(with_options menu-input --output "$synth_port")" || exit 1
+start_tonmira menu-input "$(wrapper menu-input "$TONMIRA_BIN" --output "$synth_port")" || exit 1
 wait_until 10 eval 'test "$(tonmira_inputs | wc -l)" = 2'
 menu_input o
 check 'the menu'\''s "No input" lets both controllers go at once' wait_until 10 eval 'test -z "$(tonmira_inputs)"'
@@ -142,7 +134,7 @@ check 'and plays through again' wait_until 10 eval 'raw_events "$synth_log" | ta
 stop_program
 check 'every controller kept' grep -qx 'input=controllers' "$conf"
 rm -f "$conf"
-start_tonmira one "$(with_options one --output "$synth_port" --input "$V1")" || exit 1
+start_tonmira one "$(wrapper one "$TONMIRA_BIN" --output "$synth_port" --input "$V1")" || exit 1
 check "with --input $V1 that one alone is connected" test "$(tonmira_inputs)" = "$V1"
 
 # --- The controller unplugged (its device unbound, as a USB keyboard that is
@@ -164,7 +156,7 @@ stop_program
 
 # --- A controller plugged in while the program runs (the module loaded).
 rmmod snd_virmidi snd_seq_virmidi 2>&1
-start_tonmira plug "$(with_options plug --output "$synth_port")" || exit 1
+start_tonmira plug "$(wrapper plug "$TONMIRA_BIN" --output "$synth_port")" || exit 1
 check 'no controller yet' test -z "$(tonmira_inputs)"
 insmod /run/vm-modules/snd-seq-virmidi.ko 2>/dev/null
 insmod /run/vm-modules/snd-virmidi.ko midi_devs=1
@@ -177,7 +169,7 @@ stop_recorders
 
 # --- Through the built-in synthesizer: a note from the controller sounds at
 # its pitch (A4, 440 Hz) at the null sink.
-start_tonmira built-in "$(with_options built-in --output built-in)" || exit 1
+start_tonmira built-in "$(wrapper built-in "$TONMIRA_BIN" --output built-in)" || exit 1
 check 'the controller is connected while the built-in synthesizer plays' wait_until 10 eval 'test "$(tonmira_inputs)" = "$V0"'
 record_start "$ARTIFACTS/built-in.raw"
 play 0 '90 45 7F'; sleep 1.2; play 0 '80 45 00'

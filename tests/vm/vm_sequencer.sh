@@ -10,7 +10,6 @@ press_key_panel() { # press_key_panel N: mouse down, a short hold, mouse up on p
     read -r x y <<<"$(key_centre "$1")"
     move_to "$x" "$y"; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
 }
-stop_recorders() { pkill -x aseqdump; wait_until 10 eval 'test -z "$(pgrep -x aseqdump)"'; }
 
 echo "sequencer: $(grep -c '^Client' /proc/asound/seq/clients) clients at the start"
 
@@ -169,9 +168,7 @@ stop_recorders
 # down by the Hold box, the wheel's modulation up; a synth started again is
 # at rest, and gets them before the next note.
 start_recorder synth || exit 1
-printf '#!/bin/sh\nexec "%s" --hold pedal --output %s\n' "$TONMIRA_BIN" "$REC_PORT" >"$TONMIRA_SESSION_DIR/set-lost"
-chmod +x "$TONMIRA_SESSION_DIR/set-lost"
-start_tonmira set-lost "$TONMIRA_SESSION_DIR/set-lost" || exit 1
+start_tonmira set-lost "$(wrapper set-lost "$TONMIRA_BIN" --hold pedal --output "$REC_PORT")" || exit 1
 click_at $(hold_tick)
 read -r x y <<<"$(key_centre 13)"
 move_to "$x" "$y"
@@ -228,9 +225,7 @@ stop_recorders
 
 # --- The built-in synthesizer, chosen by name, offers what it plays on the
 # readable port for recording.
-printf '#!/bin/sh\nexec "%s" --output built-in\n' "$TONMIRA_BIN" >"$TONMIRA_SESSION_DIR/built-in"
-chmod +x "$TONMIRA_SESSION_DIR/built-in"
-start_tonmira built-in "$TONMIRA_SESSION_DIR/built-in" || exit 1
+start_tonmira built-in "$(wrapper built-in "$TONMIRA_BIN" --output built-in)" || exit 1
 check 'the built-in synthesizer connects to no port' test -z "$(tonmira_connections)"
 start_recorder daw -p Tonmira:0 || exit 1
 daw_log=$REC_LOG
@@ -279,9 +274,7 @@ stop_program
 # All Notes" puts it to 0 ahead of its note-offs.
 start_recorder expression-synth || exit 1
 expression_log=$REC_LOG
-printf '#!/bin/sh\nexec "%s" --hold pedal --output %s\n' "$TONMIRA_BIN" "$REC_PORT" >"$TONMIRA_SESSION_DIR/pedal"
-chmod +x "$TONMIRA_SESSION_DIR/pedal"
-start_tonmira pedal "$TONMIRA_SESSION_DIR/pedal" || exit 1
+start_tonmira pedal "$(wrapper pedal "$TONMIRA_BIN" --hold pedal --output "$REC_PORT")" || exit 1
 start_recorder expression-daw -p Tonmira:0 || exit 1
 expression_daw=$REC_LOG
 xdotool keydown space; sleep 0.1; xdotool key q; sleep 0.1; xdotool keyup space
@@ -313,9 +306,7 @@ stop_recorders
 # arecordmidi records from the program's port: p13 clicked at its top and at
 # its bottom (--velocity-by-position), the computer key Q (the --velocity
 # value), then "Stop All Notes", all on channel 10.
-printf '#!/bin/sh\nexec "%s" --velocity 90 --velocity-by-position --channel 10\n' "$TONMIRA_BIN" >"$TONMIRA_SESSION_DIR/options"
-chmod +x "$TONMIRA_SESSION_DIR/options"
-start_tonmira options "$TONMIRA_SESSION_DIR/options" || exit 1
+start_tonmira options "$(wrapper options "$TONMIRA_BIN" --velocity 90 --velocity-by-position --channel 10)" || exit 1
 before_take=$(tonmira_connections | wc -l)
 arecordmidi -p Tonmira:0 "$ARTIFACTS/take.mid" >"$ARTIFACTS/arecordmidi.log" 2>&1 &
 take_pid=$!
