@@ -80,6 +80,13 @@ void printHelp()
                 "      --no-thru        only light the keys; play nothing of it\n").c_str(), stdout);
 }
 
+// --list-outputs' and --list-inputs' lines: a device's number, then its name.
+void printDevices(const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
+}
+
 int usageError(const std::string& what)
 {
     std::fprintf(stderr, "tonmira: %s\nTry 'tonmira --help' for more information.\n", what.c_str());
@@ -238,9 +245,7 @@ bool inputOption(int argc, char** argv, int& i, PlayOptions& options, InputChoic
 int chooseInput(const InputChoice& choice, PlayOptions& options)
 {
     if (choice.list) {
-        const std::vector<std::string> names = midiInDeviceNames();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
+        printDevices(midiInDeviceNames());
         return 0;
     }
     if (!choice.port)
@@ -316,9 +321,7 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
     if (!list && !choice)
         return -1;
     if (list) {
-        const std::vector<std::string> names = midiOutDeviceNames();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
+        printDevices(midiOutDeviceNames());
         return 0;
     }
     // The device as it is now, whatever comes or goes before it opens.
