@@ -52,6 +52,16 @@ std::string printedName(int note, bool flats)
     return isC(note) ? name + std::to_string(note / 12 - 1) : name;
 }
 
+// A chooser for midiOutChooseDevice and midiInChooseDevice: the device
+// listed by exactly `name`, -1 when it is gone.
+auto listedAs(const std::string& name)
+{
+    return [&name](const std::vector<std::string>& names) {
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+    };
+}
+
 // A name another program chose, shown as it is: an & in it marks no key.
 std::string literal(const std::string& name)
 {
@@ -230,12 +240,7 @@ void TForm1::chooseOutput(const std::string& name)
 bool TForm1::switchOutput(const std::string& name)
 {
     // The device as it is listed now, held until it opens.
-    const int found = midiOutChooseDevice([&name](const std::vector<std::string>& names) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name)
-                return static_cast<int>(i);
-        return -1;
-    });
+    const int found = midiOutChooseDevice(listedAs(name));
     if (found < 0) {
         MessageDlg(translate("Messages", "That MIDI output is no longer there:") + "\n" + name, mtError, mbOK);
         return false;
@@ -259,12 +264,7 @@ void TForm1::chooseInput(UINT device, const std::string& name)
 {
     if (device < MIDI_IN_NONE) {
         // The port as it is listed now, held until it opens.
-        const int found = midiInChooseDevice([&name](const std::vector<std::string>& names) {
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == name)
-                    return static_cast<int>(i);
-            return -1;
-        });
+        const int found = midiInChooseDevice(listedAs(name));
         if (found < 0) {
             MessageDlg(translate("Messages", "That MIDI input is no longer there:") + "\n" + name, mtError, mbOK);
             return;

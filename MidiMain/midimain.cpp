@@ -293,10 +293,7 @@ void TForm1::createHoldAndStopAll()
     ButtonAll = placed(new TButton(PanelTop), kStopAll);
     ButtonAll->setCaption(translate("Window", "Stop All Notes"));
     ButtonAll->setTabStop(false);
-    ButtonAll->onClick = [this](TObject* s) {
-        ButtonAllClick(s);
-        clearIncoming();
-    };
+    ButtonAll->onClick = [this](TObject* s) { ButtonAllClick(s); };
 }
 
 // --- Window life -----------------------------------------------------------
@@ -371,6 +368,8 @@ void TForm1::ButtonAllClick(TObject*)
     restoreExpression();
     for (int note = 0; note <= kHighestNote; ++note)
         NoteOff(MidiOutHandle, MidiChannel, static_cast<BYTE>(note), 127);
+    // And what the MIDI input made sound.
+    clearIncoming();
 }
 
 // --- Computer keyboard -----------------------------------------------------

@@ -80,42 +80,11 @@ void printHelp()
                 "      --no-thru        only light the keys; play nothing of it\n").c_str(), stdout);
 }
 
-// Which of the options the settings also keep the command line gave: they
-// win over the settings for this run.
-void noteGivenOptions(int argc, char** argv, PlayOptions& options)
+// --list-outputs' and --list-inputs' lines: a device's number, then its name.
+void printDevices(const std::vector<std::string>& names)
 {
-    struct Given {
-        const char* name;
-        const char* alias;
-        bool takesValue;
-        bool PlayOptions::*given;
-    };
-    static const Given kGiven[] = {
-        {"--output", "-o", true, &PlayOptions::deviceGiven},
-        {"--velocity", nullptr, true, &PlayOptions::velocityGiven},
-        {"--channel", nullptr, true, &PlayOptions::channelGiven},
-        {"--buffer", nullptr, true, &PlayOptions::bufferGiven},
-        {"--velocity-by-position", nullptr, false, &PlayOptions::velocityByPositionGiven},
-        {"--hold", nullptr, true, &PlayOptions::holdGiven},
-        {"--keymap", nullptr, true, &PlayOptions::keymapGiven},
-        {"--input", "-i", true, &PlayOptions::inputGiven},
-        {"--no-thru", nullptr, false, &PlayOptions::thruGiven},
-        {"--input-channel", nullptr, true, &PlayOptions::inputChannelGiven},
-        {"--reset-settings", nullptr, false, &PlayOptions::resetSettings},
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        for (const Given& option : kGiven) {
-            const std::size_t n = std::strlen(option.name);
-            const bool whole = arg == option.name || (option.alias && arg == option.alias);
-            if (whole || (option.takesValue && arg.size() > n && arg.substr(0, n) == option.name && arg[n] == '=')) {
-                options.*option.given = true;
-                if (whole && option.takesValue)
-                    ++i; // its value, whatever it looks like
-                break;
-            }
-        }
-    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
 }
 
 int usageError(const std::string& what)
@@ -162,13 +131,15 @@ bool optionValue(int argc, char** argv, int& i, const char* name, const char* al
 }
 
 // Option `name` at argv[i] as a number from `low` to `high`: whether argv[i]
-// is that option; `status` becomes 2 (said) when its value is missing or out
-// of range.
-bool numberOption(int argc, char** argv, int& i, const char* name, int low, int high, int& value, int& status)
+// is that option (then `given`); `status` becomes 2 (said) when its value is
+// missing or out of range.
+bool numberOption(int argc, char** argv, int& i, const char* name, int low, int high, int& value, bool& given,
+                  int& status)
 {
     const char* text = nullptr;
     if (!optionValue(argc, argv, i, name, nullptr, text, status))
         return false;
+    given = true;
     if (status >= 0)
         return true;
     value = numberIn(text, low, high);
@@ -188,12 +159,14 @@ bool expressionOption(int argc, char** argv, int& i, PlayOptions& options, int& 
 {
     const char* text = nullptr;
     if (optionValue(argc, argv, i, "--keymap", nullptr, text, status)) {
+        options.keymapGiven = true;
         if (status < 0)
             options.keymap = text;
         return true;
     }
     if (!optionValue(argc, argv, i, "--hold", nullptr, text, status))
         return false;
+    options.holdGiven = true;
     if (status >= 0)
         return true;
     if (std::string_view(text) == "pedal" || std::string_view(text) == "classic") {
@@ -207,16 +180,17 @@ bool expressionOption(int argc, char** argv, int& i, PlayOptions& options, int& 
 
 // --buffer at argv[i]: whether it is that option; `status` becomes 2 (said)
 // when its value is missing or not one of the periods offered.
-bool bufferOption(int argc, char** argv, int& i, int& frames, int& status)
+bool bufferOption(int argc, char** argv, int& i, PlayOptions& options, int& status)
 {
     const char* text = nullptr;
     if (!optionValue(argc, argv, i, "--buffer", nullptr, text, status))
         return false;
+    options.bufferGiven = true;
     if (status >= 0)
         return true;
     for (const int choice : {64, 128, 256, 512})
         if (std::to_string(choice) == text) {
-            frames = choice;
+            options.bufferFrames = choice;
             return true;
         }
     std::fprintf(stderr, "tonmira: --buffer takes 64, 128, 256 or 512 frames, not '%s'\n", printableName(text).c_str());
@@ -237,9 +211,12 @@ bool inputOption(int argc, char** argv, int& i, PlayOptions& options, InputChoic
 {
     const std::string_view arg = argv[i];
     const char* text = nullptr;
-    if (optionValue(argc, argv, i, "--input", "-i", choice.port, status))
+    if (optionValue(argc, argv, i, "--input", "-i", choice.port, status)) {
+        options.inputGiven = true;
         return true;
+    }
     if (optionValue(argc, argv, i, "--input-channel", nullptr, text, status)) {
+        options.inputChannelGiven = true;
         if (status >= 0)
             return true;
         if (std::string_view(text) == "keep" || std::string_view(text) == "move") {
@@ -253,6 +230,7 @@ bool inputOption(int argc, char** argv, int& i, PlayOptions& options, InputChoic
     }
     if (arg == "--no-thru") {
         options.thru = false;
+        options.thruGiven = true;
         return true;
     }
     if (arg == "--list-inputs") {
@@ -267,9 +245,7 @@ bool inputOption(int argc, char** argv, int& i, PlayOptions& options, InputChoic
 int chooseInput(const InputChoice& choice, PlayOptions& options)
 {
     if (choice.list) {
-        const std::vector<std::string> names = midiInDeviceNames();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
+        printDevices(midiInDeviceNames());
         return 0;
     }
     if (!choice.port)
@@ -302,12 +278,11 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
     bool list = false;
     InputChoice input;
     int kept = 1;
-    noteGivenOptions(argc, argv, options);
     for (int i = 1; i < argc; ++i) {
         int status = -1;
-        if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, status)
-            || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, status)
-            || bufferOption(argc, argv, i, options.bufferFrames, status)
+        if (numberOption(argc, argv, i, "--velocity", 1, 127, options.velocity, options.velocityGiven, status)
+            || numberOption(argc, argv, i, "--channel", 1, 16, options.channel, options.channelGiven, status)
+            || bufferOption(argc, argv, i, options, status)
             || expressionOption(argc, argv, i, options, status)
             || optionValue(argc, argv, i, "--output", "-o", choice, status)
             || inputOption(argc, argv, i, options, input, status)) {
@@ -328,8 +303,9 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
             list = true;
         } else if (arg == "--velocity-by-position") {
             options.velocityByPosition = true;
+            options.velocityByPositionGiven = true;
         } else if (arg == "--reset-settings") {
-            // noteGivenOptions has it
+            options.resetSettings = true;
         } else if (arg.substr(0, 2) == "--") {
             return usageError("unrecognized option '" + printableName(arg) + "'");
         } else {
@@ -338,15 +314,14 @@ int readCommandLine(int& argc, char** argv, PlayOptions& options)
     }
     argc = kept;
     argv[argc] = nullptr;
+    options.deviceGiven = choice != nullptr;
 
     if (const int status = chooseInput(input, options); status >= 0)
         return status;
     if (!list && !choice)
         return -1;
     if (list) {
-        const std::vector<std::string> names = midiOutDeviceNames();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            std::printf("%zu  %s\n", i, printableName(names[i]).c_str());
+        printDevices(midiOutDeviceNames());
         return 0;
     }
     // The device as it is now, whatever comes or goes before it opens.
