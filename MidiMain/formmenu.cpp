@@ -25,7 +25,6 @@ std::string keyMapName = "classic";
 namespace {
 
 constexpr int kVelocities[] = {127, 112, 96, 80, 64, 48, 32, 16};
-constexpr int kBuffers[] = {64, 128, 256, 512};
 
 // The radio groups of a menu that has more than one (the input's channel
 // is its second group).
@@ -187,7 +186,7 @@ void TForm1::fillMenu()
 
     TPopupMenu* buffers = menu->addSubmenu(translate("Menu", "&Buffer of the built-in synthesizer"));
     buffers->addRadioItem(kNameGroup, translate("Menu", "&Automatic"), synthBufferFrames == 0, [this] { chooseBuffer(0); });
-    for (const int frames : kBuffers) {
+    for (const int frames : kSynthBufferChoices) {
         char ms[16];
         std::snprintf(ms, sizeof ms, "%.1f", frames / 48.0);
         std::string caption = translate("Menu", "%1 frames (%2 ms)");

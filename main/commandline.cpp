@@ -188,7 +188,7 @@ bool bufferOption(int argc, char** argv, int& i, PlayOptions& options, int& stat
     options.bufferGiven = true;
     if (status >= 0)
         return true;
-    for (const int choice : {64, 128, 256, 512})
+    for (const int choice : kSynthBufferChoices)
         if (std::to_string(choice) == text) {
             options.bufferFrames = choice;
             return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -68,7 +69,8 @@ std::string useKeptSettings(SettingsFile& settings, PlayOptions& options)
             options.keymap = *map;
     if (!options.bufferGiven) {
         const int frames = settings.number("buffer", 0, 512, 0);
-        if (frames == 0 || frames == 64 || frames == 128 || frames == 256 || frames == 512)
+        if (frames == 0 || std::find(std::begin(kSynthBufferChoices), std::end(kSynthBufferChoices), frames)
+                               != std::end(kSynthBufferChoices))
             options.bufferFrames = frames;
     }
 

@@ -44,8 +44,11 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT deviceId, DWORD_PTR callback, DWORD_P
 /// opened, waiting for it if need be, and gives its result as its own.
 void midiOutPrepare(UINT deviceId);
 
-/// The built-in synthesizer's period in frames (64, 128, 256 or 512), for
-/// those who choose it; 0, as without this call, leaves the choice to it.
+/// The periods in frames the built-in synthesizer offers to those who choose.
+inline constexpr int kSynthBufferChoices[] = {64, 128, 256, 512};
+
+/// The built-in synthesizer's period in frames (one of kSynthBufferChoices),
+/// for those who choose it; 0, as without this call, leaves the choice to it.
 /// Call before the built-in synthesizer is first prepared or opened.
 void midiOutSetSynthBuffer(UINT frames);
 

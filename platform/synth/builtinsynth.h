@@ -36,7 +36,7 @@ public:
         /// instrument's own send). Tests that time note starts go without:
         /// the tail of the note before is no start.
         bool effects = true;
-        /// The period in frames (one of kBufferChoices) for those who choose
+        /// The period in frames (64, 128, 256 or 512) for those who choose
         /// it: PipeWire's quantum, half of PulseAudio's buffer, the period
         /// of FluidSynth's drivers; kept whatever the machine. 0: the
         /// automatic choice, which starts at kPeriodSize and grows where the
@@ -56,9 +56,6 @@ public:
     static constexpr int kSynthStep = SynthEngine::kSynthStep;
     static constexpr std::chrono::microseconds kEventMargin = SynthEngine::kEventMargin;
     static constexpr int kRealtimePriority = SynthEngine::kRealtimePriority;
-    /// The periods one may choose (--buffer).
-    static constexpr int kBufferChoices[] = {64, 128, 256, 512};
-
     BuiltinSynthDevice();
     explicit BuiltinSynthDevice(Options options);
     ~BuiltinSynthDevice() override;

@@ -7,6 +7,7 @@
 #include <mmsystem/devicelist.h>
 #include <mmsystem/mmsystem.h>
 #include <support/recordingdevice.h>
+#include <support/stderrcapture.h>
 
 #include <QtTest>
 
@@ -314,18 +315,10 @@ void TestCommandLine::valuesEchoed()
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
 
-    QTemporaryFile file;
-    QVERIFY(file.open());
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(file.handle(), 2);
+    StderrCapture caught;
     PlayOptions options;
     const int status = readCommandLine(argc, argv.data(), options);
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    file.seek(0);
-    QCOMPARE(file.readAll(), said);
+    QCOMPARE(caught.all(), said);
     QCOMPARE(status, 2);
 }
 

@@ -8,6 +8,7 @@
 #include <mmsystem/mmsystem.h>
 #include <settings/settingsfile.h>
 #include <support/recordingdevice.h>
+#include <support/stderrcapture.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,31 +32,6 @@ void write(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// What the code under test writes on stderr, caught.
-class Stderr {
-public:
-    Stderr() : m_file(std::tmpfile()), m_saved(dup(2)) { dup2(fileno(m_file), 2); }
-    ~Stderr()
-    {
-        dup2(m_saved, 2);
-        close(m_saved);
-        std::fclose(m_file);
-    }
-    QStringList lines()
-    {
-        std::fflush(stderr);
-        std::rewind(m_file);
-        QByteArray all;
-        char buffer[512];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, m_file))
-            all.append(buffer, qsizetype(n));
-        return QString::fromUtf8(all).split('\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    std::FILE* m_file;
-    int m_saved;
-};
 
 } // namespace
 
@@ -111,7 +87,7 @@ void TestSettings::missingFolderMade()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("config/tonmira/tonmira.conf");
-    Stderr err;
+    StderrCapture err;
     SettingsFile settings(path.toStdString());
     QVERIFY(!settings.wasRead());
     QVERIFY(settings.setFlag("rememberInstrument", true));
@@ -139,7 +115,7 @@ void TestSettings::notReadable()
         QVERIFY(QDir().mkpath(path));
     else
         write(path, bytes);
-    Stderr err;
+    StderrCapture err;
     SettingsFile settings(path.toStdString());
     QVERIFY(!settings.wasRead());
     QCOMPARE(settings.number("channel", 1, 16, 1), 1);
@@ -163,7 +139,7 @@ void TestSettings::unwritable()
     // Its folder cannot be made: a file is in the way (as for root too).
     write(dir.filePath("tonmira"), "not a folder");
     const QString path = dir.filePath("tonmira/tonmira.conf");
-    Stderr err;
+    StderrCapture err;
     SettingsFile settings(path.toStdString());
     QVERIFY(!settings.setNumber("channel", 2));
     QVERIFY(!settings.setNumber("velocity", 80));
@@ -325,7 +301,7 @@ void TestSettings::inputKept()
     QCOMPARE(readCommandLine(argc, argv.data(), options), -1);
     QCOMPARE(argc, 1);
     SettingsFile settings(path.toStdString());
-    Stderr said;
+    StderrCapture said;
     useKeptSettings(settings, options);
     const QString got = options.input == MIDI_IN_CONTROLLERS ? "controllers"
                         : options.input == MIDI_IN_NONE      ? "none"
