@@ -2,7 +2,8 @@
 # The scripts that run inside the test VM only stop at once anywhere else,
 # saying so, before they touch the machine. Run here as an unprivileged
 # user (nobody, where the test has root), so that a script that went on
-# could change nothing of this machine.
+# could change nothing of this machine. Nobody may not read the checkout
+# (a clone in root's home): the scripts run from a copy of their folders.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/checks.sh"
@@ -13,10 +14,14 @@ as_user=()
 out=$(mktemp -d "${TMPDIR:-/tmp}/tonmira-guest-only.XXXXXX") || exit 1
 trap 'rm -rf "${out:?}"' EXIT
 chmod 777 "$out"
+tree=$out/tree
+mkdir -p "$tree/tests"
+cp -r "$here/../../tests/harness" "$here/../../tests/vm" "$tree/tests/" && cp -r "$here/../../bench" "$tree/" &&
+    chmod -R a+rX "$tree" || exit 1
 for script in tests/vm/vm_sequencer.sh tests/vm/vm_guardian.sh tests/vm/vm_slow_readers.sh \
               tests/vm/vm_touchscreen.sh tests/vm/sys_sound_card.sh bench/soak.sh bench/card_guest.sh; do
     timeout 30 "${as_user[@]}" env TONMIRA_BIN="$TONMIRA_BIN" ARTIFACTS="$out/artifacts" HOME="$out" \
-        bash "$here/../../$script" </dev/null >"$out/said" 2>&1
+        bash "$tree/$script" </dev/null >"$out/said" 2>&1
     status=$?
     echo "$script: status $status: $(head -n 3 "$out/said")"
     check "$script on this machine: status 1, one line naming the VM, nothing else done" \
