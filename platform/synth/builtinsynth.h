@@ -78,10 +78,6 @@ public:
     /// call (benchmarks), and the longest block in frames.
     std::chrono::nanoseconds takeLongestRender(int* frames = nullptr) { return m_engine.takeLongestRender(frames); }
 
-    /// The last note-on heard where its output's graph tells when
-    /// (SynthEngine::lastNoteOnHeard).
-    static bool lastNoteOnHeard(SynthEngine::NoteOnHeard& noteOn) { return SynthEngine::lastNoteOnHeard(noteOn); }
-
     /// Buffer latency in milliseconds: periods × period size ÷ rate.
     static double bufferLatencyMs() { return 1000.0 * kPeriods * kPeriodSize / kSampleRate; }
 
