@@ -27,6 +27,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = kListenRate;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+std::int64_t ns(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 } // namespace
 
 struct HeldRow {
@@ -350,8 +354,11 @@ int main(int argc, char** argv)
     // Besides the time by each read, each press's sound is placed by the
     // monitor's own sample clock (see heardByMonitorClock): that figure is
     // offset by a constant, so only its spread is shown.
+    // Where the output's graph tells when each block is heard (PipeWire),
+    // the synth knows when each note-on reaches the device: that figure is
+    // shown beside the monitor's.
     struct Presses {
-        std::vector<double> ms, byMonitorClock;
+        std::vector<double> ms, byMonitorClock, atDevice;
     };
     auto keyToSound = [&](int presses, std::chrono::milliseconds pause, bool awake) {
         Presses out;
@@ -370,6 +377,9 @@ int main(int argc, char** argv)
                 out.ms.push_back(ms(heard - t0));
                 std::this_thread::sleep_for(std::chrono::milliseconds(200)); // reads after it
                 out.byMonitorClock.push_back(ms(listener.heardByMonitorClock() - t0));
+                std::int64_t stampNs = 0, heardNs = 0;
+                if (midiOutSynthLastNoteOnHeard(stampNs, heardNs) && stampNs >= ns(t0) && heardNs >= stampNs)
+                    out.atDevice.push_back(double(heardNs - ns(t0)) / 1e6);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             midiOutShortMsg(port, 0x7F3C80);
@@ -431,13 +441,18 @@ int main(int argc, char** argv)
     const std::string latencyAtEnd = gapTries > 0 ? nodeLatency() : std::string();
     midiOutClose(port);
 
-    std::printf("| key to sound | presses | median | p10 | p90 | max | p90 − p10 by the monitor's clock |\n"
-                "|---|---|---|---|---|---|---|\n");
+    std::printf("| key to sound | presses | median | p10 | p90 | max | p90 − p10 by the monitor's clock "
+                "| at the device, by the graph's clock: median (p10–p90) |\n"
+                "|---|---|---|---|---|---|---|---|\n");
     auto row = [](const char* what, const Presses& p) {
         const std::vector<double>& v = p.ms;
-        std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f ms |\n", what, v.size(), median(v),
+        char device[64] = "–";
+        if (!p.atDevice.empty())
+            std::snprintf(device, sizeof device, "%.2f ms (%.2f–%.2f), %zu", median(p.atDevice),
+                          percentile(p.atDevice, 10), percentile(p.atDevice, 90), p.atDevice.size());
+        std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f ms | %s |\n", what, v.size(), median(v),
                     percentile(v, 10), percentile(v, 90), percentile(v, 100),
-                    percentile(p.byMonitorClock, 90) - percentile(p.byMonitorClock, 10));
+                    percentile(p.byMonitorClock, 90) - percentile(p.byMonitorClock, 10), device);
     };
     if (gapTries > 0) row("asleep, right after the held notes and instrument changes", first);
     row("3 s after the last sound (synth asleep)", idle);

@@ -30,7 +30,7 @@ echo
 echo
 echo "## Built-in synthesizer (real PipeWire server, through pipewire-pulse)"
 echo
-echo "pipewire-pulse's reported recording latency swings from 0 to 8 ms between runs, so here each onset is the time of the read that brought it, less the samples after it in that read, and no server latency is subtracted: these figures are upper bounds."
+echo "pipewire-pulse's reported recording latency swings from 0 to 8 ms between runs, so here each onset is the time of the read that brought it, less the samples after it in that read, and no server latency is subtracted: these figures are upper bounds. The last column is the time to the device as PipeWire's graph clock tells the synth."
 echo
 "$(dirname "$0")/../tests/harness/session.sh" --pipewire "$build/bench/bench_synth" --no-server-latency | grep -v '^session:'
 echo

@@ -5,6 +5,8 @@
 // loader looks for.
 #pragma once
 
+#include <cstdint>
+
 class MidiDevice;
 
 /// The name the user is shown for the built-in synthesizer.
@@ -21,3 +23,12 @@ extern "C" {
 using NewBuiltinSynth = MidiDevice* (*)(int bufferFrames);
 }
 inline constexpr char kNewBuiltinSynthSymbol[] = "tonmira_new_builtin_synth";
+
+/// The other: when the synth's last note-on is heard, where its output's
+/// graph tells (PipeWire): the steady clock's nanoseconds when the port took
+/// it and when the synth's step that starts it reaches the device; false
+/// while there was none (benchmarks). Lock-free.
+extern "C" {
+using LastNoteOnHeard = bool (*)(std::int64_t* stampNs, std::int64_t* heardNs);
+}
+inline constexpr char kLastNoteOnHeardSymbol[] = "tonmira_last_note_on_heard";

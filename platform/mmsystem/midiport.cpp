@@ -155,6 +155,11 @@ int midiOutChooseDevice(const std::function<int(const std::vector<std::string>& 
     }
 }
 
+bool midiOutSynthLastNoteOnHeard(std::int64_t& stampNs, std::int64_t& heardNs)
+{
+    return builtinSynthLastNoteOnHeard(stampNs, heardNs);
+}
+
 void midiOutSetSynthBuffer(UINT frames)
 {
     setBuiltinSynthBuffer(static_cast<int>(frames));

@@ -52,6 +52,13 @@ inline constexpr int kSynthBufferChoices[] = {64, 128, 256, 512};
 /// Call before the built-in synthesizer is first prepared or opened.
 void midiOutSetSynthBuffer(UINT frames);
 
+/// When the built-in synthesizer's last note-on is heard, where its output's
+/// graph tells (PipeWire's clock): the steady clock's nanoseconds when the
+/// port took it and when the synth's step that starts it reaches the
+/// device. False while there was none (benchmarks: key to sound as the
+/// device has it).
+bool midiOutSynthLastNoteOnHeard(std::int64_t& stampNs, std::int64_t& heardNs);
+
 /// Sends one message at once. A word whose low byte is below 0x80 continues
 /// the status last sent on this port (running status).
 MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD msg);

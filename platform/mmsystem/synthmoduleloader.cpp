@@ -12,6 +12,8 @@
 namespace {
 
 std::atomic<int> g_bufferFrames{0};
+// The module's second entry, once it is loaded.
+std::atomic<LastNoteOnHeard> g_lastNoteOnHeard{nullptr};
 
 // The built-in synthesizer, loaded from its module when it is opened (on the
 // thread that opens it), so that the program starts without FluidSynth and
@@ -68,6 +70,7 @@ private:
                 continue;
             if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
                 make = reinterpret_cast<NewBuiltinSynth>(::dlsym(module, kNewBuiltinSynthSymbol));
+                g_lastNoteOnHeard = reinterpret_cast<LastNoteOnHeard>(::dlsym(module, kLastNoteOnHeardSymbol));
                 if (make)
                     return make;
                 tried = path + ": no " + kNewBuiltinSynthSymbol;
@@ -98,6 +101,12 @@ std::vector<std::string> synthModulePaths(const std::string& executable)
     }
     paths.push_back(std::string(TONMIRA_SYNTH_MODULE_DIR) + "/" + kSynthModuleFile);
     return paths;
+}
+
+bool builtinSynthLastNoteOnHeard(std::int64_t& stampNs, std::int64_t& heardNs)
+{
+    const LastNoteOnHeard query = g_lastNoteOnHeard.load();
+    return query && query(&stampNs, &heardNs);
 }
 
 void setBuiltinSynthBuffer(int frames)

@@ -4,6 +4,7 @@
 
 #include <midi/mididevice.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 /// A closed built-in synthesizer; its module is loaded at the first open,
 /// on the thread that opens it, and kept to the end of the process.
 std::unique_ptr<MidiDevice> makeBuiltinSynthModule();
+
+/// When the built-in synthesizer's last note-on is heard (the module's
+/// LastNoteOnHeard); false before its module is loaded.
+bool builtinSynthLastNoteOnHeard(std::int64_t& stampNs, std::int64_t& heardNs);
 
 /// The period the built-in synthesizer plays with, in frames, from its next
 /// first open on (0: its automatic choice).

@@ -104,8 +104,19 @@ bool EventSchedule::dropTap(Clock::time_point now)
     return false;
 }
 
-void EventSchedule::beginBlock(Clock::time_point now, int frames)
+std::int64_t EventSchedule::frameHeard(Clock::time_point heard, double rate, Clock::time_point stamp,
+                                       Clock::duration delay)
 {
+    return std::llround(std::chrono::duration<double>(stamp + delay - heard).count() * rate);
+}
+
+void EventSchedule::beginBlock(Clock::time_point now, int frames, const GraphTime* graph)
+{
+    m_byGraph = graph != nullptr;
+    if (graph)
+        m_graph = *graph;
+    const Clock::duration device = graph ? std::max(Clock::duration::zero(), graph->heard - graph->cycleStart)
+                                         : Clock::duration::zero();
     // A woken stream runs again at the first block that comes at least half
     // the one before it after it: the device paces it.
     if (m_ranAt.load() == Clock::time_point::max().time_since_epoch().count()
@@ -124,6 +135,7 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
         m_windowStart = now;
         m_zeroNow = m_zeroPrevious = now;
         m_largestNow = m_largestPrevious = frames;
+        m_deviceNow = m_devicePrevious = device;
         m_lateBlocks = 0;
     } else {
         m_frame += m_blockFrames;
@@ -145,17 +157,20 @@ void EventSchedule::beginBlock(Clock::time_point now, int frames)
             m_zeroNow = zero;
             m_largestPrevious = m_largestNow;
             m_largestNow = frames;
+            m_devicePrevious = m_deviceNow;
+            m_deviceNow = device;
             m_windowStart = now;
         } else {
             m_zeroNow = std::min(m_zeroNow, zero);
             m_largestNow = std::max(m_largestNow, frames);
+            m_deviceNow = std::max(m_deviceNow, device);
         }
     }
     m_blockFrames = frames;
     m_lastBlock = now;
 }
 
-bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
+bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame, Clock::time_point* stamp)
 {
     const Event* event = oldest();
     while (event && (event->dropped || isStaleNoteOn(*event, m_lastBlock) || dropTap(m_lastBlock))) {
@@ -165,7 +180,13 @@ bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
     if (!event)
         return false;
     std::int64_t offset = 0;
-    if (m_timed && !event->intoSilence) {
+    if (m_timed && !event->intoSilence && m_byGraph) {
+        // Heard where the graph says the block is: when the callback came
+        // does not matter.
+        offset = frameHeard(m_graph.heard, m_graph.rate, event->stamp, delay());
+        if (offset >= limit)
+            return false;
+    } else if (m_timed && !event->intoSilence) {
         const Clock::time_point zero = std::min(m_zeroNow, m_zeroPrevious);
         const double at = std::chrono::duration<double>(event->stamp + delay() - zero).count() * m_rate;
         offset = std::llround(at) - m_frame;
@@ -174,7 +195,18 @@ bool EventSchedule::takeDue(int limit, MidiMessage& message, long& frame)
     }
     message = event->message;
     frame = static_cast<long>(std::max<std::int64_t>(0, offset)); // below limit: inside the block
+    if (stamp)
+        *stamp = event->stamp;
     dropOldest();
+    return true;
+}
+
+bool EventSchedule::heardAt(long frame, Clock::time_point& at) const
+{
+    if (!m_byGraph)
+        return false;
+    at = m_graph.heard
+         + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frame) / m_graph.rate));
     return true;
 }
 
@@ -218,6 +250,11 @@ bool EventSchedule::pending() const
 EventSchedule::Clock::duration EventSchedule::delay() const
 {
     const int largest = std::min(std::max(m_largestNow, m_largestPrevious), m_largestTimed);
+    // By the graph, the message is heard this long after its stamp; a cycle
+    // covers when it was sent within the cycle, the way to the device the
+    // rest.
+    if (m_byGraph)
+        return framesToDuration(largest) + std::max(m_deviceNow, m_devicePrevious) + m_margin;
     return framesToDuration(largest) + m_margin;
 }
 

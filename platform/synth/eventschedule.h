@@ -1,7 +1,8 @@
 // When each message sent to the built-in synth sounds: a fixed delay after
 // the port took it, at its own frame inside the block being rendered, however
 // late or early the audio thread happens to run; the first after a silence
-// at once.
+// at once. Where the output's graph tells when each block is heard (PipeWire's
+// clock), frames are placed by that; elsewhere by when the blocks come.
 #pragma once
 
 #include <midi/midimessage.h>
@@ -28,9 +29,31 @@
 /// periods. The delay keeps notes in time with each other; a message sent
 /// into silence has nothing to keep in time with and is due at the start of
 /// the next block.
+///
+/// An output whose graph tells when the block about to be rendered is heard
+/// (GraphTime) needs none of that guessing: frame k of the block is heard at
+/// `heard` + k ÷ `rate`, and a message goes to the frame heard a fixed delay
+/// after its stamp, that delay covering the largest cycle and the way from
+/// the cycle's start to the device (the most of either over the last half
+/// second). When the thread runs inside its cycle then moves no frame.
 class EventSchedule {
 public:
     using Clock = std::chrono::steady_clock;
+
+    /// What the output's graph tells of the block about to be rendered: when
+    /// its cycle began and when its frame 0 is heard, on the steady clock,
+    /// and how many of its frames play in a second of that clock.
+    struct GraphTime {
+        Clock::time_point cycleStart;
+        Clock::time_point heard;
+        double rate = 0;
+    };
+    /// The frame, counted from frame 0 of a block heard at `heard` with
+    /// `rate` frames a second, that is heard `delay` after `stamp`: below 0
+    /// when that moment lies before the block (the message is late), the
+    /// block's length or more when it lies after it.
+    static std::int64_t frameHeard(Clock::time_point heard, double rate, Clock::time_point stamp,
+                                   Clock::duration delay);
 
     /// A block larger than `largestTimed` frames (a graph that runs at a
     /// larger quantum than asked for) does not lengthen the delay: messages
@@ -43,12 +66,17 @@ public:
     /// that stopped calling back long ago); the caller then plays it at once.
     bool push(const MidiMessage& message, Clock::time_point stamp, bool intoSilence = false);
 
-    /// Audio thread: a block of `frames` is about to be rendered, at `now`.
-    void beginBlock(Clock::time_point now, int frames);
+    /// Audio thread: a block of `frames` is about to be rendered, at `now`;
+    /// `graph`, where the output's graph tells when it is heard (null: it
+    /// does not, or not this cycle).
+    void beginBlock(Clock::time_point now, int frames, const GraphTime* graph = nullptr);
     /// Audio thread: takes the next message due before frame `limit` of the
-    /// current block and its frame there; a message already late is given
-    /// frame 0. False when none is due.
-    bool takeDue(int limit, MidiMessage& message, long& frame);
+    /// current block and its frame there (and its stamp, if asked); a
+    /// message already late is given frame 0. False when none is due.
+    bool takeDue(int limit, MidiMessage& message, long& frame, Clock::time_point* stamp = nullptr);
+    /// Audio thread: when frame `frame` of the current block is heard, where
+    /// its graph told (false otherwise).
+    bool heardAt(long frame, Clock::time_point& at) const;
 
     /// The taking thread: takes the oldest message whatever its time (a
     /// message that must be played at once is preceded by all sent before
@@ -57,7 +85,8 @@ public:
     bool takeAny(MidiMessage& message, Clock::time_point now);
     /// Whether a message waits.
     bool pending() const;
-    /// Audio thread: from a message's stamp to its frame, as of now.
+    /// Audio thread: from a message's stamp to its frame, as of now (by the
+    /// graph's clock: to the moment it is heard).
     Clock::duration delay() const;
 
     /// The output starts again (new stream, or one that rested): the next
@@ -166,4 +195,9 @@ private:
     Clock::time_point m_windowStart{};
     Clock::time_point m_zeroNow{}, m_zeroPrevious{}; // frame 0, this window and the last
     int m_largestNow = 0, m_largestPrevious = 0;      // the largest block, likewise
+    bool m_byGraph = false;                           // this block's time is the graph's
+    GraphTime m_graph{};
+    // From a cycle's start to its frame 0 heard, the most of this window
+    // and the last (blocks timed by the graph only).
+    Clock::duration m_deviceNow{}, m_devicePrevious{};
 };

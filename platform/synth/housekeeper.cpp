@@ -23,7 +23,9 @@ std::unique_ptr<SynthOutput> makePipeWire(SynthEngine& engine, PipeWireOutput::Q
     // the machine cannot hold it.
     return std::make_unique<PipeWireOutput>(
         SynthEngine::kSampleRate, engine.periodFrames(), quanta,
-        [&engine](float* left, float* right, int frames) { return engine.renderLive(left, right, frames); },
+        [&engine](float* left, float* right, int frames, const EventSchedule::GraphTime* heard) {
+            return engine.renderLive(left, right, frames, heard);
+        },
         [&engine] { return engine.restful(); });
 }
 
@@ -42,7 +44,9 @@ std::unique_ptr<SynthOutput> makePulse(SynthEngine& engine, PipeWireOutput::Quan
         SynthEngine::kSampleRate, engine.periodFrames(), SynthEngine::kPeriods,
         engine.periodChosen() ? SynthEngine::kPeriods : kMaxPeriods,
         std::min(kPulseRequest, engine.periodFrames()),
-        [&engine](float* left, float* right, int frames) { return engine.renderLive(left, right, frames); },
+        [&engine](float* left, float* right, int frames, const EventSchedule::GraphTime* heard) {
+            return engine.renderLive(left, right, frames, heard);
+        },
         [&engine] { return engine.restful(); });
 }
 

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <pipewire/pipewire.h>
+#include <pipewire/version.h>
 #include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -350,6 +352,76 @@ std::uint64_t deviceXrun(const Clock&, long)
 }
 } // namespace
 
+namespace {
+// The frames a stream's resampler holds, where this PipeWire tells them
+// (0.3.50 and later); none told otherwise.
+template <typename Time>
+auto resamplerFrames(const Time& time, int) -> decltype(std::uint64_t(time.buffered))
+{
+    return time.buffered;
+}
+template <typename Time>
+std::uint64_t resamplerFrames(const Time&, long)
+{
+    return 0;
+}
+} // namespace
+
+bool PipeWireOutput::blockHeard(const CycleTime& cycle, std::uint64_t lastNsec, int streamRate,
+                                EventSchedule::GraphTime& time)
+{
+    if (cycle.nsec == 0 || cycle.nsec <= lastNsec || streamRate <= 0)
+        return false;
+    using Clock = EventSchedule::Clock;
+    const auto seconds = [](double s) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+    };
+    double rate = streamRate;
+    // The device's frames against the steady clock: the cycle's length in
+    // frames over the time to the next, where that is told and plausible
+    // (within 1 %; a clock that is off by more is not believed).
+    if (cycle.graphRate > 0 && cycle.duration > 0 && cycle.nextNsec > cycle.nsec) {
+        const double nominal = double(cycle.duration) / cycle.graphRate;
+        const double actual = double(cycle.nextNsec - cycle.nsec) * 1e-9;
+        if (std::abs(actual / nominal - 1.0) < 0.01)
+            rate = streamRate * nominal / actual;
+    }
+    const double delay = cycle.delayRate > 0 ? double(std::max<std::int64_t>(0, cycle.delay)) / cycle.delayRate : 0.0;
+    time.cycleStart = Clock::time_point(std::chrono::nanoseconds(cycle.nsec));
+    time.heard = time.cycleStart + seconds(delay + double(cycle.queued + cycle.buffered) / rate);
+    time.rate = rate;
+    return true;
+}
+
+bool PipeWireOutput::readHeard(EventSchedule::GraphTime& time)
+{
+    // On the data thread.
+    const spa_io_position* position = m_position.load();
+    if (!position)
+        return false;
+    const spa_io_clock& clock = position->clock;
+    CycleTime cycle;
+    cycle.nsec = clock.nsec;
+    cycle.nextNsec = clock.next_nsec;
+    cycle.duration = clock.duration;
+    cycle.graphRate = clock.rate.num ? static_cast<int>(clock.rate.denom / clock.rate.num) : 0;
+    pw_time told{};
+#if PW_CHECK_VERSION(0, 3, 50)
+    const bool timed = pw_stream_get_time_n(m_stream, &told, sizeof told) == 0;
+#else
+    const bool timed = pw_stream_get_time(m_stream, &told) == 0;
+#endif
+    if (timed) {
+        cycle.delay = told.delay;
+        cycle.delayRate = told.rate.num ? double(told.rate.denom) / told.rate.num : 0.0;
+        cycle.queued = told.queued; // in frames: each buffer's size is set so
+        cycle.buffered = resamplerFrames(told, 0);
+    }
+    const std::uint64_t last = m_lastNsec;
+    m_lastNsec = std::max(last, clock.nsec);
+    return blockHeard(cycle, last, m_rate, time);
+}
+
 bool PipeWireOutput::missedCycles(CycleHistory& history, const GraphCycle& cycle)
 {
     const CycleHistory before = history;
@@ -390,8 +462,10 @@ void PipeWireOutput::followGraph()
     if (clock.rate.num == 0 || clock.rate.denom == 0)
         return;
     const int graphRate = static_cast<int>(clock.rate.denom / clock.rate.num);
-    if (m_forgetCycles.exchange(false))
+    if (m_forgetCycles.exchange(false)) {
         m_cycles = {}; // the graph's clock moved on while the stream rested
+        m_lastNsec = 0;
+    }
     const auto now = std::chrono::steady_clock::now();
     bool changed = false;
     if (missedCycles(m_cycles, {clock.id, clock.position, clock.duration, deviceXrun(clock, 0)}))
@@ -447,7 +521,9 @@ void PipeWireOutput::process()
     m_watch.called(std::chrono::duration_cast<CallbackWatch::Clock::duration>(
         std::chrono::duration<double>(double(frames) / m_rate)));
     followGraph();
-    const bool idle = m_render(m_left.data(), m_right.data(), static_cast<int>(frames));
+    EventSchedule::GraphTime heard;
+    const bool told = readHeard(heard);
+    const bool idle = m_render(m_left.data(), m_right.data(), static_cast<int>(frames), told ? &heard : nullptr);
     for (uint32_t i = 0; i < frames; ++i) {
         out[2 * i] = m_left[i];
         out[2 * i + 1] = m_right[i];
@@ -455,6 +531,7 @@ void PipeWireOutput::process()
     data.chunk->offset = 0;
     data.chunk->stride = static_cast<int32_t>(stride);
     data.chunk->size = frames * stride;
+    b->size = frames; // the stream's time counts what is queued in these
     pw_stream_queue_buffer(m_stream, b);
     // The stream may only be paused from the loop's own thread. A request
     // that did not get there is asked again at the next idle block.

@@ -75,6 +75,32 @@ public:
     /// 128 frames at 48 kHz asked as 117 at 44.1 kHz would be 64.
     static int graphFrames(int frames, int rate, int graphRate);
 
+    /// What a cycle tells of when its block is heard: the graph's clock
+    /// (`nsec`, CLOCK_MONOTONIC at the cycle's start; `nextNsec`, when the
+    /// next is due; `duration` of the cycle at `graphRate`) and the stream's
+    /// time (`delay` to the device in ticks of `delayRate` ticks a second,
+    /// and frames `queued` ahead of this block and `buffered` in the
+    /// resampler).
+    struct CycleTime {
+        std::uint64_t nsec = 0;
+        std::uint64_t nextNsec = 0;
+        std::uint64_t duration = 0;
+        int graphRate = 0;
+        std::int64_t delay = 0;
+        double delayRate = 0;
+        std::uint64_t queued = 0;
+        std::uint64_t buffered = 0;
+    };
+    /// When frame 0 of this cycle's block of frames at `streamRate` is heard
+    /// (the cycle's start, the delay and the frames ahead of it), and how
+    /// many of its frames play in a second of CLOCK_MONOTONIC (by the time
+    /// to the next cycle, where that is told and near the cycle's length).
+    /// False where the clock says nothing: `nsec` 0 (a driver that does not
+    /// fill it) or not past `lastNsec`, the cycle before (a clock that
+    /// stands); then the schedule times blocks by when they come.
+    static bool blockHeard(const CycleTime& cycle, std::uint64_t lastNsec, int streamRate,
+                           EventSchedule::GraphTime& time);
+
     /// Connects to the PipeWire daemon and starts the stream; false with
     /// `why` when there is no daemon, it does not answer in two seconds, its
     /// graph has no sink (PipeWire is not the sound server: PulseAudio is),
@@ -114,6 +140,8 @@ private:
     /// The data thread: whether this cycle comes after a gap, and what the
     /// stream asks for next.
     void followGraph();
+    /// The data thread: when this cycle's block is heard (false: not told).
+    bool readHeard(EventSchedule::GraphTime& time);
     /// The loop's thread: asks the graph for `frames` at `rate`.
     void askLatency(int frames, int rate);
 
@@ -134,6 +162,9 @@ private:
     /// after a wake (set on the loop's thread).
     CycleHistory m_cycles;
     std::atomic<bool> m_forgetCycles{false};
+    /// The graph clock's time at the last cycle (the data thread; 0 after a
+    /// start or a wake).
+    std::uint64_t m_lastNsec = 0;
     std::vector<float> m_left = std::vector<float>(kMaxBlock);
     std::vector<float> m_right = std::vector<float>(kMaxBlock);
     Render m_render;

@@ -278,7 +278,7 @@ bool PulseOutput::renderInto(float* out, int frames)
     bool idle = false;
     for (int done = 0; done < frames; done += m_periodFrames) {
         const int n = std::min(m_periodFrames, frames - done);
-        idle = m_render(m_left.data(), m_right.data(), n);
+        idle = m_render(m_left.data(), m_right.data(), n, nullptr);
         bool silent = true;
         for (int i = 0; i < n; ++i) {
             const float l = m_left[static_cast<std::size_t>(i)], r = m_right[static_cast<std::size_t>(i)];

@@ -156,10 +156,44 @@ void SynthEngine::becomeAudioThread()
     }
 }
 
-bool SynthEngine::renderLive(float* left, float* right, int frames)
+bool SynthEngine::renderLive(float* left, float* right, int frames, const EventSchedule::GraphTime* heard)
 {
     becomeAudioThread();
-    return render(left, right, frames);
+    return render(left, right, frames, heard);
+}
+
+namespace {
+// The last note-on heard, for whoever asks: written by one audio thread at
+// a time, read by any, as a sequence lock (odd while written).
+std::atomic<unsigned> g_heardSequence{0};
+std::atomic<std::int64_t> g_heardStamp{0}, g_heardAt{0};
+} // namespace
+
+void SynthEngine::noteOnHeard(Clock::time_point stamp, Clock::time_point heard)
+{
+    const unsigned sequence = g_heardSequence.load(std::memory_order_relaxed);
+    g_heardSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    g_heardStamp.store(stamp.time_since_epoch().count(), std::memory_order_relaxed);
+    g_heardAt.store(heard.time_since_epoch().count(), std::memory_order_relaxed);
+    g_heardSequence.store(sequence + 2, std::memory_order_release);
+}
+
+bool SynthEngine::lastNoteOnHeard(NoteOnHeard& noteOn)
+{
+    for (;;) {
+        const unsigned before = g_heardSequence.load(std::memory_order_acquire);
+        if (before == 0)
+            return false;
+        const std::int64_t stamp = g_heardStamp.load(std::memory_order_relaxed);
+        const std::int64_t heard = g_heardAt.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && g_heardSequence.load(std::memory_order_relaxed) == before) {
+            noteOn.stamp = Clock::time_point(Clock::duration(stamp));
+            noteOn.heard = Clock::time_point(Clock::duration(heard));
+            return true;
+        }
+    }
 }
 
 int SynthEngine::fluidCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[])
@@ -179,9 +213,9 @@ int SynthEngine::fluidCallback(void* self, int frames, int nfx, float* fx[], int
     return FLUID_OK;
 }
 
-bool SynthEngine::render(float* left, float* right, int frames)
+bool SynthEngine::render(float* left, float* right, int frames, const EventSchedule::GraphTime* heard)
 {
-    m_schedule.beginBlock(m_clock(), frames);
+    m_schedule.beginBlock(m_clock(), frames, heard);
     std::memset(left, 0, sizeof(float) * std::size_t(frames));
     std::memset(right, 0, sizeof(float) * std::size_t(frames));
     // No synth yet (its SoundFont is still being read), or long silent with
@@ -207,6 +241,7 @@ bool SynthEngine::render(float* left, float* right, int frames)
     // asks nothing: it never waits.
     MidiMessage message;
     long at = 0;
+    Clock::time_point stamp;
     std::unique_lock use{m_synthLock, std::try_to_lock};
     if (use)
         for (;;) {
@@ -220,12 +255,17 @@ bool SynthEngine::render(float* left, float* right, int frames)
                 renderTo(done + int(taken - m_synthFrames));
                 continue;
             }
-            if (!m_schedule.takeDue(frames, message, at))
+            if (!m_schedule.takeDue(frames, message, at, &stamp))
                 break;
             const long long target = m_synthFrames + (at - done);
             const long long step = target / kSynthStep * kSynthStep;
             renderTo(done + int(std::clamp<long long>(step - m_synthFrames, 0, frames - done)));
             play(message);
+            // It sounds from the synth's next step on.
+            Clock::time_point heardAt;
+            if ((message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] != 0
+                && m_schedule.heardAt(done + long((kSynthStep - m_synthFrames % kSynthStep) % kSynthStep), heardAt))
+                noteOnHeard(stamp, heardAt);
         }
     renderTo(frames);
     m_limiter.process(left, right, frames);

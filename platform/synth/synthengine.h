@@ -116,9 +116,10 @@ public:
     /// stream whose clock is clock(), each message due in it at its own
     /// frame, silence without the synth's work while long quiet; returns
     /// whether the stream may rest.
-    bool render(float* left, float* right, int frames);
+    /// `heard`: when the block is heard, where the output's graph tells it.
+    bool render(float* left, float* right, int frames, const EventSchedule::GraphTime* heard = nullptr);
     /// Our outputs' render: the audio thread is made real-time first.
-    bool renderLive(float* left, float* right, int frames);
+    bool renderLive(float* left, float* right, int frames, const EventSchedule::GraphTime* heard);
     /// FluidSynth's drivers' callback (`self`: the engine): likewise, and
     /// a driver's thread that may sleep does so in the gate while silent.
     static int fluidCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
@@ -142,6 +143,17 @@ public:
     /// call (benchmarks), and the longest block in frames.
     std::chrono::nanoseconds takeLongestRender(int* frames = nullptr);
 
+    /// A note-on as the device has it: the time the port took it, and when
+    /// the synth's step that starts it is heard.
+    struct NoteOnHeard {
+        Clock::time_point stamp, heard;
+    };
+    /// Any thread: the last note-on played by any engine of this program in
+    /// a block whose output's graph told when it is heard (benchmarks:
+    /// key to sound at the device); false while there was none. The audio
+    /// thread notes it without a lock, and only for a note-on.
+    static bool lastNoteOnHeard(NoteOnHeard& noteOn);
+
 private:
     void play(const MidiMessage& message);
     /// Under lock(): plays a message; the samples of an instrument a
@@ -153,6 +165,8 @@ private:
     void renderSynth(float* left, float* right, int frames);
     /// Marks an audio thread, on its first block, and makes it real-time.
     void becomeAudioThread();
+    /// The audio thread: notes a note-on heard at `heard`.
+    static void noteOnHeard(Clock::time_point stamp, Clock::time_point heard);
 
     const std::function<Clock::time_point()> m_clock;
     const int m_bufferFrames;

@@ -13,7 +13,9 @@ class SynthOutput {
 public:
     /// Renders `frames` stereo frames; returns whether they were silence long
     /// enough that the stream may rest. Runs on the output's own thread.
-    using Render = std::function<bool(float* left, float* right, int frames)>;
+    /// `heard`: when the block is heard, where the output's graph tells it
+    /// (null elsewhere, and in a cycle whose clock says nothing).
+    using Render = std::function<bool(float* left, float* right, int frames, const EventSchedule::GraphTime* heard)>;
     /// Whether the output may still rest (nothing was sent meanwhile).
     using StillRestful = std::function<bool()>;
 

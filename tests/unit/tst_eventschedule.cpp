@@ -6,7 +6,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 constexpr double kRate = BuiltinSynthDevice::kSampleRate;
@@ -26,6 +28,10 @@ private slots:
     void lateTapsAmongKeptMessagesAreDropped();
     void keysDuringAnOutageAskForTheNextOutput_data();
     void keysDuringAnOutageAskForTheNextOutput();
+    void notesAreHeardAFixedDelayAfterThemByTheGraphsClock_data();
+    void notesAreHeardAFixedDelayAfterThemByTheGraphsClock();
+    void aMessageGoesToTheFrameTheGraphHearsItAt_data();
+    void aMessageGoesToTheFrameTheGraphHearsItAt();
 };
 
 void TestEventSchedule::scheduleFollowsAStalledStream()
@@ -390,6 +396,132 @@ void TestEventSchedule::keysDuringAnOutageAskForTheNextOutput()
     }
     QVERIFY(down);
     QCOMPARE(ons, noteOns);
+}
+
+void TestEventSchedule::notesAreHeardAFixedDelayAfterThemByTheGraphsClock_data()
+{
+    QTest::addColumn<int>("quantum");
+    QTest::addColumn<double>("deviceMs");  // from a cycle's start to its first frame heard
+    QTest::addColumn<double>("jitter");    // callbacks late by up to this much of a cycle, at random
+    QTest::addColumn<int>("stallFrom");    // from this cycle on,
+    QTest::addColumn<int>("stallCycles");  // this many callbacks come
+    QTest::addColumn<double>("stallMs");   // this much later again
+    QTest::addColumn<int>("moveAt");       // from this cycle on, the cycles lie
+    QTest::addColumn<double>("moveMs");    // this much later (the device lost time)
+    QTest::newRow("callbacks early in their cycles") << 128 << 0.0 << 0.05 << 0 << 0 << 0.0 << 0 << 0.0;
+    QTest::newRow("callbacks anywhere in their cycles") << 128 << 0.0 << 0.9 << 0 << 0 << 0.0 << 0 << 0.0;
+    QTest::newRow("5.3 ms to the device, callbacks anywhere") << 128 << 5.333 << 0.9 << 0 << 0 << 0.0 << 0 << 0.0;
+    QTest::newRow("the thread late by 4 ms for 6 cycles of 1024") << 1024 << 2.0 << 0.05 << 20 << 6 << 4.0 << 0 << 0.0;
+    QTest::newRow("the device's cycles move 5 ms later") << 128 << 0.0 << 0.05 << 0 << 0 << 0.0 << 200 << 5.0;
+    QTest::newRow("256 frames, first callback late, then anywhere") << 256 << 1.0 << 0.9 << 0 << 1 << 3.0 << 0 << 0.0;
+}
+
+void TestEventSchedule::notesAreHeardAFixedDelayAfterThemByTheGraphsClock()
+{
+    // Keys 10 ms apart over a second; the graph tells when each cycle starts
+    // and when its first frame is heard. Each note must be heard the same
+    // delay after it was sent (one cycle, the way to the device and the
+    // margin), however late in its cycle the audio thread ran: placed by
+    // when the callbacks come, they would move with them.
+    QFETCH(int, quantum);
+    QFETCH(double, deviceMs);
+    QFETCH(double, jitter);
+    QFETCH(int, stallFrom);
+    QFETCH(int, stallCycles);
+    QFETCH(double, stallMs);
+    QFETCH(int, moveAt);
+    QFETCH(double, moveMs);
+    using namespace std::chrono;
+    using Clock = EventSchedule::Clock;
+    const auto span = [](double ms) { return duration_cast<Clock::duration>(duration<double, std::milli>(ms)); };
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, quantum);
+    const Clock::time_point start(seconds(100));
+    const double cycleMs = 1000.0 * quantum / kRate;
+    const Clock::duration expected = span(cycleMs + deviceMs) + BuiltinSynthDevice::kEventMargin;
+    QRandomGenerator random(42);
+    std::vector<Clock::time_point> stamps;
+    for (int j = 0; j < 100; ++j)
+        stamps.push_back(start + milliseconds(50 + 10 * j));
+    const Clock::time_point movedAt = start + span(moveAt * cycleMs);
+    std::size_t pushed = 0, taken = 0;
+    double lowest = 1e9, highest = -1e9;
+    const int cycles = int(1200 / cycleMs);
+    for (int n = 0; n < cycles && taken < stamps.size(); ++n) {
+        const double moved = moveAt > 0 && n >= moveAt ? moveMs : 0.0;
+        EventSchedule::GraphTime graph;
+        graph.cycleStart = start + span(n * cycleMs + moved);
+        graph.heard = graph.cycleStart + span(deviceMs);
+        graph.rate = kRate;
+        double lateMs = jitter * cycleMs * random.generateDouble();
+        if (n >= stallFrom && n < stallFrom + stallCycles)
+            lateMs += stallMs;
+        const Clock::time_point now = graph.cycleStart + span(lateMs);
+        // What was sent before the callback ran is there for it.
+        for (; pushed < stamps.size() && stamps[pushed] <= now; ++pushed)
+            QVERIFY(schedule.push(MidiMessage{{0x90, quint8(40 + pushed % 40), 100}, 3}, stamps[pushed]));
+        schedule.beginBlock(now, quantum, &graph);
+        MidiMessage m;
+        long frame = 0;
+        while (schedule.takeDue(quantum, m, frame)) {
+            const Clock::time_point stamp = stamps[taken++];
+            QVERIFY(frame >= 0 && frame < quantum);
+            // A note in flight when the device lost time is late: no other.
+            if (moveAt > 0 && stamp > movedAt - 2 * expected && stamp < movedAt + expected)
+                continue;
+            const double heardMs = duration<double, std::milli>(graph.heard - stamp).count() + 1000.0 * frame / kRate;
+            lowest = std::min(lowest, heardMs);
+            highest = std::max(highest, heardMs);
+        }
+    }
+    QCOMPARE(taken, stamps.size());
+    const double expectedMs = duration<double, std::milli>(expected).count();
+    const double frameMs = 1000.0 / kRate;
+    QVERIFY2(highest - lowest <= 1.01 * frameMs && lowest >= expectedMs - frameMs && highest <= expectedMs + frameMs,
+             qPrintable(QStringLiteral("heard %1 to %2 ms after they were sent, %3 ms expected")
+                            .arg(lowest, 0, 'f', 3)
+                            .arg(highest, 0, 'f', 3)
+                            .arg(expectedMs, 0, 'f', 3)));
+    QCOMPARE(duration_cast<microseconds>(schedule.delay()).count(), duration_cast<microseconds>(expected).count());
+}
+
+void TestEventSchedule::aMessageGoesToTheFrameTheGraphHearsItAt_data()
+{
+    // One block of 128 frames whose cycle starts at 0 and is heard 5 ms
+    // later: a message is heard 128 frames + 5 ms + the margin (7.917 ms)
+    // after it was sent.
+    QTest::addColumn<int>("stampUs"); // from the cycle's start
+    QTest::addColumn<bool>("intoSilence");
+    QTest::addColumn<int>("frame"); // -1: not due in this block
+    QTest::newRow("sent 2 ms before the cycle") << -2000 << false << 44;
+    QTest::newRow("sent right after the cycle before began") << -2600 << false << 15;
+    QTest::newRow("sent during the cycle: the next block's") << 500 << false << -1;
+    QTest::newRow("late: sent before the cycle before") << -3000 << false << 0;
+    QTest::newRow("long late") << -50000 << false << 0;
+    QTest::newRow("into silence: at the block's start") << -2000 << true << 0;
+}
+
+void TestEventSchedule::aMessageGoesToTheFrameTheGraphHearsItAt()
+{
+    QFETCH(int, stampUs);
+    QFETCH(bool, intoSilence);
+    QFETCH(int, frame);
+    using namespace std::chrono;
+    constexpr int block = BuiltinSynthDevice::kPipeWireQuantum;
+    EventSchedule schedule(int(kRate), BuiltinSynthDevice::kEventMargin, block);
+    EventSchedule::GraphTime graph;
+    graph.cycleStart = EventSchedule::Clock::time_point(seconds(100));
+    graph.heard = graph.cycleStart + milliseconds(5);
+    graph.rate = kRate;
+    schedule.push(MidiMessage{{0x90, 60, 100}, 3}, graph.cycleStart + microseconds(stampUs), intoSilence);
+    // The callback runs 1.9 ms into its cycle: that moves no frame.
+    schedule.beginBlock(graph.cycleStart + microseconds(1900), block, &graph);
+    MidiMessage m;
+    long at = -1;
+    const bool due = schedule.takeDue(block, m, at);
+    QCOMPARE(due ? int(at) : -1, frame);
+    EventSchedule::Clock::time_point heard;
+    QVERIFY(schedule.heardAt(44, heard));
+    QCOMPARE(duration_cast<microseconds>(heard - graph.cycleStart).count(), 5916); // 5 ms and 44 frames
 }
 
 QTEST_APPLESS_MAIN(TestEventSchedule)

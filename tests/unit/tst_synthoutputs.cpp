@@ -1,8 +1,8 @@
 // The built-in synthesizer's outputs on their own: the PulseAudio output's
 // buffer, which grows when it runs dry and gives back in time, the watch
 // that tells a stream that stalled from one whose device wakes, what a
-// PipeWire graph's cycles tell of gaps, the quantum asked of a graph at
-// another rate, and a missing PipeWire server seen at once; stderr kept quiet
+// PipeWire graph's cycles tell of gaps and of when their blocks are heard,
+// the quantum asked of a graph at another rate, and a missing PipeWire server seen at once; stderr kept quiet
 // while FluidSynth's JACK driver looks for a server, and given no program
 // started meanwhile.
 #include <synth/callbackwatch.h>
@@ -31,6 +31,8 @@ private slots:
     void aGraphCycleTellsOfAGap();
     void theQuantumIsAskedAtTheGraphsRate_data();
     void theQuantumIsAskedAtTheGraphsRate();
+    void aCycleTellsWhenItsBlockIsHeard_data();
+    void aCycleTellsWhenItsBlockIsHeard();
     void noPipeWireServerIsSeenAtOnce();
     void pulseSilenceLetRunDryIsNoGap_data();
     void pulseSilenceLetRunDryIsNoGap();
@@ -190,6 +192,81 @@ void TestSynthOutputs::theQuantumIsAskedAtTheGraphsRate()
     QCOMPARE(PipeWireOutput::graphFrames(frames, 48000, graphRate), asked);
 }
 
+void TestSynthOutputs::aCycleTellsWhenItsBlockIsHeard_data()
+{
+    // Cycles of 128 frames at 48 kHz (2666666 ns), the cycle before 2.67 ms
+    // earlier, unless told otherwise; our stream at 48 kHz.
+    QTest::addColumn<qint64>("nsec");
+    QTest::addColumn<qint64>("lastNsec");
+    QTest::addColumn<qint64>("toNextNs"); // next_nsec − nsec; 0: next_nsec not told
+    QTest::addColumn<int>("graphRate");
+    QTest::addColumn<qint64>("delay");
+    QTest::addColumn<double>("delayRate");
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("buffered");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<double>("heardMs"); // after nsec
+    QTest::addColumn<double>("rate");
+    const qint64 t = 5'000'000'000'000;
+    const qint64 cycle = 2'666'666;
+    QTest::newRow("a null sink: heard as the cycle starts")
+        << t << t - cycle << cycle << 48000 << qint64(0) << 48000.0 << 0 << 0 << true << 0.0 << 48000.0;
+    QTest::newRow("a card 256 frames behind") << t << t - cycle << cycle << 48000 << qint64(256) << 48000.0 << 0 << 0
+                                              << true << 5.333 << 48000.0;
+    QTest::newRow("a delay at 44.1 kHz") << t << t - cycle << qint64(2'902'494) << 44100 << qint64(441) << 44100.0 << 0
+                                         << 0 << true << 10.0 << 48000.0;
+    QTest::newRow("a buffer queued before ours and frames in the resampler")
+        << t << t - cycle << cycle << 48000 << qint64(96) << 48000.0 << 128 << 16 << true << 5.0 << 48000.0;
+    QTest::newRow("the first cycle") << t << qint64(0) << cycle << 48000 << qint64(0) << 48000.0 << 0 << 0 << true
+                                     << 0.0 << 48000.0;
+    QTest::newRow("a device 0.5 % slow") << t << t - cycle << qint64(2'680'000) << 48000 << qint64(0) << 48000.0 << 0
+                                         << 0 << true << 0.0 << 48000.0 * 2'666'666.67 / 2'680'000;
+    QTest::newRow("next cycle not told: the stream's rate")
+        << t << t - cycle << qint64(0) << 48000 << qint64(0) << 48000.0 << 0 << 0 << true << 0.0 << 48000.0;
+    QTest::newRow("next cycle far off: not believed")
+        << t << t - cycle << 2 * cycle << 48000 << qint64(0) << 48000.0 << 0 << 0 << true << 0.0 << 48000.0;
+    QTest::newRow("a negative delay is none") << t << t - cycle << cycle << 48000 << qint64(-64) << 48000.0 << 0 << 0
+                                              << true << 0.0 << 48000.0;
+    QTest::newRow("the clock not filled") << qint64(0) << qint64(0) << qint64(0) << 48000 << qint64(0) << 48000.0 << 0
+                                          << 0 << false << 0.0 << 0.0;
+    QTest::newRow("the clock stands") << t << t << cycle << 48000 << qint64(0) << 48000.0 << 0 << 0 << false << 0.0
+                                      << 0.0;
+    QTest::newRow("the clock went back") << t << t + cycle << cycle << 48000 << qint64(0) << 48000.0 << 0 << 0 << false
+                                         << 0.0 << 0.0;
+}
+
+void TestSynthOutputs::aCycleTellsWhenItsBlockIsHeard()
+{
+    QFETCH(qint64, nsec);
+    QFETCH(qint64, lastNsec);
+    QFETCH(qint64, toNextNs);
+    QFETCH(int, graphRate);
+    QFETCH(qint64, delay);
+    QFETCH(double, delayRate);
+    QFETCH(int, queued);
+    QFETCH(int, buffered);
+    QFETCH(bool, told);
+    QFETCH(double, heardMs);
+    QFETCH(double, rate);
+    PipeWireOutput::CycleTime cycle;
+    cycle.nsec = std::uint64_t(nsec);
+    cycle.nextNsec = toNextNs ? std::uint64_t(nsec + toNextNs) : 0;
+    cycle.graphRate = graphRate;
+    cycle.duration = 128;
+    cycle.delay = delay;
+    cycle.delayRate = delayRate;
+    cycle.queued = std::uint64_t(queued);
+    cycle.buffered = std::uint64_t(buffered);
+    EventSchedule::GraphTime time;
+    QCOMPARE(PipeWireOutput::blockHeard(cycle, std::uint64_t(lastNsec), 48000, time), told);
+    if (!told)
+        return;
+    QCOMPARE(time.cycleStart.time_since_epoch().count(), std::chrono::nanoseconds(nsec).count());
+    const double ms = std::chrono::duration<double, std::milli>(time.heard - time.cycleStart).count();
+    QVERIFY2(std::abs(ms - heardMs) < 0.001, qPrintable(QStringLiteral("heard %1 ms after the cycle's start").arg(ms)));
+    QVERIFY2(std::abs(time.rate - rate) < 0.5, qPrintable(QStringLiteral("%1 frames a second").arg(time.rate)));
+}
+
 void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
 {
     // Where no PipeWire server runs, that is known without the client
@@ -201,7 +278,7 @@ void TestSynthOutputs::noPipeWireServerIsSeenAtOnce()
     qunsetenv("PIPEWIRE_REMOTE");
     qunsetenv("PIPEWIRE_RUNTIME_DIR");
     PipeWireOutput::Quanta quanta = PipeWireOutput::makeQuanta(128, 256);
-    PipeWireOutput output(48000, 128, quanta, [](float*, float*, int) { return false; }, [] { return false; });
+    PipeWireOutput output(48000, 128, quanta, [](float*, float*, int, const EventSchedule::GraphTime*) { return false; }, [] { return false; });
     std::string why;
     const bool started = output.start(why);
     qputenv("XDG_RUNTIME_DIR", saved);
