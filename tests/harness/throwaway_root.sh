@@ -124,6 +124,9 @@ else
     # (a link left in the lower root's place is replaced, not written
     # through).
     mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm" || exit 1
+    # /run is new at each start, with the folders the root keeps there
+    # (/run/lock, where /var/lock leads).
+    cp -a "$lower/run/." "$root/run/" || exit 1
     [ ! -e /etc/resolv.conf ] || cp -L --remove-destination /etc/resolv.conf "$root/etc/resolv.conf" || exit 1
 fi
 for i in "${!binds[@]}"; do
