@@ -7,7 +7,8 @@
 # next run, makes a root of this machine's own release, where the leg ends
 # at once). Killed outright while its tests run in the root, a daemon they
 # started there and a mount they made go with it. In a mount namespace of
-# the test's own. Needs root (mounts); without it the test is skipped
+# the test's own; a run that lives (its lock held) is left be by the next.
+# Needs root (mounts); without it the test is skipped
 # (exit 77).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -108,11 +109,21 @@ kill -KILL "$LEG"
 wait "$LEG" 2>/dev/null
 check 'killed outright, the daemon it left ends with it' wait_until 10 flock -n "$marks/held" true
 check 'and the mount made in the root goes' wait_until 10 test -z "$(held_mounts)"
+# A run that lives (an earlier version's too) holds the lock of its folder:
+# the next run leaves it be.
+live=$work/cache2/trixie/runs/run.live
+mkdir -p "$live/root" && touch "$live/root/in-use"
+(exec 9>"$live/lock" && flock 9 && exec sleep 600) &
+holder=$!
+check 'a live run holds its lock' wait_until 10 eval '! flock -n "$live/lock" true'
 touch "$marks/finish"
 root_leg
 wait "$LEG"
 status=$?
 check "the next run goes on (status $status)" test "$status" = 0
-check 'and clears the run left behind' test -z "$(ls "$work/cache2/trixie/runs" 2>/dev/null)"
+check 'and clears the run left behind' test "$(ls "$work/cache2/trixie/runs" 2>/dev/null)" = run.live
+check 'but not the live one' test -e "$live/root/in-use"
+kill "$holder"
+wait "$holder" 2>/dev/null
 [ "$failures" -eq 0 ] || cat "$work/leg.log"
 checks_done
