@@ -202,7 +202,8 @@ fi
 
 # In the root, before the set-up: apt keeps what it downloads. The root is
 # thrown away after the run: dpkg need not sync each file, nor man-db index
-# the manual pages. Then it says it is up, and the tests run.
+# the manual pages. Then it says it is up, and the tests run once its
+# mounts are known not to show on the machine.
 in_root='
     echo "Binary::apt::APT::Keep-Downloaded-Packages \"true\";" >/etc/apt/apt.conf.d/90tonmira-keep &&
     echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io || exit 1
@@ -211,6 +212,7 @@ in_root='
     fi
     echo "man-db man-db/auto-update boolean false" | debconf-set-selections || exit 1
     touch /run/tonmira-release/root-up || exit 1
+    while [ ! -e /run/tonmira-release/go ]; do sleep 0.1; done
     exec bash "$2/scripts/test-release-inside.sh" "$3"'
 # The machine's own /dev and /sys, as mounted: the root's mounts must not
 # show there (on a machine with shared propagation, a bind of them would
@@ -240,6 +242,7 @@ timings+=("$(printf '%-34s %s' "root: overlay, mounts, checkout" "$took")")
 say "root: overlay, mounts, checkout took $took"
 leaked=$(comm -13 <(echo "$mounts_before") <(machine_mounts))
 [ -z "$leaked" ] || fail "the root's mounts showed on the machine's own: $(echo $leaked)"
+touch "$run/status/go"
 say "--- Debian $release: set-up, build, tests"
 start=$(date +%s.%N)
 inside_status=0

@@ -18,8 +18,8 @@
 #                        machine's
 #   --changes DIR        the root's changes and its /tmp kept in DIR (an
 #                        empty folder on disk, for changes too big for the
-#                        tmpfs of 4 GB they are kept on otherwise); the
-#                        caller removes it
+#                        tmpfs of 4 GB they are kept on otherwise), and the
+#                        root mounted there; the caller removes it
 #   --copy-checkout DEST the checkout's files (not its builds: what git
 #                        tracks or would) copied to DEST inside, instead of
 #                        the checkout bound at its own place
@@ -69,8 +69,14 @@ done
 [ $# -gt 0 ] || usage "no command to run"
 # The checkout is bound where it is, unless it is copied.
 [ -n "$copy_to" ] || { binds=("$checkout" "${binds[@]}"); bind_dests=("$checkout" "${bind_dests[@]}"); }
-work=$(mktemp -d /tmp/tonmira-root.XXXXXX) && [ -n "$work" ] ||
-    { echo "throwaway root: no folder for it in /tmp" >&2; exit 1; }
+# Where the root is mounted: in the folder given for its changes (so that
+# a root killed outright leaves nothing but that folder), or in /tmp.
+if [ -n "$changes" ]; then
+    work=$changes
+else
+    work=$(mktemp -d /tmp/tonmira-root.XXXXXX) && [ -n "$work" ] ||
+        { echo "throwaway root: no folder for it in /tmp" >&2; exit 1; }
+fi
 . "$(dirname "$0")/wait.sh"
 # others_running: whether a process of this PID namespace besides this shell
 # has yet to end (a zombie has let go of its files). Builtins only, so that
@@ -92,19 +98,18 @@ cleanup() {
         kill -9 -1 2>/dev/null
         wait_until 5 eval '! others_running' || echo "throwaway root: a process in it outlived SIGKILL by 5 s" >&2
     fi
-    umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null
-    rmdir "$work" 2>/dev/null
+    if [ -n "$changes" ]; then
+        umount -R "$work/root" 2>/dev/null || umount -lR "$work/root" 2>/dev/null
+    else
+        umount -R "$work" 2>/dev/null || umount -lR "$work" 2>/dev/null
+        rmdir "$work" 2>/dev/null
+    fi
 }
 trap cleanup EXIT
-if [ -n "$changes" ]; then
-    layers=$changes
-else
-    mount -t tmpfs -o size=4g,mode=755 tmpfs "$work" || exit 1
-    layers=$work
-fi
-mkdir -p "$layers/upper" "$layers/work" "$work/root" || exit 1
+[ -n "$changes" ] || mount -t tmpfs -o size=4g,mode=755 tmpfs "$work" || exit 1
+mkdir -p "$work/upper" "$work/work" "$work/root" || exit 1
 root=$work/root
-mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layers/upper,workdir=$layers/work" "$root" || exit 1
+mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/upper,workdir=$work/work" "$root" || exit 1
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"

@@ -65,5 +65,6 @@ check 'its changes and its /tmp are kept in the folder given' \
 check 'the checkout it copied is not written back' \
     test ! -e "$src/.throwaway-root-copy" -a -f "$changes/upper/build/copy/.throwaway-root-copy"
 check 'its shared memory is its own' test ! -e "$shm_stray"
+check 'and leaves no folder of its own in /tmp' test -z "$(ls -d /tmp/tonmira-root.* 2>/dev/null)"
 [ ! -e /etc/resolv.conf ] || check "it has the machine's name servers" cmp -s /etc/resolv.conf "$outside/resolv-seen"
 checks_done
