@@ -2,14 +2,14 @@
 # The release leg (scripts/test-release.sh) stopped while it makes its root:
 # debootstrap mounts in the root it makes, and those mounts go with the run
 # (asked to end, or killed outright: debootstrap runs in a namespace that
-# dies with the leg), and the next run removes what is left and goes on. debootstrap is stood in for by one that mounts a tmpfs in
-# its target as the real one mounts /proc, and then waits (or, for the
-# next run, makes a root of this machine's own release, where the leg ends
-# at once). Killed outright while its tests run in the root, a daemon they
-# started there and a mount they made go with it. In a mount namespace of
-# the test's own; a run that lives (its lock held) is left be by the next.
-# Needs root (mounts); without it the test is skipped
-# (exit 77).
+# dies with the leg), and the next run removes what is left and goes on.
+# debootstrap is stood in for by one that mounts a tmpfs in its target as
+# the real one mounts /proc, and then waits (or, for the next run, makes a
+# root of this machine's own release, where the leg ends at once). Killed
+# outright while its tests run in the root, a daemon they started there
+# and a mount they made go with it. A run that lives (its lock held) is
+# left be by the next. In a mount namespace of the test's own. Needs root
+# (mounts); without it the test is skipped (exit 77).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
