@@ -60,6 +60,7 @@ leg hang
 check 'the leg makes its root again' wait_until 30 test -e "$work/ready"
 kill -KILL "$LEG"
 wait "$LEG" 2>/dev/null
+check 'killed outright, nothing it started runs on' wait_until 10 eval '! pgrep -s "$LEG" >/dev/null'
 pkill -KILL -s "$LEG" 2>/dev/null
 echo "killed outright, it left: $(mounts_under | tr '\n' ' ')"
 leg finish
