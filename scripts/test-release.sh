@@ -52,17 +52,23 @@ mirror=${TONMIRA_RELEASE_MIRROR:-$(apt_mirror /etc/apt "$host_codename")}
 total=$(date +%s.%N)
 mkdir -p "$cache/runs" "$cache/debootstrap-debs" "$cache/apt-archives/partial" "$cache/vm-cache"
 
-# A run killed outright leaves its mounts behind: those of runs that have
-# ended are taken down first. A run holds the lock of its folder while it
-# lives (a process id alone may be another's by now).
+# Each run is a throwaway root (tests/harness/throwaway_root.sh) over the
+# base, in a mount and a PID namespace of its own, and so is the making of
+# the base by debootstrap: their mounts and processes go when they end, and
+# they end when this script does, however it ends (killed outright too:
+# each namespace is tied to this shell, below). What a run killed outright
+# leaves is its folder of changes, taken away by the next run. A run holds
+# the lock of its folder while it lives (a process id alone may be
+# another's by now), as runs of earlier versions of this script did too.
 unmount_under() {   # unmounts everything at or below $1, deepest first
     local m
     for m in $(awk -v d="$1" '$2 == d || index($2, d "/") == 1 { print $2 }' /proc/mounts | sort -r); do
         umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
     done
 }
-# remove_tree DIR: its mounts taken down first, then the folder, never
-# through a mount that would not go.
+# remove_tree DIR: the folder, never through a mount that would not go. An
+# earlier version of this script mounted its roots on the machine itself,
+# and one killed outright left them: those are taken down first.
 remove_tree() {
     [ -e "$1" ] || return 0
     unmount_under "$1"
@@ -77,8 +83,8 @@ for old in "$cache"/runs/*; do
     if [ -e "$old/lock" ]; then
         flock -n "$old/lock" true || continue
     else
-        # A run of an earlier version of this script: its process id, and
-        # that it is this script.
+        # A run of an earlier version still: its process id, and that it is
+        # this script.
         pid=$(cat "$old/pid" 2>/dev/null || true)
         [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'test-release\.sh' && continue
     fi
@@ -89,30 +95,56 @@ done
 run=$(mktemp -d "$cache/runs/run.XXXXXX") && [ -n "$run" ] || { echo "no folder for the run in $cache/runs" >&2; exit 1; }
 exec 8>"$run/lock"
 flock -n 8 || fail "could not lock $run/lock"
-root=$run/root
-mkdir -p "$run/upper" "$run/ovl" "$run/tmp" "$root"
-chmod 1777 "$run/tmp"
-# Set before the base is made: debootstrap mounts in it too.
+mkdir -p "$run/changes" "$run/status"
 base=$cache/base
 making_base=no
+# tied COMMAND...: runs COMMAND, which makes a PID namespace and is the
+# parent of its first process (unshare --fork, or a script that execs it),
+# as a child of this shell that dies with it (and so the whole namespace,
+# through unshare's --kill-child); sets ns to its process id while it runs.
+# Called from this shell itself, never from a subshell: the namespace would
+# be tied to the subshell.
+ns=
+tied() {
+    local status=0
+    setpriv --pdeathsig KILL "$@" &
+    ns=$!
+    wait "$ns" || status=$?
+    ns=
+    return "$status"
+}
+# in_namespace COMMAND...: COMMAND in a mount and a PID namespace of its own,
+# tied to this shell.
+in_namespace() { tied unshare --mount --propagation private --pid --fork --kill-child "$@"; }
+# alive PID: whether the child PID runs yet (a zombie does not).
+alive() {
+    local stat
+    read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+# Set before the base is made: a run asked to end while it is made leaves
+# no half-made base either.
 cleanup() {
-    local status=$? p
+    local status=$? first
     trap - EXIT INT TERM HUP
-    # Whatever still runs inside the root ends first, then the mounts go.
-    for p in /proc/[0-9]*; do
-        case "$(readlink "$p/root" 2>/dev/null)" in
-        "$root" | "$base.new") kill -9 "${p#/proc/}" 2>/dev/null ;;
-        esac
-    done
-    sleep 0.5
-    [ "$making_base" = no ] || remove_tree "$base.new" || status=1
-    unmount_under "$root"
-    if grep -q " $root" /proc/mounts; then
-        say "could not unmount everything under $root" >&2
-        status=1
+    # The namespace running ends at once: its first process killed, every
+    # other process in it goes with it, and so do its mounts by the time
+    # the unshare before it has ended.
+    if [ -n "$ns" ]; then
+        first=$(cat "/proc/$ns/task/$ns/children" 2>/dev/null || true)
+        kill -KILL ${first:-$ns} 2>/dev/null || true
+        wait "$ns" 2>/dev/null || true
+    fi
+    # Every process of the run holds its lock (inherited): once it is free,
+    # none is left to write in its folder.
+    exec 8>&-
+    if flock -w 10 "$run/lock" true; then
+        [ "$making_base" = no ] || remove_tree "$base.new" || status=1
+        rm -rf --one-file-system "$run" || status=1
     else
-        exec 8>&-
-        rm -rf --one-file-system "$run"
+        say "a process of this run outlived it by 10 s: its folder is left to the next run ($run)" >&2
+        status=1
     fi
     exit "$status"
 }
@@ -122,14 +154,7 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 # The pristine root: made once, then only read; one run makes it while any
-# other waits.
-make_base() {
-    remove_tree "$base.new" || return 1
-    debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" "$release" "$base.new" "$mirror" \
-        >"$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; return 1; }
-    touch "$base.new/.tonmira-complete"
-    mv "$base.new" "$base"
-}
+# other waits. debootstrap's mounts in it are its namespace's.
 exec 7>"$cache/base.lock"
 flock 7
 if [ -e "$base/.tonmira-complete" ]; then
@@ -138,8 +163,20 @@ else
     remove_tree "$base" || fail "an earlier root of Debian $release is still mounted"
     making_base=yes
     say "Debian $release root from $mirror"
-    stage "debootstrap (first time)" make_base
+    say "--- debootstrap (first time)"
+    remove_tree "$base.new" || fail "an earlier half-made root of Debian $release is still mounted"
+    start=$(date +%s.%N)
+    if ! in_namespace debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" "$release" "$base.new" "$mirror" \
+        >"$cache/debootstrap.log" 2>&1; then
+        tail -n 30 "$cache/debootstrap.log"
+        fail "debootstrap (first time)"
+    fi
+    touch "$base.new/.tonmira-complete"
+    mv "$base.new" "$base"
     making_base=no
+    took=$(elapsed "$start")
+    timings+=("$(printf '%-34s %s' "debootstrap (first time)" "$took")")
+    say "debootstrap (first time) took $took"
 fi
 exec 7>&-
 # The release as the archive names it (testing is a code name's suite).
@@ -152,60 +189,68 @@ say "Debian $release: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' "$base/etc/os-rel
 # for a week only, and a mirror or a snapshot of the archive may hold one
 # past that date: apt in this root alone takes it then, and says so.
 valid_until=$(sed -n 's/^Valid-Until: *//p' "$release_file" 2>/dev/null | head -n 1)
-
-mount_root() {
-    mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/ovl" "$root"
-    mount -t proc proc "$root/proc"
-    mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
-    # /dev as the machine has it, but what is mounted under the root's copy
-    # (its own /dev/shm) stays there, whatever the machine's propagation.
-    mount --bind /dev "$root/dev" && mount --make-rslave "$root/dev"
-    mount --bind /dev/pts "$root/dev/pts"
-    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
-    mount --bind "$run/tmp" "$root/tmp"
-    # Downloaded packages and the VM's kernel are kept for the next run.
-    mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
-    mkdir -p "$root/var/cache/tonmira-vm"
-    mount --bind "$cache/vm-cache" "$root/var/cache/tonmira-vm"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    # apt keeps what it downloads. The root is thrown away after the run:
-    # dpkg need not sync each file, nor man-db index the manual pages.
-    echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90tonmira-keep"
-    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io"
-    if [ -n "$valid_until" ]; then
-        if release_expired "$valid_until"; then
-            echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/90tonmira-valid-until"
-            say "Debian $release's Release file was valid until $valid_until, which has passed:" \
-                "apt in this root alone takes it all the same (Acquire::Check-Valid-Until=false)"
-        else
-            say "Debian $release's Release file is valid until $valid_until: apt checks it as ever"
-        fi
-    fi
-    echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-selections
-    # The checkout as CI has it: its files, not its builds.
-    mkdir -p "$root$checkout"
-    chmod 755 "$root/build" "$root$checkout"
-    if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
-        (git -C "$src" ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
-            [ -e "$src/$f" ] && printf '%s\0' "$f"; done) | tar -C "$src" --null -T - -cf - | tar -C "$root$checkout" -xf -
+take_expired=no
+if [ -n "$valid_until" ]; then
+    if release_expired "$valid_until"; then
+        take_expired=yes
+        say "Debian $release's Release file was valid until $valid_until, which has passed:" \
+            "apt in this root alone takes it all the same (Acquire::Check-Valid-Until=false)"
     else
-        cp -a "$src/." "$root$checkout/"
+        say "Debian $release's Release file is valid until $valid_until: apt checks it as ever"
     fi
-}
+fi
+
+# In the root, before the set-up: apt keeps what it downloads. The root is
+# thrown away after the run: dpkg need not sync each file, nor man-db index
+# the manual pages. Then it says it is up, and the tests run once its
+# mounts are known not to show on the machine.
+in_root='
+    echo "Binary::apt::APT::Keep-Downloaded-Packages \"true\";" >/etc/apt/apt.conf.d/90tonmira-keep &&
+    echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/90tonmira-unsafe-io || exit 1
+    if [ "$1" = yes ]; then
+        echo "Acquire::Check-Valid-Until \"false\";" >/etc/apt/apt.conf.d/90tonmira-valid-until || exit 1
+    fi
+    echo "man-db man-db/auto-update boolean false" | debconf-set-selections || exit 1
+    touch /run/tonmira-release/root-up || exit 1
+    while [ ! -e /run/tonmira-release/go ]; do sleep 0.1; done
+    exec bash "$2/scripts/test-release-inside.sh" "$3"'
 # The machine's own /dev and /sys, as mounted: the root's mounts must not
 # show there (on a machine with shared propagation, a bind of them would
 # share its peers' mounts both ways).
 machine_mounts() { awk '$5 ~ "^/(dev|sys)(/|$)" { print $5 }' /proc/self/mountinfo | sort; }
 mounts_before=$(machine_mounts)
-stage "root: overlay, mounts, checkout" mount_root
+say "--- root: overlay, mounts, checkout"
+start=$(date +%s.%N)
+# Downloaded packages and the VM's kernel are kept for the next run; the
+# checkout as CI has it: its files, not its builds.
+setpriv --pdeathsig KILL "$src/tests/harness/throwaway_root.sh" --lower "$base" --changes "$run/changes" \
+    --bind-to "$cache/apt-archives" /var/cache/apt/archives --bind-to "$cache/vm-cache" /var/cache/tonmira-vm \
+    --bind-to "$run/status" /run/tonmira-release --copy-checkout "$checkout" \
+    /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" TONMIRA_VM_CACHE=/var/cache/tonmira-vm \
+    bash -c "$in_root" - "$take_expired" "$checkout" "$release" &
+ns=$!
+while alive "$ns" && [ ! -e "$run/status/root-up" ]; do sleep 0.1; done
+root_status=0
+if [ ! -e "$run/status/root-up" ]; then
+    wait "$ns" || root_status=$?
+    ns=
+    fail "root: overlay, mounts, checkout (status $root_status)"
+fi
+took=$(elapsed "$start")
+timings+=("$(printf '%-34s %s' "root: overlay, mounts, checkout" "$took")")
+say "root: overlay, mounts, checkout took $took"
 leaked=$(comm -13 <(echo "$mounts_before") <(machine_mounts))
 [ -z "$leaked" ] || fail "the root's mounts showed on the machine's own: $(echo $leaked)"
-
-inside() {
-    chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" TONMIRA_VM_CACHE=/var/cache/tonmira-vm \
-        bash "$checkout/scripts/test-release-inside.sh" "$release"
-}
-stage "Debian $release: set-up, build, tests" inside
+touch "$run/status/go"
+say "--- Debian $release: set-up, build, tests"
+start=$(date +%s.%N)
+inside_status=0
+wait "$ns" || inside_status=$?
+ns=
+took=$(elapsed "$start")
+timings+=("$(printf '%-34s %s' "Debian $release: set-up, build, tests" "$took")")
+[ "$inside_status" -eq 0 ] || fail "Debian $release: set-up, build, tests (status $inside_status)"
+say "Debian $release: set-up, build, tests took $took"
 printf 'test-release: %s\n' "${timings[@]}"
 say "Debian $release passed in $(elapsed "$total")"

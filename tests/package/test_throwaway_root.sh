@@ -4,7 +4,8 @@
 # everyone's (mode 1777, as X makes it); a folder given with --bind outside
 # the checkout is the machine's own inside (read and written back), and the
 # checkout too; what the root writes elsewhere never reaches the machine;
-# a process the root's command leaves running ends with the root.
+# a process the root's command leaves running ends with the root. Over
+# another root, the options the release leg uses.
 # Needs root (mounts, chroot); without it the test is skipped (exit 77).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,4 +39,32 @@ check 'a folder given with --bind is read inside' grep -qx from-the-machine "$ou
 check 'and the checkout is written back' grep -qx back "$src/.throwaway-root-test"
 check 'what the root wrote elsewhere stays there' test ! -e "$stray"
 rm -f "$src/.throwaway-root-test"
+
+# Over another root (--lower): here this machine's own with a file of its
+# own on top, read-only. Its changes kept in a folder given (--changes), a
+# folder bound at a place named inside (--bind-to), the checkout copied
+# there (--copy-checkout) and not written back, shared memory of its own
+# and the machine's name servers.
+lower=/tmp/lower changes=/tmp/changes
+mkdir -p /tmp/lower-top/etc "$lower" "$changes"
+echo from-the-lower >/tmp/lower-top/etc/tonmira-lower
+mount -t overlay overlay -o "lowerdir=/tmp/lower-top:/" "$lower" || exit 1
+shm_stray=/dev/shm/tonmira-throwaway-stray.$$
+rm -f "$shm_stray" "$src/.throwaway-root-copy"
+"$here/../harness/throwaway_root.sh" --lower "$lower" --changes "$changes" --bind-to "$outside" /srv/given \
+    --copy-checkout /build/copy bash -c "
+    cat /etc/tonmira-lower >/srv/given/lower-seen && echo changed >/etc/tonmira-lower &&
+    test -f /build/copy/CMakeLists.txt && test ! -e /build/copy/.git && echo x >/build/copy/.throwaway-root-copy &&
+    echo x >'$src/.throwaway-root-copy' && echo x >'$shm_stray' && { [ ! -e /etc/resolv.conf ] || cp /etc/resolv.conf /srv/given/resolv-seen; } &&
+    test ! -e /tmp/.X11-unix && echo x >/tmp/in-root-tmp"
+check 'over another root: it ran its command' test $? -eq 0
+check 'it reads the lower root' grep -qx from-the-lower "$outside/lower-seen"
+check 'and never writes it' grep -qx from-the-lower /tmp/lower-top/etc/tonmira-lower
+check 'its changes and its /tmp are kept in the folder given' \
+    test -f "$changes/upper/etc/tonmira-lower" -a -f "$changes/tmp/in-root-tmp"
+check 'the checkout it copied is not written back' \
+    test ! -e "$src/.throwaway-root-copy" -a -f "$changes/upper/build/copy/.throwaway-root-copy"
+check 'its shared memory is its own' test ! -e "$shm_stray"
+check 'and leaves no folder of its own in /tmp' test -z "$(ls -d /tmp/tonmira-root.* 2>/dev/null)"
+[ ! -e /etc/resolv.conf ] || check "it has the machine's name servers" cmp -s /etc/resolv.conf "$outside/resolv-seen"
 checks_done
