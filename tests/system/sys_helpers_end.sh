@@ -51,6 +51,18 @@ still_running() {
     done <<<"$1"
 }
 all_gone() { [ -z "$(still_running "$1")" ]; }
+# folders_of LIST: the helpers' folders in /tmp that the processes of LIST
+# (tree's lines, still running) name: the session's, in their environment,
+# and the real-time test's, on their command lines.
+folders_of() {
+    local line pid
+    while read -r line; do
+        pid=${line%%:*}
+        [ -n "$pid" ] || continue
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's|^TONMIRA_SESSION_DIR=\(/tmp/tonmira-session\.[A-Za-z0-9]*\)$|\1|p'
+        grep -o '/tmp/tonmira-realtime\.[A-Za-z0-9]*' <<<"$line"
+    done <<<"$1" | sort -u
+}
 # has_commands PID NAME...: whether programs of each NAME run below PID.
 has_commands() {
     local list name
@@ -68,6 +80,10 @@ has_commands() {
 end_case() {
     local label=$1 pid=$2 how=$3 list=$4 left
     echo "$label: $(wc -l <<<"$list") processes ran: $(awk '{ print $2 }' <<<"$list" | xargs -n1 basename 2>/dev/null | sort | uniq -c | tr -s ' \n' ' ')"
+    # A shell killed outright removes nothing: its folder goes here, once
+    # all it started has ended.
+    local folders=
+    [ "$how" = KILL ] && folders=$(folders_of "$list")
     case "$how" in
     finish) touch "$work/go" ;;
     *) kill "-$how" "$pid" ;;
@@ -80,6 +96,7 @@ end_case() {
     left=$(still_running "$list")
     [ -n "$left" ] && echo "$label: still running:" && echo "$left"
     check "$label: all it started has ended" test -z "$left"
+    [ -z "$left" ] && [ -n "$folders" ] && xargs -d '\n' rm -rf -- <<<"$folders"
     rm -f "$work/go"
 }
 
