@@ -20,6 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/harness/wait.sh
 src=$PWD
 release=${1:-}
 case "$release" in
@@ -80,14 +81,7 @@ remove_tree() {
 }
 for old in "$cache"/runs/*; do
     [ -d "$old" ] || continue
-    if [ -e "$old/lock" ]; then
-        flock -n "$old/lock" true || continue
-    else
-        # A run of an earlier version still: its process id, and that it is
-        # this script.
-        pid=$(cat "$old/pid" 2>/dev/null || true)
-        [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'test-release\.sh' && continue
-    fi
+    [ -e "$old/lock" ] && ! flock -n "$old/lock" true && continue
     say "clearing an earlier run left behind ($old)"
     remove_tree "$old" || true
 done
@@ -116,13 +110,6 @@ tied() {
 # in_namespace COMMAND...: COMMAND in a mount and a PID namespace of its own,
 # tied to this shell.
 in_namespace() { tied unshare --mount --propagation private --pid --fork --kill-child "$@"; }
-# alive PID: whether the child PID runs yet (a zombie does not).
-alive() {
-    local stat
-    read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
-    stat=${stat##*) }
-    [ "${stat%% *}" != Z ]
-}
 # Set before the base is made: a run asked to end while it is made leaves
 # no half-made base either.
 cleanup() {
@@ -230,7 +217,7 @@ setpriv --pdeathsig KILL "$src/tests/harness/throwaway_root.sh" --lower "$base" 
     HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" TONMIRA_VM_CACHE=/var/cache/tonmira-vm \
     bash -c "$in_root" - "$take_expired" "$checkout" "$release" &
 ns=$!
-while alive "$ns" && [ ! -e "$run/status/root-up" ]; do sleep 0.1; done
+while ! pid_gone "$ns" && [ ! -e "$run/status/root-up" ]; do sleep 0.1; done
 root_status=0
 if [ ! -e "$run/status/root-up" ]; then
     wait "$ns" || root_status=$?
